@@ -1,0 +1,129 @@
+#include "app/migration.h"
+
+#include <array>
+#include <cstdio>
+#include <initializer_list>
+
+#include "app/resize_rows.h"
+#include "conversions/dossier_loops.h"
+#include "conversions/families.h"
+#include "conversions/resize_records.h"
+#include "records/data_files.h"
+#include "records/errors.h"
+#include "records/published_file.h"
+#include "records/windows1252.h"
+
+namespace du {
+namespace {
+
+// A header of this many bytes or fewer holds no data version: the dossier counts as version 0.
+constexpr std::uint64_t kShortHeaderLength = 139;
+constexpr std::int16_t kLastOldVersion = 170;
+
+void Resize(Dossier& dossier, int rowNumber) {
+  const ResizeRow& r = Row(rowNumber);
+  ResizeRecords(dossier, FileName(dossier, r.oldFile), r.oldLength, FileName(dossier, r.newFile),
+                r.newLength, static_cast<std::int16_t>(r.position), static_cast<std::int16_t>(r.fillCode));
+}
+
+void ResizeForEachTradeDossier(Dossier& dossier, std::initializer_list<int> rows) {
+  ForEachTradeDossier(dossier, [&] {
+    for (const int row : rows) Resize(dossier, row);
+  });
+}
+
+void Stage1(Dossier& dossier) {
+  ConvertLegacyEntries(dossier);
+  Resize(dossier, 1);
+  Resize(dossier, 2);
+  ConvertCommercialFiles(dossier);
+  ConvertContributionsAndPayments(dossier);
+  ConvertTaxReceiptsTo80(dossier);
+  for (const int row : {3, 4, 5, 6, 7, 8}) Resize(dossier, row);
+  if (dossier.dataVersion < 75) ResetAccountWords(dossier);
+}
+
+void Stage2(Dossier& dossier) {
+  Resize(dossier, 9);
+  ResizeForEachTradeDossier(dossier, {10, 11, 12, 13, 14});
+  ConvertEntriesTo12(dossier);
+}
+
+void Stage3(Dossier& dossier) { ResizeForEachTradeDossier(dossier, {15, 16, 17}); }
+
+void Stage4(Dossier& dossier) { ResizeForEachTradeDossier(dossier, {18}); }
+
+void Stage5(Dossier& dossier) {
+  ConvertEntriesTo13(dossier);
+  Resize(dossier, 19);
+  Resize(dossier, 20);
+}
+
+void Stage6(Dossier& dossier) {
+  UpdateStructure171(dossier);
+  ResizeForEachTradeDossier(dossier, {21, 22, 23, 24});
+}
+
+struct Stage {
+  std::int16_t runsBelow;  // the stage runs when the dossier's version is below this
+  void (*run)(Dossier&);
+};
+
+constexpr std::array kStages{
+    Stage{80, Stage1}, Stage{120, Stage2}, Stage{121, Stage3},
+    Stage{130, Stage4}, Stage{131, Stage5}, Stage{171, Stage6},
+};
+
+// Every trade-dossier code becomes part of file names: refuse the run before anything is
+// converted when one of them could leave the dossier folder.
+void CheckTradeDossierCodes(Dossier& dossier) {
+  RecordFile tradeDossiers = OpenDataFile(dossier, DataFile::kTradeDossiers);
+  TradeDossierBytes record{};
+  for (std::int16_t i = 1; i <= dossier.tradeDossierCount; ++i) {
+    tradeDossiers.Read(i, record);
+    CheckSafeCode(GetText(record, TradeDossierRecord::TradeDossierCode),
+                  "trade-dossier code of record " + std::to_string(i) + " of '" + tradeDossiers.Path() + "'");
+  }
+}
+
+}  // namespace
+
+std::string ProgressText() {
+  std::array<char, 32> version{};
+  std::snprintf(version.data(), version.size(), "%.1f", 17 + 1 / 10.0);
+  std::string text = version.data();
+  for (char& c : text) {
+    if (c == ',') c = '.';
+  }
+  return "Mise \xC3\xA0 jour des fichiers vers les versions " + text + " ...";
+}
+
+RunOutcome RunMigration(Dossier& dossier) {
+  CheckSafeCode(dossier.code, "dossier code");
+
+  // The header stays open, and locked, until the end: one run at a time per dossier.
+  RecordFile header = OpenDataFile(dossier, DataFile::kHeader);
+  if (!header.Raw().TryLockExclusive()) {
+    throw DossierError("the dossier '" + dossier.folder +
+                       "' is being updated by another run; wait for it to end, then try again");
+  }
+  header.Read(1, dossier.header);
+  dossier.dataVersion = header.Raw().Length() <= kShortHeaderLength
+                            ? std::int16_t{0}
+                            : GetI16(dossier.header, HeaderRecord::DataVersion);
+  if (dossier.dataVersion > kLastOldVersion) return RunOutcome::kAlreadyCurrent;
+
+  CheckTradeDossierCodes(dossier);
+  RemoveTemporaryFiles(dossier.fs, dossier.folder);
+  for (const Stage& stage : kStages) {
+    if (dossier.dataVersion < stage.runsBelow) stage.run(dossier);
+  }
+
+  HeaderBytes stamped = dossier.header;
+  PutI16(stamped, HeaderRecord::DataVersion, kFinalVersion);
+  header.Write(1, stamped);
+  header.Raw().Sync();
+  return RunOutcome::kUpdated;
+}
+
+}  // namespace du

@@ -1,0 +1,26 @@
+// The driver: reads the dossier's data version, runs every stage whose threshold that
+// version is below, in order, and stamps version 171.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "records/dossier.h"
+
+namespace du {
+
+inline constexpr std::string_view kProgramVersion = "17.1";
+inline constexpr std::int16_t kFinalVersion = 171;
+
+// "Mise à jour des fichiers vers les versions 17.1 ..." (UTF-8).
+std::string ProgressText();
+
+enum class RunOutcome {
+  kAlreadyCurrent,  // the dossier was above 170: nothing was touched
+  kUpdated,         // every stage ran and the header now says 171
+};
+
+// Runs the update of the dossier whose `code` and `folder` are set. Every failure throws.
+RunOutcome RunMigration(Dossier& dossier);
+
+}  // namespace du

@@ -1,0 +1,8 @@
+#include "conversions/families.h"
+
+namespace du {
+
+// Not converted yet: this family's files are left as they are.
+void ConvertEntriesTo13(Dossier& /*dossier*/) {}
+
+}  // namespace du

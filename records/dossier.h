@@ -1,0 +1,35 @@
+// The Dossier context: everything a run knows about the dossier it updates. It is built by
+// the driver and passed explicitly to every conversion; there is no other shared state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "records/file_system.h"
+#include "records/progress.h"
+#include "records/shared_records.h"
+
+namespace du {
+
+struct Dossier {
+  Dossier(FileSystem& fileSystem, Progress& progressDisplay) : fs(fileSystem), progress(progressDisplay) {}
+
+  FileSystem& fs;
+  Progress& progress;
+
+  std::string code;    // DossierCode (UTF-8): the suffix of the dossier-level file names
+  std::string folder;  // DossierFolder: the base folder & "S-VRN." & DossierCode & "/"
+
+  HeaderBytes header{};           // record 1 of the header file, as read at start-up
+  std::int16_t dataVersion = 0;   // the version read at start-up; not changed before the stamp
+
+  TradeDossierBytes tradeDossier{};  // the trade dossier being worked on
+  std::int16_t tradeDossierCount = 0;
+
+  char dateSeparator = '/';  // the system's date separator, read once at start-up
+};
+
+// The current trade dossier's code as a name suffix: Windows-1252 bytes decoded, UTF-8.
+std::string TradeDossierSuffix(const Dossier& dossier);
+
+}  // namespace du

@@ -1,0 +1,62 @@
+// The one seam between the conversions and the file system.
+//
+// Every open, read, write, flush, rename, delete and length goes through these two small
+// interfaces. The POSIX implementation is the real one; tests substitute versions that fail
+// or stop at a chosen operation. Every failing operation throws FileError naming the
+// operation, the file and the system's reason; no operation reports failure otherwise.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/bytes.h"
+
+namespace du {
+
+enum class OpenMode {
+  kRead,     // an existing file, for reading; a missing file is an error
+  kCreate,   // for reading and writing; a missing file is created empty, an existing one kept
+  kReplace,  // for reading and writing; created empty, or emptied when it exists
+};
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to dst.size() bytes at `offset` and returns how many were read: fewer only when
+  // the file ends first (none at or past the end).
+  virtual std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) = 0;
+  // Writes all of `src` at `offset`; writing past the end extends the file.
+  virtual void WriteAt(std::uint64_t offset, ConstByteSpan src) = 0;
+  virtual std::uint64_t Length() = 0;
+  // Returns once the file's data has reached the disk.
+  virtual void Sync() = 0;
+  // Takes an exclusive advisory lock on the file without waiting; false when another
+  // process holds it. The lock lasts until the file is closed.
+  virtual bool TryLockExclusive() = 0;
+  virtual const std::string& Path() const = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode) = 0;
+  // True when something of that exact name exists (a folder too: opening it then fails).
+  virtual bool Exists(const std::string& path) = 0;
+  // Removes a file; a missing file is an error.
+  virtual void Remove(const std::string& path) = 0;
+  // Renames `from` to `to`, atomically replacing `to` when it exists.
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Gives `to` the permission bits of `from`, and its owner and group where allowed.
+  virtual void CopyPermissions(const std::string& from, const std::string& to) = 0;
+  // Returns once the folder's entries (creations, renames, removals) have reached the disk.
+  virtual void SyncFolder(const std::string& folder) = 0;
+  // The names (not paths) of the entries of a folder; a missing folder is an error.
+  virtual std::vector<std::string> ListFolder(const std::string& folder) = 0;
+};
+
+// The real file system.
+FileSystem& PosixFileSystem();
+
+}  // namespace du

@@ -1,0 +1,42 @@
+#include "records/published_file.h"
+
+namespace du {
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+PublishedFile::PublishedFile(FileSystem& fs, std::string finalPath)
+    : fs_(fs), finalPath_(std::move(finalPath)), tempPath_(finalPath_ + std::string(kTemporarySuffix)) {
+  out_ = fs_.Open(tempPath_, OpenMode::kReplace);
+}
+
+PublishedFile::~PublishedFile() {
+  if (published_) return;
+  out_.reset();
+  try {
+    if (fs_.Exists(tempPath_)) fs_.Remove(tempPath_);
+  } catch (...) {
+    // Already failing: the next run removes what is left.
+  }
+}
+
+void PublishedFile::Publish() {
+  out_->Sync();
+  out_.reset();
+  if (fs_.Exists(finalPath_)) fs_.CopyPermissions(finalPath_, tempPath_);
+  fs_.Rename(tempPath_, finalPath_);
+  published_ = true;
+  fs_.SyncFolder(FolderOf(finalPath_));
+}
+
+void RemoveTemporaryFiles(FileSystem& fs, const std::string& folder) {
+  for (const std::string& name : fs.ListFolder(folder)) {
+    if (name.size() > kTemporarySuffix.size() && name.ends_with(kTemporarySuffix)) {
+      fs.Remove(folder + name);
+    }
+  }
+}
+
+}  // namespace du

@@ -1,0 +1,74 @@
+#include "records/record_copy.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "records/published_file.h"
+#include "records/record_file.h"
+
+namespace du {
+namespace {
+
+// About a megabyte of old records per read: large enough that system calls do not count.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+// Copies the bytes of `from` beyond `start` to the same place in `to`.
+void CopyTail(File& from, std::uint64_t start, File& to, std::vector<Byte>& buffer) {
+  const std::uint64_t end = from.Length();
+  for (std::uint64_t at = start; at < end;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - at));
+    const std::size_t got = from.ReadAt(at, ByteSpan(buffer).first(want));
+    if (got == 0) break;
+    to.WriteAt(at, ConstByteSpan(buffer).first(got));
+    at += got;
+  }
+}
+
+}  // namespace
+
+void EnsureFileExists(FileSystem& fs, const std::string& path) {
+  if (!fs.Exists(path)) fs.Open(path, OpenMode::kCreate);
+}
+
+std::int64_t CopyRecords(FileSystem& fs, const RecordCopy& copy, const RecordMapper& map) {
+  std::unique_ptr<File> in;
+  std::int64_t count = 0;
+  if (fs.Exists(copy.oldPath)) {
+    in = fs.Open(copy.oldPath, OpenMode::kRead);
+    count = static_cast<std::int64_t>(in->Length() / copy.oldLength);
+  }
+  if (copy.count == CountWidth::k16) CheckCount16(count, copy.oldPath);
+  if (count == 0) {
+    EnsureFileExists(fs, copy.newPath);
+    return 0;
+  }
+
+  PublishedFile out(fs, copy.newPath);
+  const std::size_t perBlock = std::max<std::size_t>(1, kBlockBytes / copy.oldLength);
+  std::vector<Byte> oldBlock(perBlock * copy.oldLength);
+  std::vector<Byte> newBlock(perBlock * copy.newLength);
+  for (std::int64_t done = 0; done < count;) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(perBlock), count - done));
+    const ByteSpan oldRecords = ByteSpan(oldBlock).first(n * copy.oldLength);
+    const std::size_t got = in->ReadAt(static_cast<std::uint64_t>(done) * copy.oldLength, oldRecords);
+    std::fill(oldRecords.begin() + static_cast<std::ptrdiff_t>(got), oldRecords.end(), Byte{0});
+    for (std::size_t i = 0; i < n; ++i) {
+      map(oldRecords.subspan(i * copy.oldLength, copy.oldLength),
+          ByteSpan(newBlock).subspan(i * copy.newLength, copy.newLength));
+    }
+    out.Out().WriteAt(static_cast<std::uint64_t>(done) * copy.newLength,
+                      ConstByteSpan(newBlock).first(n * copy.newLength));
+    done += static_cast<std::int64_t>(n);
+  }
+  in.reset();
+
+  // A new file that already held more than the converted records keeps its later bytes.
+  if (fs.Exists(copy.newPath)) {
+    const auto existing = fs.Open(copy.newPath, OpenMode::kRead);
+    CopyTail(*existing, static_cast<std::uint64_t>(count) * copy.newLength, out.Out(), oldBlock);
+  }
+  out.Publish();
+  return count;
+}
+
+}  // namespace du

@@ -1,0 +1,8 @@
+#include "tools/sample_context.h"
+
+namespace du::sample {
+
+// This family's files are not written yet.
+void WriteCommercialFiles(SampleContext& /*sample*/) {}
+
+}  // namespace du::sample

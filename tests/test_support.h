@@ -1,0 +1,77 @@
+// Small fixtures shared by the tests: a temporary dossier folder, whole-file reads and
+// writes, record builders, and a run of the update in-process or as a child process.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/dossier.h"
+
+namespace du::test {
+
+using ByteString = std::string;  // raw file or record bytes
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& Path() const { return path_; }  // ends with "/"
+
+ private:
+  std::string path_;
+};
+
+// A dossier folder "<base>/S-VRN.<code>/" inside a TempFolder, and a Dossier context for it
+// on the real file system, so conversions can be called directly.
+class DossierFixture {
+ public:
+  explicit DossierFixture(std::string code = "ABC");
+  const std::string& Base() const { return temp_.Path(); }
+  const std::string& Folder() const { return dossier_.folder; }
+  std::string File(std::string_view name) const { return Folder() + std::string(name); }
+  Dossier& Context() { return dossier_; }
+  // The current trade dossier of the context gets this code (3 Windows-1252 bytes).
+  void SetTradeDossier(std::string_view code);
+
+ private:
+  TempFolder temp_;
+  SilentProgress progress_;
+  Dossier dossier_;
+};
+
+void WriteFile(const std::string& path, const ByteString& bytes);
+ByteString ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+// The names of the files of a folder, with their contents.
+std::map<std::string, ByteString> Snapshot(const std::string& folder);
+
+// `count` copies of a record, concatenated.
+ByteString Repeat(const ByteString& record, std::size_t count);
+// Little-endian bytes of a 16-bit and a 32-bit integer.
+ByteString I16(std::int16_t value);
+ByteString I32(std::int32_t value);
+// A text of `width` bytes, padded with spaces.
+ByteString Text(std::string_view text, std::size_t width);
+// A 26-byte exercise record whose dates are all `date` ("dd/mm/yy").
+ByteString ExerciseBytes(std::string_view date1, std::string_view date2 = {}, std::string_view date3 = {});
+// A 542-byte trade-dossier record with this code and payment-mode names.
+ByteString TradeDossierBytes(std::string_view code, const std::vector<std::string>& paymentModes = {});
+// A 141-byte header with this data version.
+ByteString HeaderBytesWithVersion(std::int16_t version);
+
+struct RunResult {
+  int exitStatus;
+  std::string errorOutput;  // what the run wrote to standard error
+};
+// Runs an executable with these arguments and waits for it.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+// Runs the dossier-update executable on `code` in `base`.
+RunResult RunUpdate(const std::string& code, const std::string& base);
+
+}  // namespace du::test

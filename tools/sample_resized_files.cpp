@@ -216,12 +216,12 @@ constexpr std::array kChains{
 
 constexpr bool IsUsed(const Stand& stand) { return !stand.file.stem.empty(); }
 
-// The resize row that widens `file`, or nullptr.
-constexpr const ResizeRow* RowFrom(const FileStem& file) {
-  for (const ResizeRow& row : kResizeRows) {
-    if (row.oldFile.stem == file.stem) return &row;
+// The number of the resize row that widens `file` (1 to 24), or 0.
+constexpr int RowFrom(const FileStem& file) {
+  for (std::size_t i = 0; i < kResizeRows.size(); ++i) {
+    if (kResizeRows[i].oldFile.stem == file.stem) return static_cast<int>(i + 1);
   }
-  return nullptr;
+  return 0;
 }
 
 // Every stand of every chain is reached from the one before it through the resize rows,
@@ -233,9 +233,9 @@ constexpr bool ChainsFollowTheRows() {
       if (chain.stands[s].from <= chain.stands[s - 1].from) return false;
       FileStem file = chain.stands[s - 1].file;
       while (file.stem != chain.stands[s].file.stem) {
-        const ResizeRow* row = RowFrom(file);
-        if (row == nullptr) return false;
-        file = row->newFile;
+        const int row = RowFrom(file);
+        if (row == 0) return false;
+        file = Row(row).newFile;
       }
     }
   }
@@ -264,7 +264,7 @@ void WriteChainFile(SampleContext& sample, const Chain& chain, const std::string
   const FileStem& first = chain.stands[0].file;
   const FileStem& held = StandingFile(chain, sample.Version());
   std::vector<const ResizeRow*> rows;
-  for (FileStem file = first; file.stem != held.stem; file = rows.back()->newFile) rows.push_back(RowFrom(file));
+  for (FileStem file = first; file.stem != held.stem; file = rows.back()->newFile) rows.push_back(&Row(RowFrom(file)));
 
   const std::int64_t count = chain.records == kAboutRecords ? sample.Options().records : chain.records;
   sample.WriteRecords(path, held.recordLength, count, [&](std::int64_t index, ByteSpan record) {

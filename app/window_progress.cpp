@@ -98,12 +98,14 @@ struct WindowProgress::Window {
 
 std::unique_ptr<WindowProgress> WindowProgress::Open() {
   // FLTK ends the process when it cannot reach the display, so the connection is made here,
-  // where a refusal only means "no window".
-  const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || *name == '\0') return nullptr;
-  Display* display = XOpenDisplay(name);
-  if (display == nullptr) return nullptr;
-  fl_open_display(display);
+  // where a refusal only means "no window". It is made once per process.
+  if (fl_display == nullptr) {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') return nullptr;
+    Display* display = XOpenDisplay(name);
+    if (display == nullptr) return nullptr;
+    fl_open_display(display);
+  }
   return std::unique_ptr<WindowProgress>(new WindowProgress(std::make_unique<Window>()));
 }
 

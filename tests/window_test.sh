@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
 # The progress window on a virtual X display: the utility updates a dossier of version 0 while
 # its window is on screen; the test checks the window's title and size, that closing it does not
-# stop the update, and that its label shows dark text on the window's light background.
+# stop the update, and that its label shows dark text on the window's light background. Then
+# the busy pointer over the window, and --no-window.
 #
-# usage: window_test.sh DOSSIER_UPDATE SEND_WINDOW_CLOSE|none WORKDIR
-# Exit status 77 (skipped) when the utility was built without its window or Xvfb, xwininfo,
-# xwd or ImageMagick is missing. The screenshots stay in WORKDIR.
+# usage: window_test.sh DOSSIER_UPDATE HELPERS_DIR|none WORKDIR
+# HELPERS_DIR holds send-window-close and busy-pointer-check. Exit status 77 (skipped) when the
+# utility was built without its window or Xvfb, xwininfo, xwd or ImageMagick is missing. The
+# screenshots stay in WORKDIR.
 set -euo pipefail
 
 update=$1
-send_close=$2
+helpers=$2
 work=$3
 
 skip() { echo "SKIPPED: $*"; exit 77; }
-fail() { echo "FAILED: $*"; exit 1; }
+fail() {
+  echo "FAILED: $*"
+  for log in "$work/stderr" "$work/xvfb.log"; do
+    [[ ! -s $log ]] || { echo "--- $log"; cat "$log"; }
+  done
+  exit 1
+}
 
-[[ $send_close != none ]] || skip "dossier-update was built without FLTK, so it has no window"
+[[ $helpers != none ]] || skip "dossier-update was built without its window, or the test helpers without libXfixes"
 for tool in Xvfb xwininfo xwd; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (Debian: xvfb, x11-utils, x11-apps)"
 done
@@ -38,17 +46,18 @@ trap cleanup EXIT
 # Xvfb picks a free display number itself and writes it once it accepts connections.
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+for _ in $(seq 300); do [[ -s $work/display ]] && break; sleep 0.1; done
 [[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 
-DOSSIER_UPDATE_HOLD_WINDOW_MS=5000 "$update" ABC "$work/base/" 2>"$work/stderr" &
+DOSSIER_UPDATE_HOLD_WINDOW_MS=8000 "$update" ABC "$work/base/" 2>"$work/stderr" &
 update_pid=$!
 
 info=
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   if info=$(xwininfo -name dossier-update 2>/dev/null); then break; fi
   info=
+  kill -0 "$update_pid" 2>/dev/null || fail "the update ended before its window appeared"
   sleep 0.1
 done
 [[ -n $info ]] || fail "no window titled 'dossier-update' appeared"
@@ -58,7 +67,7 @@ left=$(value "Absolute upper-left X") top=$(value "Absolute upper-left Y")
 [[ $width == 334 && $height == 19 ]] || fail "the window is ${width}x${height}, not 334x19"
 
 # The close button must not end the update: the window stays and the run goes on.
-"$send_close" dossier-update || fail "the close request could not be sent"
+"$helpers/send-window-close" dossier-update || fail "the close request could not be sent"
 sleep 0.5
 xwininfo -name dossier-update | grep -q 'Map State: IsViewable' || fail "the window went away when asked to close"
 
@@ -91,6 +100,9 @@ update_pid=
 ! grep -q 'Mise' "$work/stderr" || fail "the progress text went to standard error although the window was shown"
 stamp=$(od -An -tx1 -j139 -N2 "$work/base/S-VRN.ABC/S-VRN_NM.ABC" | tr -d ' ')
 [[ $stamp == ab00 ]] || fail "the header was not stamped 171 (bytes 139-140: $stamp)"
+
+"$helpers/busy-pointer-check" >"$work/busy-pointer" 2>&1 || fail "busy pointer: $(cat "$work/busy-pointer")"
+cat "$work/busy-pointer"
 
 # With --no-window the text goes to standard error even on a desktop.
 mkdir -p "$work/plain/S-VRN.ABC"

@@ -117,11 +117,13 @@ std::string_view WithoutTrailingSpaces(std::string_view text) {
 // the 45-character text, the other three texts joined by tabs into the 75-character text.
 void RecutCustomerTexts(ConstByteSpan oldRecord, ByteSpan newRecord) {
   std::copy(oldRecord.begin(), oldRecord.end(), newRecord.begin());
+  const auto trimmed = [&oldRecord](const Member& text) {
+    return std::string(WithoutTrailingSpaces(GetText(oldRecord, text)));
+  };
   PutText(newRecord, Customer55Record::CustomerText45, GetText(oldRecord, CustomerOlderTexts::CustomerText30A));
-  const std::string lines = std::string(WithoutTrailingSpaces(GetText(oldRecord, CustomerOlderTexts::CustomerText30B))) +
-                            '\t' + std::string(WithoutTrailingSpaces(GetText(oldRecord, CustomerOlderTexts::CustomerText30C))) +
-                            '\t' + std::string(WithoutTrailingSpaces(GetText(oldRecord, CustomerOlderTexts::CustomerText30D)));
-  PutText(newRecord, Customer55Record::CustomerLines75, lines);
+  PutText(newRecord, Customer55Record::CustomerLines75,
+          trimmed(CustomerOlderTexts::CustomerText30B) + '\t' + trimmed(CustomerOlderTexts::CustomerText30C) + '\t' +
+              trimmed(CustomerOlderTexts::CustomerText30D));
 }
 
 // "C204_CLI." of the older variant is re-cut in place. The variant is told by record 1: a tab

@@ -40,7 +40,9 @@ void SetReceiptKindDefaults(const LedgerLookups& ledger, ByteSpan settings) {
   const std::array<std::int16_t, Settings::kReceiptKinds> accounts{
       ledger.AccountIndex(DefaultAccountNumber(5112)), ledger.AccountIndex(DefaultAccountNumber(53)), suspense,
       ledger.AccountIndex(DefaultAccountNumber(411)),  suspense,                                      suspense};
-  for (std::size_t k = 0; k < Settings::kReceiptKinds; ++k) PutI16(settings, Settings::ReceiptAccount(2 * k), accounts[k]);
+  for (std::size_t k = 0; k < Settings::kReceiptKinds; ++k) {
+    PutI16(settings, Settings::ReceiptAccount(2 * k), accounts[k]);
+  }
 
   // Cheques go to the journal "CE", cash to "CA"; a missing journal gives journal 1.
   const std::int16_t chequeJournal = ledger.JournalIndex("CE");

@@ -88,7 +88,8 @@ Record Customer(SampleContext& sample, std::int64_t index, CustomerTexts texts) 
     Put(record, C::CustomerLines75, std::string(note1) + "\t\t" + std::string(note2));
   }
 
-  std::copy_n(record.begin() + static_cast<std::ptrdiff_t>(C::Title.offset), C::CustomerEndByte.offset - C::SecondTitle.offset,
+  const std::size_t blockWidth = C::CustomerEndByte.offset - C::SecondTitle.offset;
+  std::copy_n(record.begin() + static_cast<std::ptrdiff_t>(C::Title.offset), blockWidth,
               record.begin() + static_cast<std::ptrdiff_t>(C::SecondTitle.offset));
   if (sample.Uniform(0, 4) == 0) {
     Put(record, C::SecondName, "Mairie de " + sample.City().substr(6));
@@ -117,7 +118,8 @@ Record Document(SampleContext& sample, char letter, std::int64_t index) {
   PutText(record, body + 14, 40, sample.Label());
   PutBytes(record, body + 54, sample.AmountBytes());
   PutBytes(record, body + 62, sample.AmountBytes());
-  std::copy_n(record.begin() + static_cast<std::ptrdiff_t>(D::Title.offset), D::DocumentEndByte.offset - D::SecondTitle.offset,
+  const std::size_t blockWidth = D::DocumentEndByte.offset - D::SecondTitle.offset;
+  std::copy_n(record.begin() + static_cast<std::ptrdiff_t>(D::Title.offset), blockWidth,
               record.begin() + static_cast<std::ptrdiff_t>(D::SecondTitle.offset));
   record[D::DocumentEndByte.offset] = 0;
   return record;
@@ -229,7 +231,9 @@ void WriteTradeDossier(SampleContext& sample, int t) {
   TradeDossierFiles files(sample, t);
 
   // Customers: the oldest file, or "C204_CLI." in either variant of its texts.
-  const auto customer = [&](CustomerTexts texts) { return [&, texts](std::int64_t i) { return Customer(sample, i, texts); }; };
+  const auto customer = [&](CustomerTexts texts) {
+    return [&, texts](std::int64_t i) { return Customer(sample, i, texts); };
+  };
   if (version < 63) {
     if (t % 3 == 1) files.Write(stem::C995_CLI, about(records), customer(CustomerTexts::kOlder));
     if (t % 3 == 2) files.Write(stem::C204_CLI, about(records), customer(CustomerTexts::kOlder));

@@ -122,15 +122,17 @@ constexpr bool MapsEveryByteOnce(const MappingTable& table) {
   return true;
 }
 
-// Where `member` was in the old record, for code that writes old records (the sample
-// dossiers): its `from` field, or with `key` the payment code a split reads. In a constant
-// expression an unknown member name does not compile.
-constexpr Field OldField(const MappingTable& table, std::string_view member, bool key = false) {
+// The row of `member`, for code that writes old records (the sample dossiers): OldField is
+// where the member was in the old record, OldKeyField where the payment code of a split is.
+// In a constant expression an unknown member name does not compile.
+constexpr const MemberMapping& RowOf(const MappingTable& table, std::string_view member) {
   for (const MemberMapping& m : table.members) {
-    if (m.member == member) return key ? m.key : m.from;
+    if (m.member == member) return m;
   }
   throw std::logic_error("no member of that name in the mapping");
 }
+constexpr Field OldField(const MappingTable& table, std::string_view member) { return RowOf(table, member).from; }
+constexpr Field OldKeyField(const MappingTable& table, std::string_view member) { return RowOf(table, member).key; }
 
 // A mapping table made ready to run over many records: its rows become a few byte
 // operations, neighbouring copies merged into one memcpy and neighbouring spaces into one fill.

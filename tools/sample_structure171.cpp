@@ -169,7 +169,7 @@ void WriteTaxReceipts(SampleContext& sample, const std::string& path) {
   constexpr Field kStreet = OldField(t, "ReceiptText4");
   constexpr Field kCity = OldField(t, "ReceiptText6");
   constexpr Field kAmount = OldField(t, "ReceiptAmounts");
-  constexpr Field kPaymentCode = OldField(t, "ReceiptAmounts", true);
+  constexpr Field kPaymentCode = OldKeyField(t, "ReceiptAmounts");
   constexpr Field kPaidOn = OldField(t, "ReceiptText7");
   constexpr Field kIssuedOn = OldField(t, "ReceiptText8");
   constexpr Field kText9 = OldField(t, "ReceiptText9");

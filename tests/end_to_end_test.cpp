@@ -245,8 +245,8 @@ TEST(EndToEnd, TheCommandLineMayComeAsTwoArgumentsOrAsOne) {
   const SampleDossier oneArgument(0, {"--seed", "7"}, "mes dossiers/");
   ASSERT_EQ(SnapshotTree(twoArguments.Folder()), SnapshotTree(oneArgument.Folder()));
 
-  const RunResult two = RunProgram(DU_UPDATE_EXE, {"ABC", twoArguments.Base()});
-  const RunResult one = RunProgram(DU_UPDATE_EXE, {"ABC " + oneArgument.Base()});
+  const RunResult two = RunProgram(DU_UPDATE_EXE, {"--no-window", "ABC", twoArguments.Base()});
+  const RunResult one = RunProgram(DU_UPDATE_EXE, {"--no-window", "ABC " + oneArgument.Base()});
 
   ASSERT_EQ(two.exitStatus, 0) << two.errorOutput;
   ASSERT_EQ(one.exitStatus, 0) << one.errorOutput;

@@ -77,7 +77,7 @@ struct RunResult {
 // Runs an executable with these arguments and waits for it; in `workingFolder` when given.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& workingFolder = {});
-// Runs the dossier-update executable on `code` in `base`.
+// Runs the dossier-update executable on `code` in `base`, without its window.
 RunResult RunUpdate(const std::string& code, const std::string& base);
 
 }  // namespace du::test

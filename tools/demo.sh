@@ -17,8 +17,8 @@ folder="$demo/S-VRN.ABC"
 echo "A sample dossier of data version $version, in $folder/:"
 "$build/dossier-sample" --list "$folder"
 echo
-echo "\$ dossier-update ABC $demo/"
-"$build/dossier-update" ABC "$demo/"
+echo "\$ dossier-update --no-window ABC $demo/"
+"$build/dossier-update" --no-window ABC "$demo/"
 echo
 echo "After the update:"
 "$build/dossier-sample" --list "$folder"

@@ -114,22 +114,6 @@ struct Journal71Record {
 };
 static_assert(CoversExactly(Journal71Record::kMembers, Journal71Record::kLength));
 
-// A general account of "S-VRN_G2." (51 bytes). The driver widens the file into "CPT_G_71." and
-// "CPT_G_72."; record numbers never change, so account record numbers stored elsewhere stay valid.
-struct GeneralAccountRecord {
-  static constexpr std::size_t kLength = 51;
-  static constexpr Member AccountNumber{"AccountNumber", 0, 4, MemberKind::kInt32};  // 0 marks a free record
-  static constexpr Member AccountName{"AccountName", 4, 30, MemberKind::kText};
-  static constexpr Member DebitLineCode{"DebitLineCode", 34, 3, MemberKind::kText};    // for a debit balance
-  static constexpr Member CreditLineCode{"CreditLineCode", 37, 3, MemberKind::kText};  // for a credit balance
-  static constexpr Member AccountText{"AccountText", 40, 8, MemberKind::kText};
-  static constexpr Member AccountWord{"AccountWord", 48, 2, MemberKind::kInt16};
-  static constexpr Member AccountKind{"AccountKind", 50, 1, MemberKind::kText};
-  static constexpr std::array kMembers{AccountNumber, AccountName, DebitLineCode, CreditLineCode,
-                                       AccountText,   AccountWord, AccountKind};
-};
-static_assert(CoversExactly(GeneralAccountRecord::kMembers, GeneralAccountRecord::kLength));
-
 using HeaderBytes = std::array<Byte, HeaderRecord::kLength>;
 using TradeDossierBytes = std::array<Byte, TradeDossierRecord::kLength>;
 

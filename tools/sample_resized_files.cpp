@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/resize_rows.h"
+#include "conversions/account_lookups.h"
 #include "records/shared_records.h"
 #include "tools/sample_layouts.h"
 

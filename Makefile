@@ -4,7 +4,7 @@ MAKEFLAGS += --no-print-directory
 VERSION ?= 0
 DEMO_DIR ?= demo
 
-.PHONY: build build-asan demo test test-fast clean
+.PHONY: build build-asan build-bench bench demo test test-fast clean
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -13,6 +13,19 @@ build:
 build-asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDU_SANITIZE=ON >/dev/null
 	cmake --build build-asan -j $(JOBS)
+
+# The benchmarks, in their own build folder so that `make build` and `make test` never build
+# them: Google Benchmark timings of the per-record steps, then whole runs on large sample
+# dossiers (several GiB of scratch space in build-bench/, removed at the end). BENCH_ARGS
+# passes options to dossier-bench, e.g. BENCH_ARGS="--sizes 100 --runs 3".
+BENCH_ARGS ?=
+build-bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDU_BENCH=ON -DDU_TESTS=OFF >/dev/null
+	cmake --build build-bench -j $(JOBS) --target dossier-bench dossier-bench-records
+
+bench: build-bench
+	build-bench/bench/dossier-bench-records
+	build-bench/bench/dossier-bench $(BENCH_ARGS)
 
 demo: build
 	bash tools/demo.sh build $(DEMO_DIR) $(VERSION)
@@ -26,4 +39,4 @@ test-fast: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf build build-asan demo
+	rm -rf build build-asan build-bench demo

@@ -13,6 +13,7 @@
 
 #include "conversions/account_lookups.h"
 #include "conversions/commercial_records.h"
+#include "conversions/commercial_steps.h"
 #include "conversions/conversion_step.h"
 #include "conversions/default_accounts.h"
 #include "conversions/dossier_loops.h"
@@ -26,84 +27,6 @@
 namespace du {
 namespace {
 
-// ------------------------------------------------------------------ byte maps of the copies
-// Each new record starts with the whole old record; the rows give the bytes after it.
-// clang-format off
-
-// "C995_CLI." to "C202_CLI.": CustomerText36 added.
-constexpr std::array kCustomersC995ToC202Map{
-  //         new   source      width
-  ByteMapRow{390,  Fill(' '),  36},   // CustomerText36
-};
-
-// "C202_CLI." to "C203_CLI.": the name-and-address block copied into the second block.
-constexpr std::array kCustomersC202ToC203Map{
-  ByteMapRow{426,  Old(6),      4},   // SecondTitle        <- Title
-  ByteMapRow{430,  Old(10),    35},   // SecondName         <- Name
-  ByteMapRow{465,  Old(45),    40},   // SecondAddressLine1 <- AddressLine1
-  ByteMapRow{505,  Old(85),    40},   // SecondAddressLine2 <- AddressLine2
-  ByteMapRow{545,  Old(125),   40},   // SecondAddressLine3 <- AddressLine3
-  ByteMapRow{585,  Fill(0),     1},   // CustomerEndByte
-};
-
-// "C994_FCT."/"C994_CMD." to "C203_FCT."/"C203_CMD.": the name-and-address block copied
-// into the second block.
-constexpr std::array kDocumentsC994ToC203Map{
-  ByteMapRow{286,  Old(8),      4},   // SecondTitle        <- Title
-  ByteMapRow{290,  Old(12),    35},   // SecondName         <- Name
-  ByteMapRow{325,  Old(47),    40},   // SecondAddressLine1 <- AddressLine1
-  ByteMapRow{365,  Old(87),    40},   // SecondAddressLine2 <- AddressLine2
-  ByteMapRow{405,  Old(127),   40},   // SecondAddressLine3 <- AddressLine3
-  ByteMapRow{445,  Fill(0),     1},   // DocumentEndByte
-};
-
-// "C203_CLI." to "C204_CLI.": CustomerText25 added.
-constexpr std::array kCustomersC203ToC204Map{
-  ByteMapRow{586,  Fill(' '),  25},   // CustomerText25
-};
-
-// "C992_ART." to "ARTIC_55.".
-constexpr std::array kArticlesC992To55Map{
-  ByteMapRow{81,   Fill(0),     2},   // ArticleWord = 0
-  ByteMapRow{83,   Fill(' '),   7},   // ArticleText
-};
-
-// "C983_LFT."/"C991_LCM." to "LGFCT_55."/"LGCMD_55.".
-constexpr std::array kLinesC983To55Map{
-  ByteMapRow{93,   Fill(0),     2},   // LineWord = 0
-};
-
-// "C204_CLI." to "CLIEN_55.".
-constexpr std::array kCustomersC204To55Map{
-  ByteMapRow{611,  Fill('N'),   1},   // CustomerFlag
-  ByteMapRow{612,  Fill(0),     8},   // CustomerValue = 0
-};
-
-// The copies of the oldest files. Customers, invoices, orders and articles were counted in
-// 16 bits, document lines in 32.
-constexpr ConversionStep kCustomersC995ToC202{stem::C995_CLI, stem::C202_CLI, CountWidth::k16, kCustomersC995ToC202Map};
-constexpr ConversionStep kCustomersC202ToC203{stem::C202_CLI, stem::C203_CLI, CountWidth::k16, kCustomersC202ToC203Map};
-constexpr ConversionStep kInvoicesC994ToC203{stem::C994_FCT, stem::C203_FCT, CountWidth::k16, kDocumentsC994ToC203Map};
-constexpr ConversionStep kOrdersC994ToC203{stem::C994_CMD, stem::C203_CMD, CountWidth::k16, kDocumentsC994ToC203Map};
-constexpr ConversionStep kCustomersC203ToC204{stem::C203_CLI, stem::C204_CLI, CountWidth::k16, kCustomersC203ToC204Map};
-constexpr ConversionStep kArticlesC992To55{stem::C992_ART, stem::ARTIC_55, CountWidth::k16, kArticlesC992To55Map};
-constexpr ConversionStep kInvoiceLinesC983To55{stem::C983_LFT, stem::LGFCT_55, CountWidth::k32, kLinesC983To55Map};
-constexpr ConversionStep kOrderLinesC991To55{stem::C991_LCM, stem::LGCMD_55, CountWidth::k32, kLinesC983To55Map};
-constexpr ConversionStep kCustomersC204To55{stem::C204_CLI, stem::CLIEN_55, CountWidth::k16, kCustomersC204To55Map};
-// clang-format on
-
-static_assert(MapIsComplete(kCustomersC995ToC202) && MapIsComplete(kCustomersC202ToC203) &&
-              MapIsComplete(kInvoicesC994ToC203) && MapIsComplete(kOrdersC994ToC203) &&
-              MapIsComplete(kCustomersC203ToC204) && MapIsComplete(kArticlesC992To55) &&
-              MapIsComplete(kInvoiceLinesC983To55) && MapIsComplete(kOrderLinesC991To55) &&
-              MapIsComplete(kCustomersC204To55));
-static_assert(kCustomersC202ToC203Map[0].newOffset == Customer55Record::SecondTitle.offset &&
-              kCustomersC202ToC203Map[0].source.oldOffset == Customer55Record::Title.offset &&
-              kCustomersC202ToC203Map[5].newOffset == Customer55Record::CustomerEndByte.offset);
-static_assert(kDocumentsC994ToC203Map[0].newOffset == DocumentC203Record::SecondTitle.offset &&
-              kDocumentsC994ToC203Map[0].source.oldOffset == DocumentC203Record::Title.offset &&
-              kDocumentsC994ToC203Map[5].newOffset == DocumentC203Record::DocumentEndByte.offset);
-
 // ------------------------------------------------------------------ customer texts re-cut
 
 constexpr Byte kTab = 9;
@@ -111,19 +34,6 @@ constexpr Byte kTab = 9;
 std::string_view WithoutTrailingSpaces(std::string_view text) {
   const std::size_t last = text.find_last_not_of(' ');
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
-
-// The older variant of a customer's texts becomes the newer one: CustomerText30A widened to
-// the 45-character text, the other three texts joined by tabs into the 75-character text.
-void RecutCustomerTexts(ConstByteSpan oldRecord, ByteSpan newRecord) {
-  std::copy(oldRecord.begin(), oldRecord.end(), newRecord.begin());
-  const auto trimmed = [&oldRecord](const Member& text) {
-    return std::string(WithoutTrailingSpaces(GetText(oldRecord, text)));
-  };
-  PutText(newRecord, Customer55Record::CustomerText45, GetText(oldRecord, CustomerOlderTexts::CustomerText30A));
-  PutText(newRecord, Customer55Record::CustomerLines75,
-          trimmed(CustomerOlderTexts::CustomerText30B) + '\t' + trimmed(CustomerOlderTexts::CustomerText30C) + '\t' +
-              trimmed(CustomerOlderTexts::CustomerText30D));
 }
 
 // "C204_CLI." of the older variant is re-cut in place. The variant is told by record 1: a tab
@@ -211,6 +121,19 @@ void AppendCollectionWords(Dossier& dossier) {
 }
 
 }  // namespace
+
+// CustomerText30A widened to the 45-character text, the other three texts joined by tabs into
+// the 75-character text.
+void RecutCustomerTexts(ConstByteSpan oldRecord, ByteSpan newRecord) {
+  std::copy(oldRecord.begin(), oldRecord.end(), newRecord.begin());
+  const auto trimmed = [&oldRecord](const Member& text) {
+    return std::string(WithoutTrailingSpaces(GetText(oldRecord, text)));
+  };
+  PutText(newRecord, Customer55Record::CustomerText45, GetText(oldRecord, CustomerOlderTexts::CustomerText30A));
+  PutText(newRecord, Customer55Record::CustomerLines75,
+          trimmed(CustomerOlderTexts::CustomerText30B) + '\t' + trimmed(CustomerOlderTexts::CustomerText30C) + '\t' +
+              trimmed(CustomerOlderTexts::CustomerText30D));
+}
 
 void ConvertCommercialFiles(Dossier& dossier) {
   OpenDataFile(dossier, DataFile::kTradeDossiers);

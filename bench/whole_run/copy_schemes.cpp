@@ -1,0 +1,216 @@
+// The copy schemes, each on the largest file it converts in the sample dossiers, run
+// in-process on the real file system as the update runs them.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+
+#include "app/resize_rows.h"
+#include "conversions/commercial_steps.h"
+#include "conversions/conversion_step.h"
+#include "conversions/resize_records.h"
+#include "records/progress.h"
+#include "records/record_copy.h"
+#include "records/shared_records.h"
+#include "structure171/mappings17.h"
+#include "structure171/structure171.h"
+#include "whole_run/counting_file_system.h"
+#include "whole_run/measurements.h"
+#include "whole_run/plain_files.h"
+
+namespace du::bench {
+namespace {
+
+struct SchemeCase {
+  std::string name;    // the scheme, and the row or step it runs
+  std::string source;  // the input file in a sample dossier
+  std::string input;   // its name in the dossier folder
+  std::string output;  // the name of the file the scheme produces
+  std::size_t oldLength = 0;
+  std::size_t newLength = 0;
+  int version = 0;
+  std::function<void(Dossier&)> run;  // runs the scheme in a dossier holding the input
+};
+
+// The largest file of `dossier` named `stem` followed by a code of the dossier, a trade
+// dossier or an exercise; its name, or "" when there is none.
+std::string LargestFile(const SampleDossier& dossier, std::string_view stem, std::uint64_t& size) {
+  std::string largest;
+  for (const auto& [name, state] : ListFiles(dossier.folder)) {
+    if (name.size() <= stem.size() || !name.starts_with(stem)) continue;
+    const std::string suffix = name.substr(stem.size());
+    const bool code = suffix == kDossierCode || (suffix.size() == 3 && suffix.find_first_not_of("0123456789") == std::string::npos) ||
+                      suffix.ends_with(std::string(".") + kDossierCode);
+    if (code && state.size > size) {
+      size = state.size;
+      largest = name;
+    }
+  }
+  return largest;
+}
+
+// Among the candidates (old stem, new stem, how to run it), the one with the largest input.
+struct Candidate {
+  std::string name;
+  FileStem oldFile;
+  FileStem newFile;
+  std::function<void(Dossier&, const std::string& oldPath, const std::string& newPath)> run;
+};
+
+SchemeCase Largest(const SampleDossier& dossier, const std::vector<Candidate>& candidates) {
+  SchemeCase best;
+  std::uint64_t bestSize = 0;
+  for (const Candidate& c : candidates) {
+    std::uint64_t size = bestSize;
+    const std::string name = LargestFile(dossier, c.oldFile.stem, size);
+    if (name.empty()) continue;
+    bestSize = size;
+    const std::string suffix = name.substr(c.oldFile.stem.size());
+    best = {c.name, dossier.folder + name, name, std::string(c.newFile.stem) + suffix, c.oldFile.recordLength,
+            c.newFile.recordLength, dossier.version, nullptr};
+    const auto run = c.run;
+    const std::string input = best.input, output = best.output;
+    best.run = [run, input, output](Dossier& d) { run(d, d.folder + input, d.folder + output); };
+  }
+  if (bestSize == 0) throw std::runtime_error("no input for " + candidates.front().name + " in '" + dossier.folder + "'");
+  return best;
+}
+
+std::vector<Candidate> ResizeCandidates() {
+  std::vector<Candidate> candidates;
+  for (const ResizeRow& row : kResizeRows) {
+    candidates.push_back({"ResizeRecords " + std::string(row.row), row.oldFile, row.newFile,
+                          [row](Dossier& d, const std::string& oldPath, const std::string& newPath) {
+                            ResizeRecords(d, oldPath, row.oldLength, newPath, row.newLength,
+                                          static_cast<std::int16_t>(row.position), static_cast<std::int16_t>(row.fillCode));
+                          }});
+  }
+  return candidates;
+}
+
+std::vector<Candidate> Conversion17Candidates() {
+  struct Conversion {
+    FileStem oldFile;
+    FileStem newFile;
+    const MappingTable& mapping;
+  };
+  static const Conversion kConversions[] = {
+      {stem::ECR13, stem::ECR17, kEntry13ToEntry17},           {stem::LGN71, stem::LGN17, kEntryLine71ToEntryLine17},
+      {stem::RECOU_70, stem::RECOU_17, kCollection70ToCollection17}, {stem::ACOMP_70, stem::ACOMP_17, kCollection70ToCollection17},
+      {stem::COTIS_73, stem::COTIS_17, kContribution73ToContribution17}, {stem::VERST_70, stem::VERST_17, kPayment70ToPayment17},
+      {stem::RFISC_73, stem::RFISC_17, kTaxReceipt73ToTaxReceipt17}, {stem::ECR_PRG, stem::ECRPR_17, kEntryPrgToEntryPrg17},
+  };
+  std::vector<Candidate> candidates;
+  for (const Conversion& c : kConversions) {
+    candidates.push_back({"ConvertRecordFile", c.oldFile, c.newFile,
+                          [&c](Dossier& d, const std::string& oldPath, const std::string& newPath) {
+                            ConvertRecordFile(d, oldPath, c.oldFile.recordLength, newPath, c.newFile.recordLength, c.mapping);
+                          }});
+  }
+  return candidates;
+}
+
+// The trade dossier whose files these are becomes the dossier's current one.
+void SelectTradeDossier(Dossier& d, const std::string& path, const FileStem& file) {
+  const std::string name = path.substr(d.folder.size());
+  PutText(d.tradeDossier, TradeDossierRecord::TradeDossierCode, name.substr(file.stem.size()));
+}
+
+std::vector<Candidate> CommercialCandidates() {
+  std::vector<Candidate> candidates;
+  for (const ConversionStep* step : kCommercialCopySteps) {
+    candidates.push_back({"RunConversionStep", step->oldFile, step->newFile,
+                          [step](Dossier& d, const std::string& oldPath, const std::string&) {
+                            SelectTradeDossier(d, oldPath, step->oldFile);
+                            RunConversionStep(d, *step);
+                          }});
+  }
+  return candidates;
+}
+
+std::vector<Candidate> InPlaceCandidates() {
+  return {{"CopyRecords in place", stem::C204_CLI, stem::C204_CLI,
+           [](Dossier& d, const std::string& path, const std::string&) {
+             const std::size_t length = stem::C204_CLI.recordLength;
+             CopyRecords(d.fs, {path, length, path, length, CountWidth::k16}, RecutCustomerTexts);
+           }}};
+}
+
+double Seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Recreate(const std::string& folder) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+}
+
+ResultRow Measure(const BenchSetup& setup, const SchemeCase& c, double dossierMiB) {
+  const std::string base = setup.work + "scheme/";
+  const std::string folder = base + "S-VRN." + kDossierCode + "/";
+  const std::string plain = setup.work + "plain/";
+  std::vector<std::uint8_t> buffer(kPlainCopyBlock);
+  std::vector<double> times, plainTimes, plainOutTimes, flushes;
+  const std::uint64_t inBytes = std::filesystem::file_size(c.source);
+  std::uint64_t outBytes = 0;
+  for (int r = 0; r < setup.runs; ++r) {
+    Recreate(folder);
+    StageFile(c.source, folder + c.input);
+    CountingFileSystem fs(PosixFileSystem());
+    SilentProgress progress;
+    Dossier dossier(fs, progress);
+    dossier.code = kDossierCode;
+    dossier.folder = folder;
+    times.push_back(Seconds([&] { c.run(dossier); }));
+    flushes.push_back(static_cast<double>(fs.Counts().Flushes()));
+    outBytes = std::filesystem::file_size(folder + c.output);
+
+    Recreate(plain);
+    plainOutTimes.push_back(Seconds([&] { PlainCopy(folder + c.output, plain + c.output, buffer); }));
+
+    Recreate(folder);
+    StageFile(c.source, folder + c.input);
+    Recreate(plain);
+    plainTimes.push_back(Seconds([&] { PlainCopy(folder + c.input, plain + c.input, buffer); }));
+  }
+  std::filesystem::remove_all(base);
+  std::filesystem::remove_all(plain);
+
+  ResultRow row;
+  row.group = "copy scheme";
+  row.name = c.name;
+  const std::uint64_t records = inBytes / c.oldLength;
+  row.subject = c.input + " " + std::to_string(c.oldLength) + "->" + std::to_string(c.newLength) + " B, " +
+                std::to_string(records) + " rec";
+  row.dossierMiB = dossierMiB;
+  row.version = c.version;
+  row.runs = setup.runs;
+  row.mibIn = static_cast<double>(inBytes) / kMiB;
+  row.mibOut = static_cast<double>(outBytes) / kMiB;
+  row.seconds = Median(times);
+  row.plainSeconds = Median(plainTimes);
+  row.plainOutSeconds = Median(plainOutTimes);
+  row.flushes = Median(flushes);
+  row.goal = "ratio <= 1.25";
+  row.met = row.Ratio() <= 1.25;
+  return row;
+}
+
+}  // namespace
+
+std::vector<ResultRow> MeasureCopySchemes(const BenchSetup& setup, const SampleDossier& oldest,
+                                          const SampleDossier& recent, double dossierMiB) {
+  const SchemeCase cases[] = {
+      Largest(recent, ResizeCandidates()),
+      Largest(recent, Conversion17Candidates()),
+      Largest(oldest, CommercialCandidates()),
+      Largest(oldest, InPlaceCandidates()),
+  };
+  std::vector<ResultRow> rows;
+  for (const SchemeCase& c : cases) rows.push_back(Measure(setup, c, dossierMiB));
+  return rows;
+}
+
+}  // namespace du::bench

@@ -1,0 +1,190 @@
+// dossier-bench: how close the update comes to a plain copy of the same bytes, on large
+// sample dossiers and on a small one run many times. Usage: dossier-bench --help.
+#include <charconv>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "whole_run/measurements.h"
+#include "whole_run/plain_files.h"
+#include "whole_run/report.h"
+#include "whole_run/sample_dossiers.h"
+
+namespace du::bench {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: dossier-bench [--sizes MIB,MIB] [--runs N] [--small-mib MIB] [--small-runs N]\n"
+    "                     [--work DIR] [--results DIR] [--keep]\n"
+    "  Writes sample dossiers of version 0 and 150 of each size (default 100,1024 MiB), then\n"
+    "  times on them each copy scheme, the whole update and its peak memory against plain\n"
+    "  copies of the same bytes (median of --runs runs, default 5), and a small dossier\n"
+    "  (default 4 MiB) updated --small-runs times (default 200). Every run starts from a\n"
+    "  fresh copy of its input that is in the page cache and already flushed to disk.\n"
+    "  Prints one table and writes results.csv, throughput.svg and run-info.txt to --results.\n"
+    "  The dossiers go to --work (default: bench-data in the build folder) and are removed\n"
+    "  at the end unless --keep is given.\n";
+
+struct Options {
+  std::vector<int> sizesMiB{100, 1024};
+  int runs = 5;
+  int smallMiB = 4;
+  int smallRuns = 200;
+  std::string work = DU_BENCH_WORK;
+  std::string results = DU_BENCH_RESULTS;
+  bool keep = false;
+};
+
+int ParseInt(std::string_view option, std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value <= 0) {
+    throw std::invalid_argument(std::string(option) + " wants a positive number, not '" + std::string(text) + "'");
+  }
+  return value;
+}
+
+Options ParseOptions(const std::vector<std::string_view>& arguments) {
+  Options options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view option = arguments[i];
+    if (option == "--keep") {
+      options.keep = true;
+      continue;
+    }
+    if (i + 1 >= arguments.size()) throw std::invalid_argument(std::string(option) + " wants a value");
+    const std::string_view value = arguments[++i];
+    if (option == "--sizes") {
+      options.sizesMiB.clear();
+      std::size_t from = 0;
+      while (from <= value.size()) {
+        const std::size_t comma = std::min(value.find(',', from), value.size());
+        options.sizesMiB.push_back(ParseInt(option, value.substr(from, comma - from)));
+        from = comma + 1;
+      }
+    } else if (option == "--runs") {
+      options.runs = ParseInt(option, value);
+    } else if (option == "--small-mib") {
+      options.smallMiB = ParseInt(option, value);
+    } else if (option == "--small-runs") {
+      options.smallRuns = ParseInt(option, value);
+    } else if (option == "--work") {
+      options.work = value;
+    } else if (option == "--results") {
+      options.results = value;
+    } else {
+      throw std::invalid_argument("unknown option '" + std::string(option) + "'");
+    }
+  }
+  if (!options.work.ends_with('/')) options.work += '/';
+  return options;
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+std::string Now() {
+  const std::time_t now = std::time(nullptr);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+  return text;
+}
+
+// The dossiers and their copies take about five times the largest dossier at once, and the
+// smaller dossiers stay beside it.
+void CheckFreeSpace(const Options& options) {
+  std::uint64_t needed = 0;
+  for (const int size : options.sizesMiB) needed += static_cast<std::uint64_t>(size) * 2;
+  std::uint64_t largest = 0;
+  for (const int size : options.sizesMiB) largest = std::max<std::uint64_t>(largest, static_cast<std::uint64_t>(size));
+  needed = (needed + 5 * largest + 1024) * static_cast<std::uint64_t>(kMiB);
+  const std::uint64_t free = FreeBytes(std::filesystem::path(options.work).parent_path().parent_path().string());
+  if (free < needed) {
+    throw std::runtime_error("the benchmark needs about " + std::to_string(needed >> 30) + " GiB free beside '" +
+                             options.work + "', " + std::to_string(free >> 30) + " GiB are");
+  }
+}
+
+int Run(const Options& options) {
+  std::filesystem::create_directories(options.work);
+  CheckFreeSpace(options);
+  std::filesystem::create_directories(options.results);
+  const BenchSetup setup{DU_UPDATE_EXE, DU_SAMPLE_EXE, options.work, options.runs};
+  std::ostringstream info;
+  info << "started " << Now() << ", load average " << LoadAverage() << '\n';
+  std::cout << info.str() << std::flush;
+
+  std::vector<ResultRow> schemes, migrations;
+  for (const int size : options.sizesMiB) {
+    const auto bytes = static_cast<std::uint64_t>(size) * static_cast<std::uint64_t>(kMiB);
+    const std::string prefix = options.work + "dossier-" + std::to_string(size);
+    const SampleDossier oldest = WriteSizedDossier(setup.sampleExe, prefix + "-v0/", 0, bytes);
+    const SampleDossier recent = WriteSizedDossier(setup.sampleExe, prefix + "-v150/", 150, bytes);
+    for (const SampleDossier* d : {&oldest, &recent}) {
+      info << "dossier of " << size << " MiB, version " << d->version << ": " << d->bytes / (1 << 20) << " MiB, "
+           << d->tradeDossiers << " trade dossiers, --records " << d->records << '\n';
+    }
+    std::cout << info.str().substr(info.str().rfind('\n', info.str().size() - 2) + 1) << std::flush;
+    for (ResultRow& row : MeasureCopySchemes(setup, oldest, recent, size)) schemes.push_back(std::move(row));
+    for (const SampleDossier* d : {&oldest, &recent}) {
+      for (ResultRow& row : MeasureMigration(setup, *d, size)) migrations.push_back(std::move(row));
+    }
+    std::filesystem::remove_all(oldest.base);
+    std::filesystem::remove_all(recent.base);
+  }
+
+  std::vector<ResultRow> rows = schemes;
+  for (const char* group : {"migration", "peak memory"}) {
+    for (const ResultRow& row : migrations) {
+      if (row.group == group) rows.push_back(row);
+    }
+  }
+  const auto smallBytes = static_cast<std::uint64_t>(options.smallMiB) * static_cast<std::uint64_t>(kMiB);
+  for (const int version : {0, 150}) {
+    const SampleDossier small = WriteSizedDossier(setup.sampleExe, options.work + "small-v" + std::to_string(version) + "/",
+                                                  version, smallBytes);
+    for (ResultRow& row : MeasureSmallDossier(setup, small, options.smallRuns)) rows.push_back(std::move(row));
+    std::filesystem::remove_all(small.base);
+  }
+  if (!options.keep) std::filesystem::remove_all(options.work);
+
+  info << "ended " << Now() << ", load average " << LoadAverage() << '\n';
+  PrintTable(rows, std::cout);
+  std::cout << info.str().substr(info.str().rfind('\n', info.str().size() - 2) + 1);
+  WriteCsv(rows, options.results + "/results.csv");
+  WriteSvgChart(rows, options.results + "/throughput.svg");
+  std::ofstream(options.results + "/run-info.txt") << info.str();
+  std::cout << "written: " << options.results << "/results.csv, throughput.svg, run-info.txt\n";
+  return 0;
+}
+
+}  // namespace
+}  // namespace du::bench
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  if (arguments.size() == 1 && arguments[0] == "--help") {
+    std::cout << du::bench::kUsage;
+    return 0;
+  }
+  try {
+    return du::bench::Run(du::bench::ParseOptions(arguments));
+  } catch (const std::invalid_argument& error) {
+    std::cerr << "dossier-bench: " << error.what() << '\n' << du::bench::kUsage;
+    return 1;
+  } catch (const std::exception& error) {
+    std::cerr << "dossier-bench: " << error.what() << '\n';
+    return 1;
+  }
+}

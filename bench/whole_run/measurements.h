@@ -1,0 +1,33 @@
+// The measurements of the benchmark, each giving lines of results.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "whole_run/results.h"
+#include "whole_run/sample_dossiers.h"
+
+namespace du::bench {
+
+struct BenchSetup {
+  std::string updateExe;
+  std::string sampleExe;
+  std::string work;  // a scratch folder, ending with "/"
+  int runs = 5;      // runs per figure; the median counts
+};
+
+// Each copy scheme on the largest file it converts in these dossiers, against a plain copy
+// of the same file and of the file it produced.
+std::vector<ResultRow> MeasureCopySchemes(const BenchSetup& setup, const SampleDossier& oldest,
+                                          const SampleDossier& recent, double dossierMiB);
+
+// The whole update of the dossier by the dossier-update executable, against a plain copy of
+// every file it produced, with its peak memory; and one run in-process that counts its reads,
+// writes and flushes.
+std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDossier& dossier, double dossierMiB);
+
+// What one small dossier costs, run `runs` times: the whole run as a child process, the start
+// of a process alone, and, in-process, the flushes and the conversion work.
+std::vector<ResultRow> MeasureSmallDossier(const BenchSetup& setup, const SampleDossier& dossier, int runs);
+
+}  // namespace du::bench

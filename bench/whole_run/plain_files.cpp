@@ -1,0 +1,137 @@
+#include "whole_run/plain_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+namespace du::bench {
+namespace {
+
+[[noreturn]] void Fail(const std::string& operation, const std::string& path) {
+  throw std::runtime_error("cannot " + operation + " '" + path + "': " + std::strerror(errno));
+}
+
+// A file descriptor closed on every path out.
+class Descriptor {
+ public:
+  Descriptor(const std::string& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0644)) {
+    if (fd_ < 0) Fail("open", path);
+  }
+  ~Descriptor() { ::close(fd_); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+void WriteAll(int fd, const std::uint8_t* data, std::size_t size, const std::string& path) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("write", path);
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+std::uint64_t CopyBytes(const std::string& from, const std::string& to, std::vector<std::uint8_t>& buffer,
+                        bool flush) {
+  const Descriptor in(from, O_RDONLY);
+  const Descriptor out(to, O_WRONLY | O_CREAT | O_TRUNC);
+  std::uint64_t copied = 0;
+  for (;;) {
+    const ssize_t n = ::read(in.Get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("read", from);
+    }
+    if (n == 0) break;
+    WriteAll(out.Get(), buffer.data(), static_cast<std::size_t>(n), to);
+    copied += static_cast<std::uint64_t>(n);
+  }
+  if (flush && ::fdatasync(out.Get()) != 0) Fail("flush", to);
+  return copied;
+}
+
+std::string FolderOfPath(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::uint64_t PlainCopy(const std::string& from, const std::string& to, std::vector<std::uint8_t>& buffer) {
+  const std::uint64_t copied = CopyBytes(from, to, buffer, true);
+  const Descriptor folder(FolderOfPath(to), O_RDONLY | O_DIRECTORY);
+  if (::fsync(folder.Get()) != 0) Fail("flush the folder", FolderOfPath(to));
+  return copied;
+}
+
+void CopyFolder(const std::string& from, const std::string& to) {
+  std::filesystem::create_directories(to);
+  std::vector<std::uint8_t> buffer(kPlainCopyBlock);
+  for (const auto& entry : std::filesystem::directory_iterator(from)) {
+    if (!entry.is_regular_file()) continue;
+    CopyBytes(entry.path().string(), to + "/" + entry.path().filename().string(), buffer, false);
+  }
+  SyncFileSystem(to);
+}
+
+void StageFile(const std::string& from, const std::string& to) {
+  std::vector<std::uint8_t> buffer(kPlainCopyBlock);
+  CopyBytes(from, to, buffer, false);
+  SyncFileSystem(FolderOfPath(to));
+}
+
+void SyncFileSystem(const std::string& path) {
+  const Descriptor folder(path, O_RDONLY | O_DIRECTORY);
+  if (::syncfs(folder.Get()) != 0) Fail("flush the file system of", path);
+}
+
+std::uint64_t FolderBytes(const std::string& folder) {
+  std::uint64_t total = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.is_regular_file()) total += entry.file_size();
+  }
+  return total;
+}
+
+std::map<std::string, FileState> ListFiles(const std::string& folder) {
+  std::map<std::string, FileState> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    struct stat st {};
+    if (::stat(entry.path().c_str(), &st) != 0) Fail("look at", entry.path().string());
+    if (!S_ISREG(st.st_mode)) continue;
+    files[entry.path().filename().string()] = {static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_size),
+                                               st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
+  }
+  return files;
+}
+
+std::map<std::string, std::uint64_t> ProducedFiles(const std::map<std::string, FileState>& before,
+                                                   const std::map<std::string, FileState>& after) {
+  std::map<std::string, std::uint64_t> produced;
+  for (const auto& [name, state] : after) {
+    const auto old = before.find(name);
+    if (old == before.end() || !(old->second == state)) produced[name] = state.size;
+  }
+  return produced;
+}
+
+std::uint64_t FreeBytes(const std::string& path) {
+  struct statvfs st {};
+  if (::statvfs(path.c_str(), &st) != 0) Fail("read the free space of", path);
+  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+}  // namespace du::bench

@@ -12,9 +12,12 @@ namespace {
 // About a megabyte of old records per read: large enough that system calls do not count.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
-// Copies the bytes of `from` beyond `start` to the same place in `to`.
+// Copies the bytes of `from` beyond `start` to the same place in `to`, through `buffer`,
+// grown to a block when it is smaller.
 void CopyTail(File& from, std::uint64_t start, File& to, std::vector<Byte>& buffer) {
   const std::uint64_t end = from.Length();
+  if (end <= start) return;
+  buffer.resize(std::max(buffer.size(), static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, end - start))));
   for (std::uint64_t at = start; at < end;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - at));
     const std::size_t got = from.ReadAt(at, ByteSpan(buffer).first(want));
@@ -44,7 +47,9 @@ std::int64_t CopyRecords(FileSystem& fs, const RecordCopy& copy, const RecordMap
   }
 
   PublishedFile out(fs, copy.newPath);
-  const std::size_t perBlock = std::max<std::size_t>(1, kBlockBytes / copy.oldLength);
+  // No larger than the file: a small file does not pay for a megabyte it never uses.
+  const auto perBlock = static_cast<std::size_t>(
+      std::min<std::int64_t>(count, static_cast<std::int64_t>(std::max<std::size_t>(1, kBlockBytes / copy.oldLength))));
   std::vector<Byte> oldBlock(perBlock * copy.oldLength);
   std::vector<Byte> newBlock(perBlock * copy.newLength);
   for (std::int64_t done = 0; done < count;) {

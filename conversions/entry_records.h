@@ -115,15 +115,15 @@ struct EntryLine61Record {
 };
 static_assert(CoversExactly(EntryLine61Record::kMembers, EntryLine61Record::kLength));
 
-// "LGN70-": the line code widened from 1 to 3 characters.
+// "LGN70-": the line code widened from 1 to 3 characters, every later member moved by 2.
 struct EntryLine70Record {
   static constexpr std::size_t kLength = 82;
-  static constexpr Member EntryNumber{"EntryNumber", 0, 2, MemberKind::kInt16};
-  static constexpr Member LineWord1{"LineWord1", 2, 2, MemberKind::kInt16};
-  static constexpr Member LineWord2{"LineWord2", 4, 2, MemberKind::kInt16};
-  static constexpr Member LineText{"LineText", 6, 8, MemberKind::kText};
-  static constexpr Member LineValue1{"LineValue1", 14, 8, MemberKind::kValue8};
-  static constexpr Member LineValue2{"LineValue2", 22, 8, MemberKind::kValue8};
+  static constexpr Member EntryNumber = LegacyEntryLineRecord::EntryNumber;
+  static constexpr Member LineWord1 = LegacyEntryLineRecord::LineWord1;
+  static constexpr Member LineWord2 = LegacyEntryLineRecord::LineWord2;
+  static constexpr Member LineText = LegacyEntryLineRecord::LineText;
+  static constexpr Member LineValue1 = LegacyEntryLineRecord::LineValue1;
+  static constexpr Member LineValue2 = LegacyEntryLineRecord::LineValue2;
   static constexpr Member LineCode{"LineCode", 30, 3, MemberKind::kText};
   static constexpr Member LineWord3{"LineWord3", 33, 2, MemberKind::kInt16};
   static constexpr Member LineWord4{"LineWord4", 35, 2, MemberKind::kInt16};

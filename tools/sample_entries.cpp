@@ -121,7 +121,7 @@ std::vector<SampleLine> MakeLines(SampleContext& sample, const std::vector<Sampl
 }
 
 template <class Record>
-void PutEntry(ByteSpan record, const SampleEntry& entry) {
+void Put(ByteSpan record, const SampleEntry& entry) {
   PutText(record, Record::EntryText, entry.date);
   PutI16(record, Record::EntryWord1, entry.journal);
   PutText(record, Record::VoucherNumber, entry.voucher);
@@ -137,7 +137,7 @@ void PutEntry(ByteSpan record, const SampleEntry& entry) {
 }
 
 template <class Record>
-void PutLine(ByteSpan record, const SampleLine& line) {
+void Put(ByteSpan record, const SampleLine& line) {
   PutI16(record, Record::EntryNumber, line.entryNumber);
   PutI16(record, Record::LineWord1, 0);
   PutI16(record, Record::LineWord2, line.position);
@@ -151,16 +151,11 @@ void PutLine(ByteSpan record, const SampleLine& line) {
   if constexpr (Record::kLength == EntryLine71Record::kLength) PutText(record, Record::LineValue3, std::string(8, '\0'));
 }
 
-template <class Record>
-void WriteEntries(const SampleContext& sample, const FileStem& file, int exercise, const std::vector<SampleEntry>& entries) {
-  sample.WriteRecords(sample.ExerciseFile(file, exercise), Record::kLength, static_cast<std::int64_t>(entries.size()),
-                      [&](std::int64_t i, ByteSpan record) { PutEntry<Record>(record, entries[static_cast<std::size_t>(i - 1)]); });
-}
-
-template <class Record>
-void WriteLines(const SampleContext& sample, const FileStem& file, int exercise, const std::vector<SampleLine>& lines) {
-  sample.WriteRecords(sample.ExerciseFile(file, exercise), Record::kLength, static_cast<std::int64_t>(lines.size()),
-                      [&](std::int64_t i, ByteSpan record) { PutLine<Record>(record, lines[static_cast<std::size_t>(i - 1)]); });
+// Writes one record per item, in order, to exercise `exercise`'s file.
+template <class Record, class Item>
+void Write(const SampleContext& sample, const FileStem& file, int exercise, const std::vector<Item>& items) {
+  sample.WriteRecords(sample.ExerciseFile(file, exercise), Record::kLength, static_cast<std::int64_t>(items.size()),
+                      [&](std::int64_t i, ByteSpan record) { Put<Record>(record, items[static_cast<std::size_t>(i - 1)]); });
 }
 
 }  // namespace
@@ -175,23 +170,23 @@ void WriteEntryFiles(SampleContext& sample) {
     const std::vector<SampleLine> lines = MakeLines(sample, entries, lineLimit);
     const int n = exercise.number;
     if (version < kRelease6) {
-      WriteEntries<LegacyEntryRecord>(sample, stem::S_VRN1, n, entries);
-      WriteLines<LegacyEntryLineRecord>(sample, stem::S_VRN2, n, lines);
+      Write<LegacyEntryRecord>(sample, stem::S_VRN1, n, entries);
+      Write<LegacyEntryLineRecord>(sample, stem::S_VRN2, n, lines);
       continue;
     }
     if (version < kRelease12) {
-      WriteEntries<Entry6Record>(sample, stem::ECR6, n, entries);
+      Write<Entry6Record>(sample, stem::ECR6, n, entries);
     } else if (version < kRelease13) {
-      WriteEntries<Entry12Record>(sample, stem::ECR12, n, entries);
+      Write<Entry12Record>(sample, stem::ECR12, n, entries);
     } else {
-      WriteEntries<Entry13Record>(sample, stem::ECR13, n, entries);
+      Write<Entry13Record>(sample, stem::ECR13, n, entries);
     }
     if (version < kLines70) {
-      WriteLines<EntryLine61Record>(sample, stem::LGN61, n, lines);
+      Write<EntryLine61Record>(sample, stem::LGN61, n, lines);
     } else if (version < kRelease13) {
-      WriteLines<EntryLine70Record>(sample, stem::LGN70, n, lines);
+      Write<EntryLine70Record>(sample, stem::LGN70, n, lines);
     } else {
-      WriteLines<EntryLine71Record>(sample, stem::LGN71, n, lines);
+      Write<EntryLine71Record>(sample, stem::LGN71, n, lines);
     }
   }
 }

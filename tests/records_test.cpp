@@ -1,0 +1,207 @@
+// Record bytes, record files, the copy engine and atomic publication.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "records/bytes.h"
+#include "records/catalogue.h"
+#include "records/errors.h"
+#include "records/published_file.h"
+#include "records/record_copy.h"
+#include "records/record_file.h"
+#include "records/windows1252.h"
+#include "tests/test_support.h"
+
+namespace du {
+namespace {
+
+using test::ByteString;
+using test::DossierFixture;
+using test::ReadFile;
+using test::WriteFile;
+
+TEST(RecordBytes, IntegersAreLittleEndianTwosComplement) {
+  std::array<Byte, 6> r{};
+  PutI16(r, 0, -2);
+  PutI32(r, 2, -100);
+  EXPECT_EQ(r, (std::array<Byte, 6>{0xFE, 0xFF, 0x9C, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(GetI16(r, 0), -2);
+  EXPECT_EQ(GetI32(r, 2), -100);
+  PutI16(r, 0, 171);
+  EXPECT_EQ(r[0], 0xAB);
+  EXPECT_EQ(r[1], 0x00);
+}
+
+TEST(RecordBytes, TextsArePaddedWithSpacesCutAndKeepZeroBytes) {
+  std::array<Byte, 5> r{};
+  PutText(r, 0, 5, "Caf\xE9");
+  EXPECT_EQ(GetText(r, 0, 5), "Caf\xE9 ");
+  PutText(r, 0, 3, "Cotisation");
+  EXPECT_EQ(GetText(r, 0, 5), "Cot\xE9 ");
+  PutText(r, 0, 5, std::string_view("A\0B", 3));
+  EXPECT_EQ(GetText(r, 0, 5), std::string("A\0B  ", 5));
+}
+
+TEST(Windows1252, DecodesToUtf8WithLatin1ForUndefinedBytes) {
+  EXPECT_EQ(Windows1252ToUtf8("001"), "001");
+  EXPECT_EQ(Windows1252ToUtf8("\xE9\x80\x9C"), "\xC3\xA9\xE2\x82\xAC\xC5\x93");  // é € œ
+  EXPECT_EQ(Windows1252ToUtf8("\x81\x9D"), "\xC2\x81\xC2\x9D");
+}
+
+TEST(Windows1252, UnsafeCodesAreRefused) {
+  for (const std::string_view code : {std::string_view("A/C"), std::string_view("A\\C"), std::string_view("A\0C", 3)}) {
+    EXPECT_THROW(CheckSafeCode(code, "code"), DossierError) << code;
+  }
+  EXPECT_NO_THROW(CheckSafeCode("\xE9t\xE9", "code"));
+  EXPECT_NO_THROW(CheckSafeCode("..", "code"));  // stays a part of a name inside the folder
+}
+
+TEST(Catalogue, NamesOfEveryScope) {
+  DossierFixture f("ABC");
+  f.SetTradeDossier("\xE9" "01");
+  EXPECT_EQ(FileName(f.Context(), stem::BANQUE_6), f.Folder() + "BANQUE_6.ABC");
+  EXPECT_EQ(FileName(f.Context(), stem::ECR13, 12), f.Folder() + "ECR13-12.ABC");
+  EXPECT_EQ(FileName(f.Context(), stem::S_VRN1, 3), f.Folder() + "S-VRN13.ABC");
+  EXPECT_EQ(FileName(f.Context(), stem::CLIEN_55), f.Folder() + "CLIEN_55.\xC3\xA9" "01");
+  EXPECT_THROW(FileName(f.Context(), stem::ECR13), std::logic_error);
+}
+
+TEST(RecordFile, ReadsPastTheEndAsZeroAndWritesExtend) {
+  DossierFixture f;
+  const std::string path = f.File("X.ABC");
+  WriteFile(path, "ABCDEFG");  // one record of 5 and a partial one
+  RecordFile file(f.Context().fs, path, 5);
+  EXPECT_EQ(file.Count(), 1);
+  std::array<Byte, 5> r{};
+  file.Read(2, r);
+  EXPECT_EQ(r, (std::array<Byte, 5>{'F', 'G', 0, 0, 0}));
+  file.Read(9, r);
+  EXPECT_EQ(r, (std::array<Byte, 5>{}));
+  file.Write(3, AsBytes("12345"));
+  EXPECT_EQ(ReadFile(path), std::string("ABCDEFG\0\0\0" "12345", 15));
+}
+
+TEST(RecordFile, MissingFileIsCreatedEmptyAndFolderFailsNamingTheFile) {
+  DossierFixture f;
+  RecordFile created(f.Context().fs, f.File("NEW.ABC"), 10);
+  EXPECT_EQ(created.Count(), 0);
+  EXPECT_TRUE(test::FileExists(f.File("NEW.ABC")));
+  try {
+    RecordFile missing(f.Context().fs, f.File("nofolder/X.ABC"), 10);
+    FAIL() << "opened a file in a missing folder";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("nofolder/X.ABC"), std::string::npos) << e.what();
+  }
+}
+
+TEST(RecordFile, SixteenBitCountsStopAbove32767) {
+  DossierFixture f;
+  const std::string path = f.File("BIG.ABC");
+  WriteFile(path, ByteString(32768, 'x'));
+  RecordFile file(f.Context().fs, path, 1);
+  EXPECT_THROW(file.Count16(), DossierError);
+  RecordFile exact(f.Context().fs, path, 2);  // 16384 records
+  EXPECT_EQ(exact.Count16(), 16384);
+}
+
+// Doubles each byte: "AB" -> "AABB".
+void Double(ConstByteSpan in, ByteSpan out) {
+  for (std::size_t i = 0; i < in.size(); ++i) out[2 * i] = out[2 * i + 1] = in[i];
+}
+
+TEST(CopyRecords, MapsWholeRecordsDropsPartialOneAndKeepsLongerNewFileTail) {
+  struct Case {
+    const char* name;
+    ByteString oldBytes;  // "" with oldMissing
+    bool oldMissing;
+    ByteString newBytes;  // before
+    bool newMissing;
+    ByteString expected;
+    std::int64_t converted;
+  };
+  const Case cases[] = {
+      {"plain copy", "ABCD", false, "", true, "AABBCCDD", 2},
+      {"partial last record dropped", "ABC", false, "", true, "AABB", 1},
+      {"longer new file keeps its later records", "AB", false, "xxxxyyyyzz", false, "AABByyyyzz", 1},
+      {"shorter new file is overwritten", "ABCD", false, "zz", false, "AABBCCDD", 2},
+      {"missing old file leaves new file", "", true, "keep", false, "keep", 0},
+      {"missing old file creates empty new file", "", true, "", true, "", 0},
+      {"empty old file", "", false, "", true, "", 0},
+  };
+  for (const Case& c : cases) {
+    DossierFixture f;
+    const std::string oldPath = f.File("OLD.ABC");
+    const std::string newPath = f.File("NEW.ABC");
+    if (!c.oldMissing) WriteFile(oldPath, c.oldBytes);
+    if (!c.newMissing) WriteFile(newPath, c.newBytes);
+    const std::int64_t n = CopyRecords(f.Context().fs, {oldPath, 2, newPath, 4}, Double);
+    EXPECT_EQ(n, c.converted) << c.name;
+    EXPECT_EQ(ReadFile(newPath), c.expected) << c.name;
+    EXPECT_EQ(test::FileExists(oldPath), !c.oldMissing) << c.name << ": the engine never deletes the old file";
+    EXPECT_EQ(test::Snapshot(f.Folder()).size(), c.oldMissing ? 1u : 2u) << c.name << ": no temporary file left";
+  }
+}
+
+TEST(CopyRecords, RewritesInPlaceKeepingATrailingPartialRecord) {
+  DossierFixture f;
+  const std::string path = f.File("J.ABC");
+  WriteFile(path, "abcdefg");
+  CopyRecords(f.Context().fs, {path, 3, path, 3}, [](ConstByteSpan in, ByteSpan out) {
+    for (std::size_t i = 0; i < in.size(); ++i) out[i] = static_cast<Byte>(in[i] - 0x20);
+  });
+  EXPECT_EQ(ReadFile(path), "ABCDEFg");
+}
+
+TEST(CopyRecords, StreamsFilesLargerThanOneBlock) {
+  DossierFixture f;
+  const std::string oldPath = f.File("OLD.ABC");
+  ByteString old;
+  for (int i = 0; i < 700000; ++i) old += static_cast<char>('a' + i % 26) + std::string("12");
+  WriteFile(oldPath, old);
+  const std::string newPath = f.File("NEW.ABC");
+  EXPECT_EQ(CopyRecords(f.Context().fs, {oldPath, 3, newPath, 4},
+                        [](ConstByteSpan in, ByteSpan out) {
+                          out[0] = in[0];
+                          out[1] = '-';
+                          out[2] = in[1];
+                          out[3] = in[2];
+                        }),
+            700000);
+  const ByteString result = ReadFile(newPath);
+  ASSERT_EQ(result.size(), 2800000u);
+  EXPECT_EQ(result.substr(0, 8), "a-12b-12");
+  EXPECT_EQ(result.substr(result.size() - 4), std::string(1, static_cast<char>('a' + 699999 % 26)) + "-12");
+}
+
+TEST(CopyRecords, SixteenBitCopyRefusesBeforeWritingAnything) {
+  DossierFixture f;
+  const std::string oldPath = f.File("OLD.ABC");
+  WriteFile(oldPath, ByteString(32768, 'x'));
+  EXPECT_THROW(CopyRecords(f.Context().fs, {oldPath, 1, f.File("NEW.ABC"), 2, CountWidth::k16}, Double),
+               DossierError);
+  EXPECT_FALSE(test::FileExists(f.File("NEW.ABC")));
+}
+
+TEST(PublishedFile, IsInvisibleUntilPublishedAndLeftoversAreRemoved) {
+  DossierFixture f;
+  const std::string path = f.File("OUT.ABC");
+  WriteFile(path, "old");
+  {
+    PublishedFile out(f.Context().fs, path);
+    out.Out().WriteAt(0, AsBytes("new"));
+    EXPECT_EQ(ReadFile(path), "old");
+  }  // abandoned: the temporary file goes, the old file stays
+  EXPECT_EQ(test::Snapshot(f.Folder()).size(), 1u);
+  {
+    PublishedFile out(f.Context().fs, path);
+    out.Out().WriteAt(0, AsBytes("new"));
+    out.Publish();
+  }
+  EXPECT_EQ(ReadFile(path), "new");
+  WriteFile(path + std::string(kTemporarySuffix), "half");
+  RemoveTemporaryFiles(f.Context().fs, f.Folder());
+  EXPECT_EQ(test::Snapshot(f.Folder()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace du

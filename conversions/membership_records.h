@@ -10,6 +10,16 @@
 
 namespace du {
 
+// The members of a layout followed by those a later release appends.
+template <std::size_t N, typename... More>
+constexpr std::array<Member, N + sizeof...(More)> Appended(const std::array<Member, N>& members, const More&... more) {
+  std::array<Member, N + sizeof...(More)> all{};
+  std::size_t i = 0;
+  for (const Member& m : members) all[i++] = m;
+  ((all[i++] = more), ...);
+  return all;
+}
+
 // Contributions (membership fees) of "C201_DNM.", 234 bytes.
 struct ContributionC201Record {
   static constexpr std::size_t kLength = 234;
@@ -39,58 +49,19 @@ struct ContributionC201Record {
 static_assert(CoversExactly(ContributionC201Record::kMembers, ContributionC201Record::kLength));
 
 // Contributions of "C202_DNM.", 236 bytes: the C201 record with ContribWord4 appended.
-struct ContributionC202Record {
-  using C201 = ContributionC201Record;
+struct ContributionC202Record : ContributionC201Record {
   static constexpr std::size_t kLength = 236;
-  static constexpr Member ContribWord1 = C201::ContribWord1;
-  static constexpr Member ContribText1 = C201::ContribText1;
-  static constexpr Member ContribText2 = C201::ContribText2;
-  static constexpr Member ContribText3 = C201::ContribText3;
-  static constexpr Member ContribText4 = C201::ContribText4;
-  static constexpr Member ContribText5 = C201::ContribText5;
-  static constexpr Member ContribText6 = C201::ContribText6;
-  static constexpr Member ContribText7 = C201::ContribText7;
-  static constexpr Member FormerText = C201::FormerText;
-  static constexpr Member ContribText8 = C201::ContribText8;
-  static constexpr Member PaymentCode = C201::PaymentCode;
-  static constexpr Member ContribWord2 = C201::ContribWord2;
-  static constexpr Member ContribPairA = C201::ContribPairA;
-  static constexpr Member ContribPairB = C201::ContribPairB;
-  static constexpr Member ContribValue1 = C201::ContribValue1;
-  static constexpr Member ContribText9 = C201::ContribText9;
-  static constexpr Member ContribWord3 = C201::ContribWord3;
   static constexpr Member ContribWord4{"ContribWord4", 234, 2, MemberKind::kInt16};
-  static constexpr std::array kMembers{ContribWord1, ContribText1, ContribText2,  ContribText3, ContribText4,
-                                       ContribText5, ContribText6, ContribText7,  FormerText,   ContribText8,
-                                       PaymentCode,  ContribWord2, ContribPairA,  ContribPairB, ContribValue1,
-                                       ContribText9, ContribWord3, ContribWord4};
+  static constexpr auto kMembers = Appended(ContributionC201Record::kMembers, ContribWord4);
 };
 static_assert(CoversExactly(ContributionC202Record::kMembers, ContributionC202Record::kLength));
 
 // Contributions of "COTIS_55.", 300 bytes: the C202 record followed by the members of the
-// release that records the payment mode.
-struct Contribution55Record {
-  using C202 = ContributionC202Record;
+// release that records the payment mode. PaymentCode holds byte 1, byte 2 or other as copied
+// from "C202_DNM.", and "C", "E" or "A" once recoded; FormerText is no longer read once
+// MovedText holds it.
+struct Contribution55Record : ContributionC202Record {
   static constexpr std::size_t kLength = 300;
-  static constexpr Member ContribWord1 = C202::ContribWord1;
-  static constexpr Member ContribText1 = C202::ContribText1;
-  static constexpr Member ContribText2 = C202::ContribText2;
-  static constexpr Member ContribText3 = C202::ContribText3;
-  static constexpr Member ContribText4 = C202::ContribText4;
-  static constexpr Member ContribText5 = C202::ContribText5;
-  static constexpr Member ContribText6 = C202::ContribText6;
-  static constexpr Member ContribText7 = C202::ContribText7;
-  static constexpr Member FormerText = C202::FormerText;  // no longer read once MovedText holds it
-  static constexpr Member ContribText8 = C202::ContribText8;
-  // Byte 1, byte 2 or other as copied from "C202_DNM."; "C", "E" or "A" once recoded.
-  static constexpr Member PaymentCode = C202::PaymentCode;
-  static constexpr Member ContribWord2 = C202::ContribWord2;
-  static constexpr Member ContribPairA = C202::ContribPairA;
-  static constexpr Member ContribPairB = C202::ContribPairB;
-  static constexpr Member ContribValue1 = C202::ContribValue1;
-  static constexpr Member ContribText9 = C202::ContribText9;
-  static constexpr Member ContribWord3 = C202::ContribWord3;
-  static constexpr Member ContribWord4 = C202::ContribWord4;
   static constexpr Member MovedText{"MovedText", 236, 30, MemberKind::kText};
   static constexpr Member ContribValue2{"ContribValue2", 266, 8, MemberKind::kValue8};
   static constexpr Member ContribValue3{"ContribValue3", 274, 8, MemberKind::kValue8};
@@ -99,11 +70,8 @@ struct Contribution55Record {
   static constexpr Member ContribValue5{"ContribValue5", 291, 8, MemberKind::kValue8};
   // The index 0 to 4 of the trade dossier's cheque or cash payment mode, as a byte value.
   static constexpr Member PaymentModeIndex{"PaymentModeIndex", 299, 1, MemberKind::kBlock};
-  static constexpr std::array kMembers{
-      ContribWord1,  ContribText1,  ContribText2,  ContribText3,  ContribText4,  ContribText5,  ContribText6,
-      ContribText7,  FormerText,    ContribText8,  PaymentCode,   ContribWord2,  ContribPairA,  ContribPairB,
-      ContribValue1, ContribText9,  ContribWord3,  ContribWord4,  MovedText,     ContribValue2, ContribValue3,
-      ContribValue4, ContribFlag,   ContribValue5, PaymentModeIndex};
+  static constexpr auto kMembers = Appended(ContributionC202Record::kMembers, MovedText, ContribValue2, ContribValue3,
+                                            ContribValue4, ContribFlag, ContribValue5, PaymentModeIndex);
 };
 static_assert(CoversExactly(Contribution55Record::kMembers, Contribution55Record::kLength));
 
@@ -202,52 +170,20 @@ struct TaxReceiptC201Record {
 static_assert(CoversExactly(TaxReceiptC201Record::kMembers, TaxReceiptC201Record::kLength));
 
 // Tax receipts of "RFISC_56.", 250 bytes: the C201 record with ReceiptText10 appended.
-struct TaxReceipt56Record {
-  using C201 = TaxReceiptC201Record;
+struct TaxReceipt56Record : TaxReceiptC201Record {
   static constexpr std::size_t kLength = 250;
-  static constexpr Member ReceiptWord1 = C201::ReceiptWord1;
-  static constexpr Member ReceiptText1 = C201::ReceiptText1;
-  static constexpr Member ReceiptText2 = C201::ReceiptText2;
-  static constexpr Member ReceiptText3 = C201::ReceiptText3;
-  static constexpr Member ReceiptText4 = C201::ReceiptText4;
-  static constexpr Member ReceiptText5 = C201::ReceiptText5;
-  static constexpr Member ReceiptText6 = C201::ReceiptText6;
-  static constexpr Member ReceiptAmount = C201::ReceiptAmount;
-  static constexpr Member ReceiptText7 = C201::ReceiptText7;
-  static constexpr Member ReceiptText8 = C201::ReceiptText8;
-  static constexpr Member ReceiptPaymentCode = C201::ReceiptPaymentCode;
-  static constexpr Member ReceiptText9 = C201::ReceiptText9;
   static constexpr Member ReceiptText10{"ReceiptText10", 202, 48, MemberKind::kText};
-  static constexpr std::array kMembers{ReceiptWord1, ReceiptText1,  ReceiptText2,       ReceiptText3, ReceiptText4,
-                                       ReceiptText5, ReceiptText6,  ReceiptAmount,      ReceiptText7, ReceiptText8,
-                                       ReceiptPaymentCode, ReceiptText9, ReceiptText10};
+  static constexpr auto kMembers = Appended(TaxReceiptC201Record::kMembers, ReceiptText10);
 };
 static_assert(CoversExactly(TaxReceipt56Record::kMembers, TaxReceipt56Record::kLength));
 
 // Tax receipts of "RFISC_80.", 256 bytes: the "RFISC_56." record with ReceiptText11 and
 // ReceiptFlag appended.
-struct TaxReceipt80Record {
-  using R56 = TaxReceipt56Record;
+struct TaxReceipt80Record : TaxReceipt56Record {
   static constexpr std::size_t kLength = 256;
-  static constexpr Member ReceiptWord1 = R56::ReceiptWord1;
-  static constexpr Member ReceiptText1 = R56::ReceiptText1;
-  static constexpr Member ReceiptText2 = R56::ReceiptText2;
-  static constexpr Member ReceiptText3 = R56::ReceiptText3;
-  static constexpr Member ReceiptText4 = R56::ReceiptText4;
-  static constexpr Member ReceiptText5 = R56::ReceiptText5;
-  static constexpr Member ReceiptText6 = R56::ReceiptText6;
-  static constexpr Member ReceiptAmount = R56::ReceiptAmount;
-  static constexpr Member ReceiptText7 = R56::ReceiptText7;
-  static constexpr Member ReceiptText8 = R56::ReceiptText8;
-  static constexpr Member ReceiptPaymentCode = R56::ReceiptPaymentCode;
-  static constexpr Member ReceiptText9 = R56::ReceiptText9;
-  static constexpr Member ReceiptText10 = R56::ReceiptText10;
   static constexpr Member ReceiptText11{"ReceiptText11", 250, 5, MemberKind::kText};
   static constexpr Member ReceiptFlag{"ReceiptFlag", 255, 1, MemberKind::kText};
-  static constexpr std::array kMembers{ReceiptWord1,  ReceiptText1,       ReceiptText2,  ReceiptText3,
-                                       ReceiptText4,  ReceiptText5,       ReceiptText6,  ReceiptAmount,
-                                       ReceiptText7,  ReceiptText8,       ReceiptPaymentCode, ReceiptText9,
-                                       ReceiptText10, ReceiptText11,      ReceiptFlag};
+  static constexpr auto kMembers = Appended(TaxReceipt56Record::kMembers, ReceiptText11, ReceiptFlag);
 };
 static_assert(CoversExactly(TaxReceipt80Record::kMembers, TaxReceipt80Record::kLength));
 

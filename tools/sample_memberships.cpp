@@ -110,11 +110,6 @@ void FillContribution(SampleContext& sample, std::int64_t index, ByteSpan record
   }
 }
 
-template <typename L>
-void WriteContributions(SampleContext& sample, const FileStem& file, int tradeDossier) {
-  sample.WriteRecords(sample.TradeDossierFile(file, tradeDossier), L::kLength, sample.Options().records,
-                      [&](std::int64_t index, ByteSpan record) { FillContribution<L>(sample, index, record); });
-}
 
 // One payment in the layout L of its release.
 template <typename L>
@@ -141,11 +136,6 @@ void FillPayment(SampleContext& sample, std::int64_t index, ByteSpan record) {
   }
 }
 
-template <typename L>
-void WritePayments(SampleContext& sample, const FileStem& file, int tradeDossier) {
-  sample.WriteRecords(sample.TradeDossierFile(file, tradeDossier), L::kLength, sample.Options().records,
-                      [&](std::int64_t index, ByteSpan record) { FillPayment<L>(sample, index, record); });
-}
 
 // The payment code of a tax receipt: the older form "NON" (cheque), "NNO" (cash) or "ONN"
 // (other), or a letter followed by two spaces, "V" and "T" being kinds the later releases
@@ -179,10 +169,12 @@ void FillTaxReceipt(SampleContext& sample, std::int64_t index, ByteSpan record) 
   }
 }
 
-template <typename L>
-void WriteTaxReceipts(SampleContext& sample, const FileStem& file, int tradeDossier) {
-  sample.WriteRecords(sample.TradeDossierFile(file, tradeDossier), L::kLength, sample.Options().records,
-                      [&](std::int64_t index, ByteSpan record) { FillTaxReceipt<L>(sample, index, record); });
+
+// Writes the trade dossier's file of this stem with the sample's number of records.
+void WriteTradeDossierFile(SampleContext& sample, const FileStem& file, int tradeDossier,
+                           void (*fill)(SampleContext&, std::int64_t, ByteSpan)) {
+  sample.WriteRecords(sample.TradeDossierFile(file, tradeDossier), file.recordLength, sample.Options().records,
+                      [&](std::int64_t index, ByteSpan record) { fill(sample, index, record); });
 }
 
 }  // namespace
@@ -191,25 +183,25 @@ void WriteMembershipFiles(SampleContext& sample) {
   const int version = sample.Version();
   for (int t = 1; t <= sample.Options().tradeDossiers; ++t) {
     if (version < 63 && t % 2 == 0) {
-      WriteContributions<ContributionC202Record>(sample, stem::C202_DNM, t);
+      WriteTradeDossierFile(sample, stem::C202_DNM, t, FillContribution<ContributionC202Record>);
     } else if (version < 63) {
-      WriteContributions<ContributionC201Record>(sample, stem::C201_DNM, t);
+      WriteTradeDossierFile(sample, stem::C201_DNM, t, FillContribution<ContributionC201Record>);
     } else if (version == 63) {
-      WriteContributions<Contribution55Record>(sample, stem::COTIS_55, t);
+      WriteTradeDossierFile(sample, stem::COTIS_55, t, FillContribution<Contribution55Record>);
     } else if (version < 120) {
-      WriteContributions<Contribution64Record>(sample, stem::COTIS_64, t);
+      WriteTradeDossierFile(sample, stem::COTIS_64, t, FillContribution<Contribution64Record>);
     }
 
     if (version < 63) {
-      WritePayments<Payment55Record>(sample, stem::VERST_55, t);
+      WriteTradeDossierFile(sample, stem::VERST_55, t, FillPayment<Payment55Record>);
     } else if (version < 65) {
-      WritePayments<Payment63Record>(sample, stem::VERST_63, t);
+      WriteTradeDossierFile(sample, stem::VERST_63, t, FillPayment<Payment63Record>);
     }
 
     if (version < 80) {
-      WriteTaxReceipts<TaxReceiptC201Record>(sample, stem::C201_RFI, t);
+      WriteTradeDossierFile(sample, stem::C201_RFI, t, FillTaxReceipt<TaxReceiptC201Record>);
     } else if (version < 120) {
-      WriteTaxReceipts<TaxReceipt80Record>(sample, stem::RFISC_80, t);
+      WriteTradeDossierFile(sample, stem::RFISC_80, t, FillTaxReceipt<TaxReceipt80Record>);
     }
   }
 }

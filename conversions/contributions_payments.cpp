@@ -136,8 +136,8 @@ void ConvertContributionsAndPayments(Dossier& dossier) {
   if (dossier.dataVersion < 63) {
     ForEachTradeDossier(dossier, [&] {
       const PaymentModes modes(dossier.tradeDossier);
-      GuardedCopy16(dossier, stem::C201_DNM, stem::C202_DNM, ByteMapper(kC201ToC202));
-      GuardedCopy16(dossier, stem::C202_DNM, stem::COTIS_55, ByteMapper(kC202To55));
+      GuardedCopy(dossier, stem::C201_DNM, stem::C202_DNM, CountWidth::k16, ByteMapper(kC201ToC202));
+      GuardedCopy(dossier, stem::C202_DNM, stem::COTIS_55, CountWidth::k16, ByteMapper(kC202To55));
       RewriteInPlace16(dossier, stem::COTIS_55, RecodeContributionCodes(modes));
       RewriteInPlace16(dossier, stem::VERST_55, RecodePaymentCodes);
       ResizeFile(dossier, stem::VERST_55, stem::VERST_63, kPaymentModeIndexPosition, kZeroFill);
@@ -145,7 +145,9 @@ void ConvertContributionsAndPayments(Dossier& dossier) {
     });
   }
   if (dossier.dataVersion < 64) {
-    ForEachTradeDossier(dossier, [&] { GuardedCopy16(dossier, stem::COTIS_55, stem::COTIS_64, ByteMapper(k55To64)); });
+    ForEachTradeDossier(dossier, [&] {
+      GuardedCopy(dossier, stem::COTIS_55, stem::COTIS_64, CountWidth::k16, ByteMapper(k55To64));
+    });
   }
   if (dossier.dataVersion < 65) {
     ForEachTradeDossier(dossier, [&] {

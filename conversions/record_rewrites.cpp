@@ -5,14 +5,17 @@
 
 namespace du {
 
-void GuardedCopy16(Dossier& dossier, const FileStem& oldFile, const FileStem& newFile, const RecordMapper& map) {
+void GuardedCopy(Dossier& dossier, const FileStem& oldFile, const FileStem& newFile, CountWidth count,
+                 const RecordMapper& map) {
   FileSystem& fs = dossier.fs;
   const std::string oldPath = FileName(dossier, oldFile);
   const std::string newPath = FileName(dossier, newFile);
-  const std::int16_t newCount = RecordFile(fs, newPath, newFile.recordLength).Count16();
-  if (newCount != 0 || !fs.Exists(oldPath)) return;
-
-  CopyRecords(fs, {oldPath, oldFile.recordLength, newPath, newFile.recordLength, CountWidth::k16}, map);
+  {
+    RecordFile newRecords(fs, newPath, newFile.recordLength);
+    const std::int64_t newCount = count == CountWidth::k16 ? newRecords.Count16() : newRecords.Count();
+    if (newCount != 0 || !fs.Exists(oldPath)) return;
+  }
+  CopyRecords(fs, {oldPath, oldFile.recordLength, newPath, newFile.recordLength, count}, map);
   fs.Remove(oldPath);
   dossier.progress.BetweenFiles();
 }

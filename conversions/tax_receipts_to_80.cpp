@@ -35,7 +35,7 @@ static_assert(R80::ReceiptText11.offset + 1 == kReceiptText11Position && R80::Re
 
 void ConvertTaxReceiptsTo80(Dossier& dossier) {
   ForEachTradeDossier(dossier, [&] {
-    GuardedCopy16(dossier, stem::C201_RFI, stem::RFISC_56, ByteMapper(kC201To56));
+    GuardedCopy(dossier, stem::C201_RFI, stem::RFISC_56, CountWidth::k16, ByteMapper(kC201To56));
     ResizeFile(dossier, stem::RFISC_56, stem::RFISC_80, kReceiptText11Position, kSpaceFill);
   });
 }

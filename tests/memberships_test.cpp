@@ -127,7 +127,9 @@ TEST_F(MembershipTest, PaymentCodesBecomeLettersWithTheModeNamedForThem) {
       {"first matching mode wins, index 0 like no match",
        {"CHEQUE", "Virement", "Carte", "Ch\xE8que postal", ""},
        {{1, 'C', 0}, {2, 'E', 0}}},
-      {"the word may stand anywhere in the name", {"Chq", "Re\xE7u ch\xE8que", "Esp\xE8" "ces caisse"}, {{1, 'C', 1}, {2, 'E', 2}}},
+      {"the word may stand anywhere in the name",
+       {"Chq", "Re\xE7u ch\xE8que", "Esp\xE8" "ces caisse"},
+       {{1, 'C', 1}, {2, 'E', 2}}},
       {"abbreviations do not match", {"Virement", "Chq", "Esp", "Carte", ""}, {{1, 'C', 0}, {2, 'E', 0}}},
   };
   for (const ModeCase& c : cases) {

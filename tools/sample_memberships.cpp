@@ -51,11 +51,10 @@ Paid PickPaid(SampleContext& sample) {
 constexpr std::array<std::string_view, 6> kSections{
     "Section A", "Jeunes", "Seniors", "Bienfaiteurs", "Membres actifs", "Section randonn\xE9" "e"};
 
-std::string Number(int value, int width) {
-  std::string digits = std::to_string(value);
-  return std::string(digits.size() < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - digits.size() : 0,
-                     '0') +
-         digits;
+// `value` in at least `width` digits, with leading zeros.
+std::string Number(int value, std::size_t width) {
+  const std::string digits = std::to_string(value);
+  return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits;
 }
 
 std::string Phone(SampleContext& sample) {

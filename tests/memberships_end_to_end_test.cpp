@@ -1,8 +1,7 @@
-// A whole update of a version-0 dossier by the executable: the contributions, payments and
-// tax receipts of every trade dossier reach the files and layouts of release 17.1.
+// A whole update by the executable of a version-0 dossier written by dossier-sample: the
+// contributions, payments and tax receipts of every trade dossier reach their release 17.1 files.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "tests/test_support.h"
@@ -16,8 +15,8 @@ ByteString Field(const ByteString& file, std::size_t length, std::size_t record,
   return file.substr(record * length + offset, width);
 }
 
-// The letter and payment-mode index a payment code of the old releases becomes, for trade
-// dossiers whose modes are 'Virement', 'Chèque', 'Espèces', 'Carte', 'Prélèvement'.
+// The letter and payment-mode index a payment code of the old releases becomes; the sample's
+// trade dossiers name their modes 'Virement', 'Chèque', 'Espèces', 'Carte', 'Prélèvement'.
 ByteString LetterAndIndex(char oldCode) {
   if (oldCode == 1) return ByteString("C\x01", 2);
   if (oldCode == 2) return ByteString("E\x02", 2);
@@ -29,29 +28,17 @@ ByteString Widened(const ByteString& int16) { return int16 + ByteString(2, (int1
 
 TEST(MembershipsEndToEnd, AVersion0DossierBringsItsMembershipFilesTo171) {
   TempFolder base;
-  sample::SampleOptions options;
-  options.out = base.Path() + "base";
-  options.version = 0;
-  options.tradeDossiers = 3;
-  options.records = 12;
-  const std::string folder = options.out + "/S-VRN.ABC/";
-  std::filesystem::create_directories(folder);
-  WriteFile(folder + "S-VRN_NM.ABC", HeaderBytesWithVersion(0));
-  ByteString tradeDossiers;
-  for (int t = 1; t <= options.tradeDossiers; ++t) {
-    tradeDossiers += TradeDossierBytes(sample::SampleContext::TradeDossierCode(t),
-                                       {"Virement", "Ch\xE8que", "Esp\xE8" "ces", "Carte", "Pr\xE9l\xE8vement"});
-  }
-  WriteFile(folder + "C983_DOS.ABC", tradeDossiers);
-  sample::SampleContext sample(options);
-  sample::WriteMembershipFiles(sample);
+  const RunResult written = RunProgram(DU_SAMPLE_EXE, {"--out", base.Path(), "--version", "0", "--trade-dossiers", "3",
+                                                       "--records", "12"});
+  ASSERT_EQ(written.exitStatus, 0) << written.errorOutput;
+  const std::string folder = base.Path() + "S-VRN.ABC/";
   const auto before = Snapshot(folder);
 
-  const RunResult run = RunUpdate("ABC", options.out + "/");
+  const RunResult run = RunUpdate("ABC", base.Path());
   ASSERT_EQ(run.exitStatus, 0) << run.errorOutput;
   const auto after = Snapshot(folder);
 
-  for (int t = 1; t <= options.tradeDossiers; ++t) {
+  for (int t = 1; t <= 3; ++t) {
     const std::string code = sample::SampleContext::TradeDossierCode(t);
     SCOPED_TRACE("trade dossier " + code);
     for (const char* stem : {"C201_DNM.", "C202_DNM.", "COTIS_55.", "COTIS_64.", "COTIS_73.", "VERST_55.",

@@ -181,21 +181,15 @@ TEST(LegacyEntries, TooManyLinesEndTheRunBeforeTheLineFileIsWritten) {
 }
 
 // The real file system, except that reading the entry file of exercise 1 fails once armed.
-class FailingEntryReads final : public FileSystem {
+class FailingEntryReads final : public ForwardingFileSystem {
  public:
   bool armed = false;
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
-    auto file = real_.Open(path, mode);
+    auto file = ForwardingFileSystem::Open(path, mode);
     if (!path.ends_with("/ECR6-1.ABC")) return file;
     return std::make_unique<FailingFile>(std::move(file), armed);
   }
-  bool Exists(const std::string& path) override { return real_.Exists(path); }
-  void Remove(const std::string& path) override { real_.Remove(path); }
-  void Rename(const std::string& from, const std::string& to) override { real_.Rename(from, to); }
-  void CopyPermissions(const std::string& from, const std::string& to) override { real_.CopyPermissions(from, to); }
-  void SyncFolder(const std::string& folder) override { real_.SyncFolder(folder); }
-  std::vector<std::string> ListFolder(const std::string& folder) override { return real_.ListFolder(folder); }
 
  private:
   class FailingFile final : public File {
@@ -215,7 +209,6 @@ class FailingEntryReads final : public FileSystem {
     std::unique_ptr<File> file_;
     const bool& armed_;
   };
-  FileSystem& real_ = PosixFileSystem();
 };
 
 TEST(LegacyEntries, ARunStoppedDuringLabelFillingLeavesTheOldLinesForTheNextRun) {

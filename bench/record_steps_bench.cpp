@@ -2,6 +2,8 @@
 // reads at once: the resize of every resize row, every release 17.1 mapping, every byte map
 // of the commercial copies and the customer re-cut. A plain memcpy of the same block is the
 // floor each step is compared with. Bytes per second count the old records' bytes.
+#include "bench_registry.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -116,16 +118,12 @@ void RegisterCommercialSteps() {
 }
 
 }  // namespace
-}  // namespace du
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  du::RegisterMemcpyFloor();
-  du::RegisterResizeRows();
-  du::RegisterMappings17();
-  du::RegisterCommercialSteps();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+void RegisterRecordSteps() {
+  RegisterMemcpyFloor();
+  RegisterResizeRows();
+  RegisterMappings17();
+  RegisterCommercialSteps();
 }
+
+}  // namespace du

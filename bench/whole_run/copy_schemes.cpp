@@ -14,7 +14,7 @@
 #include "records/shared_records.h"
 #include "structure171/mappings17.h"
 #include "structure171/structure171.h"
-#include "whole_run/counting_file_system.h"
+#include "counting_file_system.h"
 #include "whole_run/measurements.h"
 #include "whole_run/plain_files.h"
 
@@ -152,7 +152,7 @@ ResultRow Measure(const BenchSetup& setup, const SchemeCase& c, double dossierMi
   const std::string folder = base + "S-VRN." + kDossierCode + "/";
   const std::string plain = setup.work + "plain/";
   std::vector<std::uint8_t> buffer(kPlainCopyBlock);
-  std::vector<double> times, plainTimes, plainOutTimes, flushes;
+  std::vector<double> times, plainTimes, plainOutTimes, deleteTimes, flushes;
   const std::uint64_t inBytes = std::filesystem::file_size(c.source);
   std::uint64_t outBytes = 0;
   for (int r = 0; r < setup.runs; ++r) {
@@ -174,6 +174,7 @@ ResultRow Measure(const BenchSetup& setup, const SchemeCase& c, double dossierMi
     StageFile(c.source, folder + c.input);
     Recreate(plain);
     plainTimes.push_back(Seconds([&] { PlainCopy(folder + c.input, plain + c.input, buffer); }));
+    deleteTimes.push_back(Seconds([&] { std::filesystem::remove(folder + c.input); }));
   }
   std::filesystem::remove_all(base);
   std::filesystem::remove_all(plain);
@@ -192,6 +193,7 @@ ResultRow Measure(const BenchSetup& setup, const SchemeCase& c, double dossierMi
   row.seconds = Median(times);
   row.plainSeconds = Median(plainTimes);
   row.plainOutSeconds = Median(plainOutTimes);
+  row.deleteSeconds = Median(deleteTimes);
   row.flushes = Median(flushes);
   row.goal = "ratio <= 1.25";
   row.met = row.Ratio() <= 1.25;

@@ -5,12 +5,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 
 #include "app/migration.h"
 #include "records/progress.h"
 #include "whole_run/child_process.h"
-#include "whole_run/counting_file_system.h"
+#include "counting_file_system.h"
 #include "whole_run/measurements.h"
 #include "whole_run/plain_files.h"
 
@@ -70,6 +71,25 @@ InProcessRun RunInProcess(const RunFolder& run) {
   return result;
 }
 
+// The files of `before` that the run deleted or replaced.
+std::vector<std::string> GoneFiles(const std::map<std::string, FileState>& before,
+                                   const std::map<std::string, FileState>& after) {
+  std::vector<std::string> gone;
+  for (const auto& [name, state] : before) {
+    const auto now = after.find(name);
+    if (now == after.end() || now->second.inode != state.inode) gone.push_back(name);
+  }
+  return gone;
+}
+
+// Deletes those files from a fresh copy of the dossier, and returns the time it took.
+double TimeDeletions(const BenchSetup& setup, const SampleDossier& dossier, const std::vector<std::string>& names) {
+  const RunFolder run = FreshCopy(setup, dossier);
+  const auto start = std::chrono::steady_clock::now();
+  for (const std::string& name : names) std::filesystem::remove(run.folder + name);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 std::string Describe(const SampleDossier& dossier) {
   return "v" + std::to_string(dossier.version) + ", " + std::to_string(dossier.tradeDossiers) + " trade doss., " +
          std::to_string(dossier.records) + " rec/file";
@@ -87,7 +107,7 @@ std::string Format(const char* pattern, Numbers... numbers) {
 std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDossier& dossier, double dossierMiB) {
   const std::string plain = setup.work + "plain/";
   std::vector<std::uint8_t> buffer(kPlainCopyBlock);
-  std::vector<double> times, plainTimes;
+  std::vector<double> times, plainTimes, deleteTimes;
   double peak = 0;
   std::uint64_t produced = 0;
   std::size_t producedFiles = 0;
@@ -98,7 +118,8 @@ std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDos
     times.push_back(child.seconds);
     peak = std::max(peak, child.peakMiB);
 
-    const auto files = ProducedFiles(before, ListFiles(run.folder));
+    const auto after = ListFiles(run.folder);
+    const auto files = ProducedFiles(before, after);
     produced = 0;
     for (const auto& [name, size] : files) produced += size;
     producedFiles = files.size();
@@ -108,6 +129,7 @@ std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDos
     const auto start = std::chrono::steady_clock::now();
     for (const auto& [name, size] : files) PlainCopy(run.folder + name, plain + name, buffer);
     plainTimes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    deleteTimes.push_back(TimeDeletions(setup, dossier, GoneFiles(before, after)));
   }
   std::filesystem::remove_all(plain);
   const InProcessRun counted = RunInProcess(FreshCopy(setup, dossier));
@@ -124,6 +146,7 @@ std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDos
   row.mibOut = static_cast<double>(produced) / kMiB;
   row.seconds = Median(times);
   row.plainSeconds = Median(plainTimes);
+  row.deleteSeconds = Median(deleteTimes);
   row.peakMiB = peak;
   row.flushes = static_cast<double>(counted.counts.Flushes());
   row.flushSeconds = counted.counts.flushSeconds;

@@ -59,7 +59,8 @@ const Column kColumns[] = {
   {"median s",       9, [](const ResultRow& r) { return Number(r.seconds, 4); }},
   {"plain s",        8, [](const ResultRow& r) { return Number(r.plainSeconds, 4); }},
   {"ratio",          6, [](const ResultRow& r) { return Number(r.Ratio(), 2); }},
-  {"out",            5, [](const ResultRow& r) { return Number(r.RatioOut(), 2); }},
+  {"floor s",        8, [](const ResultRow& r) { return Number(r.FloorSeconds(), 4); }},
+  {"/floor",         6, [](const ResultRow& r) { return Number(r.RatioToFloor(), 2); }},
   {"MiB/s",          6, [](const ResultRow& r) { return Number(r.WriteMiBPerSecond(), 0); }},
   {"peak MiB",       8, [](const ResultRow& r) { return Number(r.peakMiB, 1); }},
   {"flushes",        7, [](const ResultRow& r) { return Number(r.flushes, 0); }},
@@ -88,19 +89,21 @@ void PrintTable(const std::vector<ResultRow>& rows, std::ostream& out) {
     line([&](const Column& column) { return column.value(row); });
     if (!row.note.empty()) out << "     " << row.note << '\n';
   }
-  out << "ratio: median time / median plain copy of the same input file (for a migration: of every file it\n"
-         "produced); out: / plain copy of the file the scheme produced; MiB/s: bytes written per second.\n";
+  out << "ratio: median time / median plain copy of the input file (for a migration: of every file it produced).\n"
+         "floor: plain copy of the files produced + deletion of the input files the run deletes or replaces;\n"
+         "/floor: median time / floor. MiB/s: bytes produced per second. Peak: highest of the runs.\n";
 }
 
 void WriteCsv(const std::vector<ResultRow>& rows, const std::string& path) {
   std::ofstream out(path);
   out << "group,case,subject,dossier_mib,version,runs,mib_in,mib_out,median_s,plain_copy_s,ratio,"
-         "plain_copy_out_s,ratio_out,write_mib_s,plain_write_mib_s,peak_mib,flushes,flush_s,goal,met,note\n";
+         "plain_copy_out_s,ratio_out,delete_s,floor_s,ratio_to_floor,write_mib_s,plain_write_mib_s,peak_mib,flushes,flush_s,goal,met,note\n";
   for (const ResultRow& r : rows) {
     out << Quoted(r.group) << ',' << Quoted(r.name) << ',' << Quoted(r.subject) << ',' << Number(r.dossierMiB, 1) << ','
         << r.version << ',' << r.runs << ',' << Number(r.mibIn, 3) << ',' << Number(r.mibOut, 3) << ','
         << Number(r.seconds, 6) << ',' << Number(r.plainSeconds, 6) << ',' << Number(r.Ratio(), 3) << ','
-        << Number(r.plainOutSeconds, 6) << ',' << Number(r.RatioOut(), 3) << ',' << Number(r.WriteMiBPerSecond(), 1)
+        << Number(r.plainOutSeconds, 6) << ',' << Number(r.RatioOut(), 3) << ',' << Number(r.deleteSeconds, 6) << ','
+        << Number(r.FloorSeconds(), 6) << ',' << Number(r.RatioToFloor(), 3) << ',' << Number(r.WriteMiBPerSecond(), 1)
         << ',' << Number(r.PlainWriteMiBPerSecond(), 1) << ',' << Number(r.peakMiB, 1) << ',' << Number(r.flushes, 1)
         << ',' << Number(r.flushSeconds, 6) << ',' << Quoted(r.goal) << ',' << Met(r) << ',' << Quoted(r.note) << '\n';
   }

@@ -12,6 +12,10 @@ double Median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+double ResultRow::FloorSeconds() const {
+  return (std::isnan(plainOutSeconds) ? plainSeconds : plainOutSeconds) + deleteSeconds;
+}
+
 // The plain copy of the produced bytes where it was measured, else that of the input.
 double ResultRow::PlainWriteMiBPerSecond() const {
   if (!std::isnan(plainOutSeconds)) return mibOut / plainOutSeconds;

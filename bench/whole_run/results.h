@@ -25,6 +25,7 @@ struct ResultRow {
   double seconds = kNone;         // median wall time
   double plainSeconds = kNone;    // median plain copy of the input file (of the produced files for a migration)
   double plainOutSeconds = kNone; // median plain copy of the produced file (copy schemes)
+  double deleteSeconds = kNone;   // median time to delete the input files the run deletes or replaces
   double peakMiB = kNone;         // highest peak resident memory of the runs
   double flushes = kNone;         // flushes per run (median)
   double flushSeconds = kNone;    // their time per run (median)
@@ -34,6 +35,10 @@ struct ResultRow {
 
   double Ratio() const { return seconds / plainSeconds; }
   double RatioOut() const { return seconds / plainOutSeconds; }
+  // What no conversion can go below on this machine: a plain copy of the bytes it produces,
+  // and the deletion of the files it must delete.
+  double FloorSeconds() const;
+  double RatioToFloor() const { return seconds / FloorSeconds(); }
   double WriteMiBPerSecond() const { return mibOut / seconds; }
   double PlainWriteMiBPerSecond() const;
 };

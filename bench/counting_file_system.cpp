@@ -1,4 +1,4 @@
-#include "whole_run/counting_file_system.h"
+#include "counting_file_system.h"
 
 #include <chrono>
 

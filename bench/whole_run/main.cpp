@@ -132,10 +132,12 @@ int Run(const Options& options) {
     const SampleDossier oldest = WriteSizedDossier(setup.sampleExe, prefix + "-v0/", 0, bytes);
     const SampleDossier recent = WriteSizedDossier(setup.sampleExe, prefix + "-v150/", 150, bytes);
     for (const SampleDossier* d : {&oldest, &recent}) {
-      info << "dossier of " << size << " MiB, version " << d->version << ": " << d->bytes / (1 << 20) << " MiB, "
+      std::ostringstream line;
+      line << "dossier of " << size << " MiB, version " << d->version << ": " << d->bytes / (1 << 20) << " MiB, "
            << d->tradeDossiers << " trade dossiers, --records " << d->records << '\n';
+      info << line.str();
+      std::cout << line.str() << std::flush;
     }
-    std::cout << info.str().substr(info.str().rfind('\n', info.str().size() - 2) + 1) << std::flush;
     for (ResultRow& row : MeasureCopySchemes(setup, oldest, recent, size)) schemes.push_back(std::move(row));
     for (const SampleDossier* d : {&oldest, &recent}) {
       for (ResultRow& row : MeasureMigration(setup, *d, size)) migrations.push_back(std::move(row));
@@ -159,9 +161,10 @@ int Run(const Options& options) {
   }
   if (!options.keep) std::filesystem::remove_all(options.work);
 
-  info << "ended " << Now() << ", load average " << LoadAverage() << '\n';
+  const std::string ended = "ended " + Now() + ", load average " + LoadAverage() + "\n";
+  info << ended;
   PrintTable(rows, std::cout);
-  std::cout << info.str().substr(info.str().rfind('\n', info.str().size() - 2) + 1);
+  std::cout << ended;
   WriteCsv(rows, options.results + "/results.csv");
   WriteSvgChart(rows, options.results + "/throughput.svg");
   std::ofstream(options.results + "/run-info.txt") << info.str();

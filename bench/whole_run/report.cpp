@@ -130,8 +130,8 @@ void WriteSvgChart(const std::vector<ResultRow>& rows, const std::string& path) 
 
   const char* colours[] = {"#4e79a7", "#f28e2b", "#59a14f", "#e15759", "#76b7b2"};
   const int left = 60, plotHeight = 260, topMargin = 40, barWidth = 18, gap = 26;
-  const int groupWidth = static_cast<int>(sizes.size()) * 2 * barWidth + gap;
-  const int width = left + static_cast<int>(cases.size()) * groupWidth + 20;
+  const int groupWidth = std::max(120, static_cast<int>(sizes.size()) * 2 * barWidth + gap);
+  const int width = std::max(640, left + static_cast<int>(cases.size()) * groupWidth + 20);
   const int height = topMargin + plotHeight + 90;
   const auto y = [&](double value) { return topMargin + plotHeight - value / axisTop * plotHeight; };
 
@@ -139,7 +139,7 @@ void WriteSvgChart(const std::vector<ResultRow>& rows, const std::string& path) 
   svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
       << "\" font-family=\"sans-serif\" font-size=\"11\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-      << "<text x=\"" << left << "\" y=\"18\" font-size=\"13\">Write throughput (MiB/s, medians); outlined: plain copy of the same bytes</text>\n";
+      << "<text x=\"" << left << "\" y=\"18\" font-size=\"13\">Bytes produced per second (MiB/s, medians); outlined: a plain copy of the same bytes</text>\n";
   for (int i = 0; i <= 5; ++i) {
     const double value = axisTop * i / 5;
     svg << "<line x1=\"" << left << "\" x2=\"" << width - 10 << "\" y1=\"" << y(value) << "\" y2=\"" << y(value)
@@ -147,7 +147,7 @@ void WriteSvgChart(const std::vector<ResultRow>& rows, const std::string& path) 
         << Number(value, 0) << "</text>\n";
   }
   for (std::size_t c = 0; c < cases.size(); ++c) {
-    const int x0 = left + static_cast<int>(c) * groupWidth + gap / 2;
+    const int x0 = left + static_cast<int>(c) * groupWidth + (groupWidth - static_cast<int>(sizes.size()) * 2 * barWidth) / 2;
     int s = 0;
     for (const double size : sizes) {
       const auto bar = bars.find({cases[c], size});
@@ -165,9 +165,14 @@ void WriteSvgChart(const std::vector<ResultRow>& rows, const std::string& path) 
       }
       ++s;
     }
+    // The case's name under its bars, its first word on one line and the rest on the next.
     const int middle = x0 + static_cast<int>(sizes.size()) * barWidth;
-    svg << "<text x=\"" << middle << "\" y=\"" << y(0) + 14 << "\" text-anchor=\"end\" transform=\"rotate(-30 "
-        << middle << ' ' << y(0) + 14 << ")\">" << Escaped(cases[c]) << "</text>\n";
+    const std::size_t space = cases[c].find(' ');
+    const std::string first = cases[c].substr(0, space);
+    const std::string rest = space == std::string::npos ? std::string() : cases[c].substr(space + 1);
+    svg << "<text x=\"" << middle << "\" y=\"" << y(0) + 16 << "\" text-anchor=\"middle\">" << Escaped(first)
+        << "</text><text x=\"" << middle << "\" y=\"" << y(0) + 30 << "\" text-anchor=\"middle\">" << Escaped(rest)
+        << "</text>\n";
   }
   int s = 0;
   for (const double size : sizes) {

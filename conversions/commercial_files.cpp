@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "conversions/account_lookups.h"
 #include "conversions/commercial_records.h"
@@ -30,6 +31,12 @@ namespace {
 // ------------------------------------------------------------------ customer texts re-cut
 
 constexpr Byte kTab = 9;
+
+// The bytes of a text member, as characters, without a copy.
+std::string_view TextOf(ConstByteSpan record, const Member& text) {
+  const ConstByteSpan bytes = Bytes(record, text);
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 std::string_view WithoutTrailingSpaces(std::string_view text) {
   const std::size_t last = text.find_last_not_of(' ');
@@ -123,16 +130,21 @@ void AppendCollectionWords(Dossier& dossier) {
 }  // namespace
 
 // CustomerText30A widened to the 45-character text, the other three texts joined by tabs into
-// the 75-character text.
+// the 75-character text. Record by record over the whole file: no text is allocated.
 void RecutCustomerTexts(ConstByteSpan oldRecord, ByteSpan newRecord) {
+  using Older = CustomerOlderTexts;
   std::copy(oldRecord.begin(), oldRecord.end(), newRecord.begin());
-  const auto trimmed = [&oldRecord](const Member& text) {
-    return std::string(WithoutTrailingSpaces(GetText(oldRecord, text)));
-  };
-  PutText(newRecord, Customer55Record::CustomerText45, GetText(oldRecord, CustomerOlderTexts::CustomerText30A));
-  PutText(newRecord, Customer55Record::CustomerLines75,
-          trimmed(CustomerOlderTexts::CustomerText30B) + '\t' + trimmed(CustomerOlderTexts::CustomerText30C) + '\t' +
-              trimmed(CustomerOlderTexts::CustomerText30D));
+  PutText(newRecord, Customer55Record::CustomerText45, TextOf(oldRecord, Older::CustomerText30A));
+  // Two tabs whatever the texts hold; PutText cuts the joined text to its 75 characters.
+  std::array<char, 3 * Older::CustomerText30B.width + 2> joined{};
+  std::size_t used = 0;
+  for (const Member* text : {&Older::CustomerText30B, &Older::CustomerText30C, &Older::CustomerText30D}) {
+    if (text != &Older::CustomerText30B) joined[used++] = '\t';
+    const std::string_view trimmed = WithoutTrailingSpaces(TextOf(oldRecord, *text));
+    std::copy(trimmed.begin(), trimmed.end(), joined.begin() + static_cast<std::ptrdiff_t>(used));
+    used += trimmed.size();
+  }
+  PutText(newRecord, Customer55Record::CustomerLines75, std::string_view(joined.data(), used));
 }
 
 void ConvertCommercialFiles(Dossier& dossier) {

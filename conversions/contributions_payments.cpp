@@ -10,9 +10,9 @@
 #include <optional>
 #include <string_view>
 
-#include "conversions/byte_map.h"
 #include "conversions/dossier_loops.h"
 #include "conversions/families.h"
+#include "conversions/guarded_copy.h"
 #include "conversions/membership_records.h"
 #include "conversions/record_rewrites.h"
 #include "conversions/text_helpers.h"
@@ -31,14 +31,15 @@ static_assert(stem::C201_DNM.recordLength == C201::kLength && stem::C202_DNM.rec
               stem::VERST_63.recordLength == Payment63Record::kLength);
 
 // "C201_DNM." to "C202_DNM.": ContribWord4 appended as two zero bytes.
-constexpr std::array kC201ToC202{
+constexpr std::array kC201ToC202Rules{
     Copy(Through(C202::ContribWord1, C202::ContribWord3), Through(C201::ContribWord1, C201::ContribWord3)),
     Zeros(C202::ContribWord4),
 };
-static_assert(MapsExactly(kC201ToC202, C201::kLength, C202::kLength));
+constexpr ConversionStep kC201ToC202{stem::C201_DNM, stem::C202_DNM, CountWidth::k16, kC201ToC202Rules};
+static_assert(MapsExactly(kC201ToC202));
 
 // "C202_DNM." to "COTIS_55.": the members of the payment-mode release appended.
-constexpr std::array kC202To55{
+constexpr std::array kC202To55Rules{
     Copy(Through(C55::ContribWord1, C55::ContribWord4), Through(C202::ContribWord1, C202::ContribWord4)),
     Copy(C55::MovedText, C202::FormerText),  // its 22 characters followed by 8 spaces
     Zeros(C55::ContribValue2),
@@ -48,14 +49,16 @@ constexpr std::array kC202To55{
     Copy(C55::ContribValue5, C202::ContribValue1),
     Zeros(C55::PaymentModeIndex),
 };
-static_assert(MapsExactly(kC202To55, C202::kLength, C55::kLength));
+constexpr ConversionStep kC202To55{stem::C202_DNM, stem::COTIS_55, CountWidth::k16, kC202To55Rules};
+static_assert(MapsExactly(kC202To55));
 
 // "COTIS_55." to "COTIS_64.": FormerText, now held by MovedText, is dropped.
-constexpr std::array k55To64{
+constexpr std::array k55To64Rules{
     Copy(Through(C64::ContribWord1, C64::ContribText7), Through(C55::ContribWord1, C55::ContribText7)),
     Copy(Through(C64::ContribText8, C64::PaymentModeIndex), Through(C55::ContribText8, C55::PaymentModeIndex)),
 };
-static_assert(MapsExactly(k55To64, C55::kLength, C64::kLength));
+constexpr ConversionStep k55To64{stem::COTIS_55, stem::COTIS_64, CountWidth::k16, k55To64Rules};
+static_assert(MapsExactly(k55To64));
 
 // "VERST_55." to "VERST_63.": PaymentModeIndex, a zero byte, inserted before byte 14, right
 // after PaymentCode; "VERST_63." to "VERST_70.": PaymentWord5, two zero bytes, appended.
@@ -136,8 +139,8 @@ void ConvertContributionsAndPayments(Dossier& dossier) {
   if (dossier.dataVersion < 63) {
     ForEachTradeDossier(dossier, [&] {
       const PaymentModes modes(dossier.tradeDossier);
-      GuardedCopy(dossier, stem::C201_DNM, stem::C202_DNM, CountWidth::k16, ByteMapper(kC201ToC202));
-      GuardedCopy(dossier, stem::C202_DNM, stem::COTIS_55, CountWidth::k16, ByteMapper(kC202To55));
+      GuardedCopy(dossier, kC201ToC202);
+      GuardedCopy(dossier, kC202To55);
       RewriteInPlace16(dossier, stem::COTIS_55, RecodeContributionCodes(modes));
       RewriteInPlace16(dossier, stem::VERST_55, RecodePaymentCodes);
       ResizeFile(dossier, stem::VERST_55, stem::VERST_63, kPaymentModeIndexPosition, kZeroFill);
@@ -145,9 +148,7 @@ void ConvertContributionsAndPayments(Dossier& dossier) {
     });
   }
   if (dossier.dataVersion < 64) {
-    ForEachTradeDossier(dossier, [&] {
-      GuardedCopy(dossier, stem::COTIS_55, stem::COTIS_64, CountWidth::k16, ByteMapper(k55To64));
-    });
+    ForEachTradeDossier(dossier, [&] { GuardedCopy(dossier, k55To64); });
   }
   if (dossier.dataVersion < 65) {
     ForEachTradeDossier(dossier, [&] {

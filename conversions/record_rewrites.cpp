@@ -5,21 +5,6 @@
 
 namespace du {
 
-void GuardedCopy(Dossier& dossier, const FileStem& oldFile, const FileStem& newFile, CountWidth count,
-                 const RecordMapper& map) {
-  FileSystem& fs = dossier.fs;
-  const std::string oldPath = FileName(dossier, oldFile);
-  const std::string newPath = FileName(dossier, newFile);
-  {
-    RecordFile newRecords(fs, newPath, newFile.recordLength);
-    const std::int64_t newCount = count == CountWidth::k16 ? newRecords.Count16() : newRecords.Count();
-    if (newCount != 0 || !fs.Exists(oldPath)) return;
-  }
-  CopyRecords(fs, {oldPath, oldFile.recordLength, newPath, newFile.recordLength, count}, map);
-  fs.Remove(oldPath);
-  dossier.progress.BetweenFiles();
-}
-
 void RewriteInPlace16(Dossier& dossier, const FileStem& file, const RecordMapper& map) {
   const std::string path = FileName(dossier, file);
   CopyRecords(dossier.fs, {path, file.recordLength, path, file.recordLength, CountWidth::k16}, map);

@@ -208,11 +208,17 @@ void ClearSettingsTexts(Dossier& dossier) {
   });
 }
 
-// Collections and deposits get CollectionWord3 = 0 appended (two zero bytes).
+// Collections and deposits get CollectionWord3 = 0 appended (two zero bytes after the 60 of
+// the old record).
+constexpr FileResize kCollectionsC983To70{stem::C983_REC, stem::RECOU_70, 61, 0};
+constexpr FileResize kDepositsC991To70{stem::C991_ACP, stem::ACOMP_70, 61, 0};
+static_assert(stem::C983_REC.recordLength == 60 && stem::RECOU_70.recordLength == 62);
+static_assert(stem::C991_ACP.recordLength == 60 && stem::ACOMP_70.recordLength == 62);
+
 void AppendCollectionWords(Dossier& dossier) {
   ForEachTradeDossier(dossier, [&] {
-    ResizeRecords(dossier, FileName(dossier, stem::C983_REC), 60, FileName(dossier, stem::RECOU_70), 62, 61, 0);
-    ResizeRecords(dossier, FileName(dossier, stem::C991_ACP), 60, FileName(dossier, stem::ACOMP_70), 62, 61, 0);
+    ResizeRecords(dossier, kCollectionsC983To70);
+    ResizeRecords(dossier, kDepositsC991To70);
   });
 }
 

@@ -15,6 +15,7 @@
 #include "conversions/guarded_copy.h"
 #include "conversions/membership_records.h"
 #include "conversions/record_rewrites.h"
+#include "conversions/resize_records.h"
 #include "conversions/text_helpers.h"
 
 namespace du {
@@ -62,11 +63,10 @@ static_assert(MapsExactly(k55To64));
 
 // "VERST_55." to "VERST_63.": PaymentModeIndex, a zero byte, inserted before byte 14, right
 // after PaymentCode; "VERST_63." to "VERST_70.": PaymentWord5, two zero bytes, appended.
-constexpr std::int16_t kPaymentModeIndexPosition = 14;
-constexpr std::int16_t kPaymentWord5Position = 55;
-constexpr std::int16_t kZeroFill = 0;
-static_assert(Payment63Record::PaymentModeIndex.offset + 1 == kPaymentModeIndexPosition);
-static_assert(Payment63Record::kLength + 1 == kPaymentWord5Position);
+constexpr FileResize kPayments55To63{stem::VERST_55, stem::VERST_63, 14, 0};
+constexpr FileResize kPayments63To70{stem::VERST_63, stem::VERST_70, 55, 0};
+static_assert(Payment63Record::PaymentModeIndex.offset + 1 == kPayments55To63.position);
+static_assert(Payment63Record::kLength + 1 == kPayments63To70.position);
 
 constexpr Byte kCheque = 'C';
 constexpr Byte kCash = 'E';
@@ -143,7 +143,7 @@ void ConvertContributionsAndPayments(Dossier& dossier) {
       GuardedCopy(dossier, kC202To55);
       RewriteInPlace16(dossier, stem::COTIS_55, RecodeContributionCodes(modes));
       RewriteInPlace16(dossier, stem::VERST_55, RecodePaymentCodes);
-      ResizeFile(dossier, stem::VERST_55, stem::VERST_63, kPaymentModeIndexPosition, kZeroFill);
+      ResizeRecords(dossier, kPayments55To63);
       RewriteInPlace16(dossier, stem::VERST_63, SetPaymentModeIndexes(modes));
     });
   }
@@ -151,9 +151,7 @@ void ConvertContributionsAndPayments(Dossier& dossier) {
     ForEachTradeDossier(dossier, [&] { GuardedCopy(dossier, k55To64); });
   }
   if (dossier.dataVersion < 65) {
-    ForEachTradeDossier(dossier, [&] {
-      ResizeFile(dossier, stem::VERST_63, stem::VERST_70, kPaymentWord5Position, kZeroFill);
-    });
+    ForEachTradeDossier(dossier, [&] { ResizeRecords(dossier, kPayments63To70); });
   }
 }
 

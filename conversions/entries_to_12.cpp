@@ -101,7 +101,7 @@ void ConvertEntriesTo12(Dossier& dossier) {
   BusyPointer busy(dossier.progress);
   const JournalCodes journals(dossier);
   ForEachExercise(dossier, AbsentExercise::kSkip, [&](int exercise, ConstByteSpan exerciseRecord) {
-    ResizeExerciseFile(dossier, exercise, kEntriesTo12);
+    ResizeRecords(dossier, kEntriesTo12, exercise);
     RenumberEntries(dossier, exercise, exerciseRecord, journals);
   });
 }

@@ -55,9 +55,9 @@ void CopyLegacyLines(Dossier& dossier, int exercise) {
 void ConvertLegacyEntries(Dossier& dossier) {
   BusyPointer busy(dossier.progress);
   ForEachExercise(dossier, AbsentExercise::kStop, [&](int exercise, ConstByteSpan /*exerciseRecord*/) {
-    ResizeExerciseFile(dossier, exercise, kEntriesTo6);
+    ResizeRecords(dossier, kEntriesTo6, exercise);
     CopyLegacyLines(dossier, exercise);
-    if (dossier.dataVersion < kLinesTo70Below) ResizeExerciseFile(dossier, exercise, kLinesTo70);
+    if (dossier.dataVersion < kLinesTo70Below) ResizeRecords(dossier, kLinesTo70, exercise);
   });
 }
 

@@ -1,5 +1,4 @@
-// The ways the old releases' conversions produce files besides the guarded copy: a rewrite of
-// a file in place, and the resize copy between two catalogued files. Both publish atomically.
+// A rewrite of a record file in place, published atomically.
 #pragma once
 
 #include "records/catalogue.h"
@@ -12,10 +11,5 @@ namespace du {
 // trailing partial record stays as it is, a missing file is created empty. More than 32767
 // records end the run before anything is written.
 void RewriteInPlace16(Dossier& dossier, const FileStem& file, const RecordMapper& map);
-
-// ResizeRecords between two files of the current trade dossier (or of the dossier), with the
-// record lengths of the catalogue: `fillCode` bytes go in before byte `position` (from 1).
-void ResizeFile(Dossier& dossier, const FileStem& oldFile, const FileStem& newFile, std::int16_t position,
-                std::int16_t fillCode);
 
 }  // namespace du

@@ -31,4 +31,16 @@ void ResizeRecords(Dossier& dossier, const std::string& oldFile, std::int32_t ol
               ResizeMapper(oldLen, newLen, static_cast<std::size_t>(position), static_cast<Byte>(fillCode)));
 }
 
+void ResizeRecords(Dossier& dossier, const FileResize& resize) {
+  ResizeRecords(dossier, FileName(dossier, resize.oldFile), static_cast<std::int32_t>(resize.oldFile.recordLength),
+                FileName(dossier, resize.newFile), static_cast<std::int32_t>(resize.newFile.recordLength),
+                resize.position, resize.fill);
+}
+
+void ResizeRecords(Dossier& dossier, const FileResize& resize, int exercise) {
+  ResizeRecords(dossier, FileName(dossier, resize.oldFile, exercise),
+                static_cast<std::int32_t>(resize.oldFile.recordLength), FileName(dossier, resize.newFile, exercise),
+                static_cast<std::int32_t>(resize.newFile.recordLength), resize.position, resize.fill);
+}
+
 }  // namespace du

@@ -7,7 +7,7 @@
 #include "conversions/families.h"
 #include "conversions/guarded_copy.h"
 #include "conversions/membership_records.h"
-#include "conversions/record_rewrites.h"
+#include "conversions/resize_records.h"
 
 namespace du {
 namespace {
@@ -28,16 +28,15 @@ constexpr ConversionStep kC201To56{stem::C201_RFI, stem::RFISC_56, CountWidth::k
 static_assert(MapsExactly(kC201To56));
 
 // "RFISC_56." to "RFISC_80.": ReceiptText11 and ReceiptFlag appended as 6 spaces.
-constexpr std::int16_t kReceiptText11Position = 251;
-constexpr std::int16_t kSpaceFill = 32;
-static_assert(R80::ReceiptText11.offset + 1 == kReceiptText11Position && R80::ReceiptFlag.end() == R80::kLength);
+constexpr FileResize k56To80{stem::RFISC_56, stem::RFISC_80, 251, kSpace};
+static_assert(R80::ReceiptText11.offset + 1 == k56To80.position && R80::ReceiptFlag.end() == R80::kLength);
 
 }  // namespace
 
 void ConvertTaxReceiptsTo80(Dossier& dossier) {
   ForEachTradeDossier(dossier, [&] {
     GuardedCopy(dossier, kC201To56);
-    ResizeFile(dossier, stem::RFISC_56, stem::RFISC_80, kReceiptText11Position, kSpaceFill);
+    ResizeRecords(dossier, k56To80);
   });
 }
 

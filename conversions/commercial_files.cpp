@@ -15,6 +15,7 @@
 #include "conversions/commercial_records.h"
 #include "conversions/default_accounts.h"
 #include "conversions/dossier_loops.h"
+#include "conversions/edit_records.h"
 #include "conversions/families.h"
 #include "conversions/guarded_copy.h"
 #include "conversions/payment_mode_classes.h"
@@ -121,15 +122,16 @@ std::string_view WithoutTrailingSpaces(std::string_view text) {
 
 // The older variant of a customer's texts becomes the newer one: CustomerText30A widened to
 // the 45-character text, the other three texts joined by tabs into the 75-character text.
-void RecutCustomerTexts(ConstByteSpan oldRecord, ByteSpan newRecord) {
-  std::copy(oldRecord.begin(), oldRecord.end(), newRecord.begin());
-  const auto trimmed = [&oldRecord](const Member& text) {
-    return std::string(WithoutTrailingSpaces(GetText(oldRecord, text)));
+void RecutCustomerTexts(ByteSpan customer) {
+  const auto trimmed = [&customer](const Member& text) {
+    return std::string(WithoutTrailingSpaces(GetText(customer, text)));
   };
-  PutText(newRecord, Customer55Record::CustomerText45, GetText(oldRecord, CustomerOlderTexts::CustomerText30A));
-  PutText(newRecord, Customer55Record::CustomerLines75,
-          trimmed(CustomerOlderTexts::CustomerText30B) + '\t' + trimmed(CustomerOlderTexts::CustomerText30C) + '\t' +
-              trimmed(CustomerOlderTexts::CustomerText30D));
+  const std::string text45 = GetText(customer, CustomerOlderTexts::CustomerText30A);
+  const std::string lines75 = trimmed(CustomerOlderTexts::CustomerText30B) + '\t' +
+                              trimmed(CustomerOlderTexts::CustomerText30C) + '\t' +
+                              trimmed(CustomerOlderTexts::CustomerText30D);
+  PutText(customer, Customer55Record::CustomerText45, text45);
+  PutText(customer, Customer55Record::CustomerLines75, lines75);
 }
 
 // "C204_CLI." of the older variant is re-cut in place. The variant is told by record 1: a tab
@@ -147,9 +149,7 @@ void RecutCustomerFile(Dossier& dossier) {
   if (std::find(lines.begin(), lines.end(), kTab) != lines.end()) return;
 
   BusyPointer busy(dossier.progress);
-  CopyRecords(dossier.fs, {path, Customer55Record::kLengthC204, path, Customer55Record::kLengthC204, CountWidth::k16},
-              RecutCustomerTexts);
-  dossier.progress.BetweenFiles();
+  EditRecords(dossier, path, Customer55Record::kLengthC204, RecutCustomerTexts);
 }
 
 // ------------------------------------------------------------------ settings

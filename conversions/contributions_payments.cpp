@@ -6,15 +6,14 @@
 // The old releases stored the payment code as byte 1 (cheque), byte 2 (cash) or anything else
 // (other); from release 55 on it is the letter "C", "E" or "A", and a cheque or cash payment
 // also records which of the trade dossier's five payment modes is the cheque or cash mode.
-#include <algorithm>
 #include <optional>
 #include <string_view>
 
 #include "conversions/dossier_loops.h"
+#include "conversions/edit_records.h"
 #include "conversions/families.h"
 #include "conversions/guarded_copy.h"
 #include "conversions/membership_records.h"
-#include "conversions/record_rewrites.h"
 #include "conversions/resize_records.h"
 #include "conversions/text_helpers.h"
 
@@ -107,28 +106,21 @@ class PaymentModes {
   std::optional<Byte> cash_;
 };
 
-void CopyWhole(ConstByteSpan oldRecord, ByteSpan newRecord) {
-  std::copy(oldRecord.begin(), oldRecord.end(), newRecord.begin());
-}
-
-RecordMapper RecodeContributionCodes(const PaymentModes& modes) {
-  return [modes](ConstByteSpan oldRecord, ByteSpan record) {
-    CopyWhole(oldRecord, record);
+RecordEdit RecodeContributionCodes(const PaymentModes& modes) {
+  return [modes](ByteSpan record) {
     Byte& code = record[C55::PaymentCode.offset];
     code = RecodedPaymentCode(code);
     modes.SetIndex(code, record[C55::PaymentModeIndex.offset]);
   };
 }
 
-void RecodePaymentCodes(ConstByteSpan oldRecord, ByteSpan record) {
-  CopyWhole(oldRecord, record);
+void RecodePaymentCodes(ByteSpan record) {
   Byte& code = record[Payment55Record::PaymentCode.offset];
   code = RecodedPaymentCode(code);
 }
 
-RecordMapper SetPaymentModeIndexes(const PaymentModes& modes) {
-  return [modes](ConstByteSpan oldRecord, ByteSpan record) {
-    CopyWhole(oldRecord, record);
+RecordEdit SetPaymentModeIndexes(const PaymentModes& modes) {
+  return [modes](ByteSpan record) {
     modes.SetIndex(record[Payment63Record::PaymentCode.offset], record[Payment63Record::PaymentModeIndex.offset]);
   };
 }
@@ -141,10 +133,10 @@ void ConvertContributionsAndPayments(Dossier& dossier) {
       const PaymentModes modes(dossier.tradeDossier);
       GuardedCopy(dossier, kC201ToC202);
       GuardedCopy(dossier, kC202To55);
-      RewriteInPlace16(dossier, stem::COTIS_55, RecodeContributionCodes(modes));
-      RewriteInPlace16(dossier, stem::VERST_55, RecodePaymentCodes);
+      EditRecords(dossier, stem::COTIS_55, RecodeContributionCodes(modes));
+      EditRecords(dossier, stem::VERST_55, RecodePaymentCodes);
       ResizeRecords(dossier, kPayments55To63);
-      RewriteInPlace16(dossier, stem::VERST_63, SetPaymentModeIndexes(modes));
+      EditRecords(dossier, stem::VERST_63, SetPaymentModeIndexes(modes));
     });
   }
   if (dossier.dataVersion < 64) {

@@ -19,10 +19,10 @@
 #include "conversions/families.h"
 #include "conversions/guarded_copy.h"
 #include "conversions/payment_mode_classes.h"
-#include "conversions/record_rewrite.h"
 #include "conversions/resize_records.h"
 #include "records/data_files.h"
 #include "records/record_file.h"
+#include "records/replace_records.h"
 
 namespace du {
 namespace {
@@ -164,7 +164,7 @@ SettingsBytes ReadTradeSettings(Dossier& dossier) {
 
 void WriteTradeSettings(Dossier& dossier, const SettingsBytes& settings) {
   const std::array changes{RecordChange{1, settings}};
-  RewriteRecords(dossier.fs, FileName(dossier, stem::C201_CDM), TradeSettingsC201Record::kLength, changes);
+  ReplaceRecords(dossier.fs, FileName(dossier, stem::C201_CDM), TradeSettingsC201Record::kLength, changes);
 }
 
 // Adds the default accounts (also to a dossier without trade dossiers), then completes each

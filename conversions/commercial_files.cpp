@@ -39,7 +39,7 @@ using Line = DocumentLine55Record;
 // "C995_CLI." to "C202_CLI.": CustomerText36 added.
 constexpr std::array kCustomersC995ToC202Rules{
     Keep(Through(Customer::CustomerText1, Customer::CustomerLines75)),
-    Constant(Customer::CustomerText36, ""),
+    Constant(Customer::CustomerText36, ""),  // empty
 };
 
 // "C202_CLI." to "C203_CLI.": the name-and-address block copied into the second block.
@@ -50,7 +50,7 @@ constexpr std::array kCustomersC202ToC203Rules{
     Copy(Customer::SecondAddressLine1, Customer::AddressLine1),
     Copy(Customer::SecondAddressLine2, Customer::AddressLine2),
     Copy(Customer::SecondAddressLine3, Customer::AddressLine3),
-    Zeros(Customer::CustomerEndByte),
+    Zeros(Customer::CustomerEndByte),  // a zero byte
 };
 
 // "C994_FCT."/"C994_CMD." to "C203_FCT."/"C203_CMD.": the name-and-address block copied
@@ -62,33 +62,33 @@ constexpr std::array kDocumentsC994ToC203Rules{
     Copy(Document::SecondAddressLine1, Document::AddressLine1),
     Copy(Document::SecondAddressLine2, Document::AddressLine2),
     Copy(Document::SecondAddressLine3, Document::AddressLine3),
-    Zeros(Document::DocumentEndByte),
+    Zeros(Document::DocumentEndByte),  // a zero byte
 };
 
 // "C203_CLI." to "C204_CLI.": CustomerText25 added.
 constexpr std::array kCustomersC203ToC204Rules{
     Keep(Through(Customer::CustomerText1, Customer::CustomerEndByte)),
-    Constant(Customer::CustomerText25, ""),
+    Constant(Customer::CustomerText25, ""),  // empty
 };
 
 // "C992_ART." to "ARTIC_55.".
 constexpr std::array kArticlesC992To55Rules{
     Keep(Article::ArticleBytes1),
-    Zeros(Article::ArticleWord),
-    Constant(Article::ArticleText, ""),
+    Zeros(Article::ArticleWord),  // = 0
+    Constant(Article::ArticleText, ""),  // empty
 };
 
 // "C983_LFT."/"C991_LCM." to "LGFCT_55."/"LGCMD_55.".
 constexpr std::array kLinesC983To55Rules{
     Keep(Line::LineBytes1),
-    Zeros(Line::LineWord),
+    Zeros(Line::LineWord),  // = 0
 };
 
 // "C204_CLI." to "CLIEN_55.".
 constexpr std::array kCustomersC204To55Rules{
     Keep(Through(Customer::CustomerText1, Customer::CustomerText25)),
     Constant(Customer::CustomerFlag, "N"),  // "N": no
-    Zeros(Customer::CustomerValue),
+    Zeros(Customer::CustomerValue),  // = 0
 };
 
 // The copies of the oldest files. Customers, invoices, orders and articles were counted in

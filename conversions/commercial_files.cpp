@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "conversions/account_lookups.h"
 #include "conversions/commercial_records.h"
@@ -115,23 +116,40 @@ static_assert(MapsExactly(kCustomersC995ToC202) && MapsExactly(kCustomersC202ToC
 
 constexpr Byte kTab = 9;
 
+// The bytes of a text member, as characters, without a copy.
+std::string_view TextOf(ConstByteSpan record, const Member& text) {
+  const ConstByteSpan bytes = Bytes(record, text);
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 std::string_view WithoutTrailingSpaces(std::string_view text) {
   const std::size_t last = text.find_last_not_of(' ');
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
-// The older variant of a customer's texts becomes the newer one: CustomerText30A widened to
-// the 45-character text, the other three texts joined by tabs into the 75-character text.
+// The older variant of a customer's texts becomes the newer one, in place: CustomerText30A
+// widened to the 45-character text, the other three texts joined by tabs into the
+// 75-character text. No text is allocated, as the re-cut runs over every customer.
 void RecutCustomerTexts(ByteSpan customer) {
-  const auto trimmed = [&customer](const Member& text) {
-    return std::string(WithoutTrailingSpaces(GetText(customer, text)));
+  using Older = CustomerOlderTexts;
+  // The three texts are joined before the wider first text overwrites the start of them.
+  std::array<char, 3 * Older::CustomerText30B.width + 2> joined{};
+  std::size_t used = 0;
+  const auto append = [&joined, &used](std::string_view part) {
+    std::copy(part.begin(), part.end(), joined.begin() + static_cast<std::ptrdiff_t>(used));
+    used += part.size();
   };
-  const std::string text45 = GetText(customer, CustomerOlderTexts::CustomerText30A);
-  const std::string lines75 = trimmed(CustomerOlderTexts::CustomerText30B) + '\t' +
-                              trimmed(CustomerOlderTexts::CustomerText30C) + '\t' +
-                              trimmed(CustomerOlderTexts::CustomerText30D);
-  PutText(customer, Customer55Record::CustomerText45, text45);
-  PutText(customer, Customer55Record::CustomerLines75, lines75);
+  append(WithoutTrailingSpaces(TextOf(customer, Older::CustomerText30B)));
+  append("\t");
+  append(WithoutTrailingSpaces(TextOf(customer, Older::CustomerText30C)));
+  append("\t");
+  append(WithoutTrailingSpaces(TextOf(customer, Older::CustomerText30D)));
+
+  // CustomerText45 starts where CustomerText30A is: its 30 characters stay, spaces follow.
+  const ByteSpan widened = Bytes(customer, Customer55Record::CustomerText45).subspan(Older::CustomerText30A.width);
+  std::fill(widened.begin(), widened.end(), kSpace);
+  // PutText cuts the joined texts to their 75 characters.
+  PutText(customer, Customer55Record::CustomerLines75, std::string_view(joined.data(), used));
 }
 
 // "C204_CLI." of the older variant is re-cut in place. The variant is told by record 1: a tab

@@ -1,7 +1,8 @@
 // Per-record steps of the copies, timed over blocks of records the size the copy engine
-// reads at once: the resize of every resize row, every release 17.1 mapping, every byte map
-// of the commercial copies and the customer re-cut. A plain memcpy of the same block is the
-// floor each step is compared with. Bytes per second count the old records' bytes.
+// reads at once: the resize of every resize row and every release 17.1 mapping. A plain
+// memcpy of the same block is the floor each step is compared with. Bytes per second count
+// the old records' bytes. The byte maps and edits of the old releases' families are timed
+// with their files, in family_bench.cpp.
 #include "bench_registry.h"
 
 #include <benchmark/benchmark.h>
@@ -12,8 +13,6 @@
 #include <vector>
 
 #include "app/resize_rows.h"
-#include "conversions/commercial_steps.h"
-#include "conversions/conversion_step.h"
 #include "conversions/resize_records.h"
 #include "records/record_copy.h"
 #include "structure171/mapping.h"
@@ -102,28 +101,12 @@ void RegisterMappings17() {
   }
 }
 
-void RegisterCommercialSteps() {
-  for (const ConversionStep* step : kCommercialCopySteps) {
-    const auto bare = [](std::string_view stem) { return std::string(stem.substr(0, stem.find_last_not_of('.') + 1)); };
-    const std::string name = "MapRecord/" + bare(step->oldFile.stem) + "-" + bare(step->newFile.stem);
-    benchmark::RegisterBenchmark(name.c_str(), [step](benchmark::State& state) {
-      const RecordMapper map = [step](ConstByteSpan oldRecord, ByteSpan newRecord) { MapRecord(*step, oldRecord, newRecord); };
-      MapBlocks(state, step->oldFile.recordLength, step->newFile.recordLength, map);
-    });
-  }
-  benchmark::RegisterBenchmark("RecutCustomerTexts/C204_CLI", [](benchmark::State& state) {
-    const RecordMapper map = RecutCustomerTexts;
-    MapBlocks(state, stem::C204_CLI.recordLength, stem::C204_CLI.recordLength, map);
-  });
-}
-
 }  // namespace
 
 void RegisterRecordSteps() {
   RegisterMemcpyFloor();
   RegisterResizeRows();
   RegisterMappings17();
-  RegisterCommercialSteps();
 }
 
 }  // namespace du

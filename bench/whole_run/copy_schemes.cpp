@@ -3,15 +3,16 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <stdexcept>
 
 #include "app/resize_rows.h"
-#include "conversions/commercial_steps.h"
-#include "conversions/conversion_step.h"
+#include "conversions/commercial_records.h"
+#include "conversions/edit_records.h"
+#include "conversions/guarded_copy.h"
 #include "conversions/resize_records.h"
 #include "records/progress.h"
 #include "records/record_copy.h"
-#include "records/shared_records.h"
 #include "structure171/mappings17.h"
 #include "structure171/structure171.h"
 #include "counting_file_system.h"
@@ -110,29 +111,30 @@ std::vector<Candidate> Conversion17Candidates() {
   return candidates;
 }
 
-// The trade dossier whose files these are becomes the dossier's current one.
-void SelectTradeDossier(Dossier& d, const std::string& path, const FileStem& file) {
-  const std::string name = path.substr(d.folder.size());
-  PutText(d.tradeDossier, TradeDossierRecord::TradeDossierCode, name.substr(file.stem.size()));
-}
+// The guarded copies of the old releases run byte maps; the document lines' map (the whole
+// old line, then a zero word) is the one of their largest files.
+using Line = DocumentLine55Record;
+constexpr std::array kLineRules{Keep(Line::LineBytes1), Zeros(Line::LineWord)};
+static_assert(MapsExactly(kLineRules, Line::kLengthC983, Line::kLength));
 
-std::vector<Candidate> CommercialCandidates() {
+std::vector<Candidate> GuardedCopyCandidates() {
   std::vector<Candidate> candidates;
-  for (const ConversionStep* step : kCommercialCopySteps) {
-    candidates.push_back({"RunConversionStep", step->oldFile, step->newFile,
-                          [step](Dossier& d, const std::string& oldPath, const std::string&) {
-                            SelectTradeDossier(d, oldPath, step->oldFile);
-                            RunConversionStep(d, *step);
+  for (const auto& [oldFile, newFile] : {std::pair{stem::C983_LFT, stem::LGFCT_55}, std::pair{stem::C991_LCM, stem::LGCMD_55}}) {
+    candidates.push_back({"GuardedCopy", oldFile, newFile,
+                          [oldFile, newFile](Dossier& d, const std::string& oldPath, const std::string& newPath) {
+                            GuardedCopy(d, {oldPath, oldFile.recordLength, newPath, newFile.recordLength, CountWidth::k32},
+                                        ByteMapper(kLineRules));
                           }});
   }
   return candidates;
 }
 
-std::vector<Candidate> InPlaceCandidates() {
-  return {{"CopyRecords in place", stem::C204_CLI, stem::C204_CLI,
+// The in-place edits of the old releases change a byte or a word of every record, as this one
+// does to the customers' last byte.
+std::vector<Candidate> EditCandidates() {
+  return {{"EditRecords in place", stem::C204_CLI, stem::C204_CLI,
            [](Dossier& d, const std::string& path, const std::string&) {
-             const std::size_t length = stem::C204_CLI.recordLength;
-             CopyRecords(d.fs, {path, length, path, length, CountWidth::k16}, RecutCustomerTexts);
+             EditRecords(d, path, stem::C204_CLI.recordLength, [](ByteSpan customer) { customer.back() = 'N'; });
            }}};
 }
 
@@ -207,8 +209,8 @@ std::vector<ResultRow> MeasureCopySchemes(const BenchSetup& setup, const SampleD
   const SchemeCase cases[] = {
       Largest(recent, ResizeCandidates()),
       Largest(recent, Conversion17Candidates()),
-      Largest(oldest, CommercialCandidates()),
-      Largest(oldest, InPlaceCandidates()),
+      Largest(oldest, GuardedCopyCandidates()),
+      Largest(oldest, EditCandidates()),
   };
   std::vector<ResultRow> rows;
   for (const SchemeCase& c : cases) rows.push_back(Measure(setup, c, dossierMiB));

@@ -22,8 +22,8 @@ std::vector<ResultRow> MeasureCopySchemes(const BenchSetup& setup, const SampleD
                                           const SampleDossier& recent, double dossierMiB);
 
 // The whole update of the dossier by the dossier-update executable, against a plain copy of
-// every file it produced, with its peak memory; and one run in-process that counts its reads,
-// writes and flushes.
+// every file it produced (flushed at once), with its peak memory; and one run in-process that
+// counts its reads, writes, flushes and deletions.
 std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDossier& dossier, double dossierMiB);
 
 // What one small dossier costs, run `runs` times: the whole run as a child process, the start

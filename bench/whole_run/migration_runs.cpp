@@ -127,7 +127,9 @@ std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDos
     std::filesystem::create_directories(plain);
     SyncFileSystem(plain);
     const auto start = std::chrono::steady_clock::now();
-    for (const auto& [name, size] : files) PlainCopy(run.folder + name, plain + name, buffer);
+    std::vector<std::string> names;
+    for (const auto& [name, size] : files) names.push_back(name);
+    PlainCopyFiles(run.folder, names, plain, buffer);
     plainTimes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     deleteTimes.push_back(TimeDeletions(setup, dossier, GoneFiles(before, after)));
   }

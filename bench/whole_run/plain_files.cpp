@@ -77,6 +77,12 @@ std::uint64_t PlainCopy(const std::string& from, const std::string& to, std::vec
   return copied;
 }
 
+void PlainCopyFiles(const std::string& from, const std::vector<std::string>& names, const std::string& to,
+                    std::vector<std::uint8_t>& buffer) {
+  for (const std::string& name : names) CopyBytes(from + name, to + name, buffer, false);
+  SyncFileSystem(to);
+}
+
 void CopyFolder(const std::string& from, const std::string& to) {
   std::filesystem::create_directories(to);
   std::vector<std::uint8_t> buffer(kPlainCopyBlock);

@@ -18,6 +18,11 @@ inline constexpr std::size_t kPlainCopyBlock = std::size_t{1} << 20;
 // Returns the bytes copied.
 std::uint64_t PlainCopy(const std::string& from, const std::string& to, std::vector<std::uint8_t>& buffer);
 
+// Copies the named files of folder `from` into folder `to` (read once, written once), then
+// flushes them all to disk at once: the cheapest durable copy of a set of files.
+void PlainCopyFiles(const std::string& from, const std::vector<std::string>& names, const std::string& to,
+                    std::vector<std::uint8_t>& buffer);
+
 // Copies every file of folder `from` into `to` (created; it must not exist), then flushes the
 // whole file system, so that a run measured next finds its inputs in the page cache and has
 // no one else's writes to flush.

@@ -89,7 +89,8 @@ void PrintTable(const std::vector<ResultRow>& rows, std::ostream& out) {
     line([&](const Column& column) { return column.value(row); });
     if (!row.note.empty()) out << "     " << row.note << '\n';
   }
-  out << "ratio: median time / median plain copy of the input file (for a migration: of every file it produced).\n"
+  out << "ratio: median time / median plain copy of the input file, flushed as a published file is (for a\n"
+         "migration: of every file it produced, flushed at once).\n"
          "floor: plain copy of the files produced + deletion of the input files the run deletes or replaces;\n"
          "/floor: median time / floor. MiB/s: bytes produced per second. Peak: highest of the runs.\n";
 }

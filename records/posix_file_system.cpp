@@ -146,6 +146,18 @@ class Posix final : public FileSystem {
     ::close(fd);
   }
 
+  void SyncAll(const std::string& folder) override {
+    const std::string path = folder.empty() ? "." : folder;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Fail("open the folder", path);
+    if (::syncfs(fd) != 0) {
+      const int error = errno;
+      ::close(fd);
+      throw FileError("flush the file system of", path, SystemReason(error));
+    }
+    ::close(fd);
+  }
+
   std::vector<std::string> ListFolder(const std::string& folder) override {
     const std::string path = folder.empty() ? "." : folder;
     DIR* dir = ::opendir(path.c_str());
@@ -164,6 +176,10 @@ class Posix final : public FileSystem {
 };
 
 }  // namespace
+
+void FileSystem::SyncAll(const std::string& folder) {
+  throw FileError("flush the file system of", folder, "not supported by this file system");
+}
 
 FileSystem& PosixFileSystem() {
   static Posix instance;  // stateless

@@ -77,14 +77,18 @@ constexpr std::array kStages{
 };
 
 // Every trade-dossier code becomes part of file names: refuse the run before anything is
-// converted when one of them could leave the dossier folder.
+// converted when one of them could leave the dossier folder. The file is only read here (a
+// missing one holds no code); the stages create it when it is missing.
 void CheckTradeDossierCodes(Dossier& dossier) {
-  RecordFile tradeDossiers = OpenDataFile(dossier, DataFile::kTradeDossiers);
+  const std::string path = FileName(dossier, stem::C983_DOS);
+  if (!dossier.fs.Exists(path)) return;
+  const std::unique_ptr<File> tradeDossiers = dossier.fs.Open(path, OpenMode::kRead);
+  const std::int16_t count = CheckCount16(static_cast<std::int64_t>(tradeDossiers->Length() / TradeDossierRecord::kLength), path);
   TradeDossierBytes record{};
-  for (std::int16_t i = 1; i <= dossier.tradeDossierCount; ++i) {
-    tradeDossiers.Read(i, record);
+  for (std::int16_t i = 1; i <= count; ++i) {
+    tradeDossiers->ReadAt(static_cast<std::uint64_t>(i - 1) * TradeDossierRecord::kLength, record);
     CheckSafeCode(GetText(record, TradeDossierRecord::TradeDossierCode),
-                  "trade-dossier code of record " + std::to_string(i) + " of '" + tradeDossiers.Path() + "'");
+                  "trade-dossier code of record " + std::to_string(i) + " of '" + path + "'");
   }
 }
 

@@ -128,7 +128,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 }
 
 RunResult RunUpdate(const std::string& code, const std::string& base) {
-  return RunProgram(DU_UPDATE_EXE, {code, base});
+  // No window: the runs of the tests do not depend on the desktop they are started from.
+  return RunProgram(DU_UPDATE_EXE, {"--no-window", code, base});
 }
 
 }  // namespace du::test

@@ -71,7 +71,7 @@ struct RunResult {
 };
 // Runs an executable with these arguments and waits for it.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);
-// Runs the dossier-update executable on `code` in `base`.
+// Runs the dossier-update executable on `code` in `base`, without its window.
 RunResult RunUpdate(const std::string& code, const std::string& base);
 
 }  // namespace du::test

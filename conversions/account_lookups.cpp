@@ -1,0 +1,98 @@
+#include "conversions/account_lookups.h"
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
+#include "conversions/record_rewrite.h"
+#include "records/catalogue.h"
+#include "records/record_file.h"
+#include "records/shared_records.h"
+
+namespace du {
+namespace {
+
+// Hands records 1 to `count` of a file to `take`, reading them in large blocks.
+void ReadRecords(RecordFile& file, std::int64_t count, const std::function<void(ConstByteSpan)>& take) {
+  const std::size_t length = file.RecordLength();
+  const std::int64_t perBlock = std::max<std::int64_t>(1, static_cast<std::int64_t>((std::size_t{1} << 18) / length));
+  std::vector<Byte> block(static_cast<std::size_t>(perBlock) * length);
+  for (std::int64_t done = 0; done < count;) {
+    const std::int64_t n = std::min(perBlock, count - done);
+    const ByteSpan records = ByteSpan(block).first(static_cast<std::size_t>(n) * length);
+    const std::size_t got = file.Raw().ReadAt(static_cast<std::uint64_t>(done) * length, records);
+    std::fill(records.begin() + static_cast<std::ptrdiff_t>(got), records.end(), Byte{0});
+    for (std::int64_t i = 0; i < n; ++i) take(records.subspan(static_cast<std::size_t>(i) * length, length));
+    done += n;
+  }
+}
+
+}  // namespace
+
+LedgerLookups::LedgerLookups(Dossier& dossier)
+    : fs_(dossier.fs), accountPath_(FileName(dossier, stem::S_VRN_G2)) {
+  RecordFile accounts(fs_, accountPath_, GeneralAccountRecord::kLength);
+  accountCount_ = accounts.Count16();
+  accountNumbers_.reserve(static_cast<std::size_t>(accountCount_));
+  ReadRecords(accounts, accountCount_, [this](ConstByteSpan record) {
+    accountNumbers_.push_back(GetI32(record, GeneralAccountRecord::AccountNumber));
+  });
+
+  RecordFile journals(fs_, FileName(dossier, stem::S_VRN_J2), JournalRecord::kLength);
+  const std::int16_t journalCount = journals.Count16();
+  journalCodes_.reserve(static_cast<std::size_t>(journalCount));
+  ReadRecords(journals, journalCount,
+              [this](ConstByteSpan record) { journalCodes_.push_back(GetText(record, JournalRecord::Code)); });
+}
+
+std::int32_t LedgerLookups::AccountNumberAt(std::int16_t recordNumber) const {
+  if (recordNumber < 0) throw std::out_of_range("no general-account record " + std::to_string(recordNumber));
+  if (recordNumber == 0) return 0;
+  if (recordNumber <= accountCount_) return accountNumbers_[static_cast<std::size_t>(recordNumber - 1)];
+  // Beyond the last whole record: what the file holds there, zero bytes past its end.
+  RecordFile accounts(fs_, accountPath_, GeneralAccountRecord::kLength);
+  GeneralAccountBytes record{};
+  accounts.Read(recordNumber, record);
+  return GetI32(record, GeneralAccountRecord::AccountNumber);
+}
+
+std::int16_t LedgerLookups::AccountIndex(std::int32_t accountNumber) const {
+  if (accountNumber < 1) return 0;
+  const auto found = std::find(accountNumbers_.begin(), accountNumbers_.end(), accountNumber);
+  return found == accountNumbers_.end() ? std::int16_t{0}
+                                        : static_cast<std::int16_t>(found - accountNumbers_.begin() + 1);
+}
+
+std::int16_t LedgerLookups::JournalIndex(std::string_view code) const {
+  if (code.find_last_not_of(' ') == std::string_view::npos) return 0;
+  const std::string twoCharacters = (std::string(code) + "  ").substr(0, 2);
+  const auto found = std::find(journalCodes_.begin(), journalCodes_.end(), twoCharacters);
+  return found == journalCodes_.end() ? std::int16_t{0}
+                                      : static_cast<std::int16_t>(found - journalCodes_.begin() + 1);
+}
+
+void LedgerLookups::AddAccountIfMissing(const GeneralAccountBytes& account) {
+  const std::int32_t number = GetI32(account, GeneralAccountRecord::AccountNumber);
+  if (AccountIndex(number) != 0) return;
+  const auto free = std::find(accountNumbers_.begin(), accountNumbers_.end(), 0);
+  std::int16_t slot = 0;
+  if (free != accountNumbers_.end()) {
+    slot = static_cast<std::int16_t>(free - accountNumbers_.begin() + 1);
+    *free = number;
+  } else {
+    slot = CheckCount16(std::int64_t{accountCount_} + 1, accountPath_);
+    accountNumbers_.push_back(number);
+    accountCount_ = slot;
+  }
+  added_[slot] = account;
+}
+
+void LedgerLookups::PublishAddedAccounts() {
+  if (added_.empty()) return;
+  std::vector<RecordChange> changes;
+  for (const auto& [number, record] : added_) changes.push_back({number, record});
+  RewriteRecords(fs_, accountPath_, GeneralAccountRecord::kLength, changes);
+  added_.clear();
+}
+
+}  // namespace du

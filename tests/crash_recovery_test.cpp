@@ -31,7 +31,7 @@ struct Reference {
 };
 
 Reference Uninterrupted(const test::PreparedDossier& dossier) {
-  test::TempFolder base;
+  test::TempFolder base(test::ScratchParent());
   dossier.CopyTo(base.Path());
   FaultInjectingFileSystem counting;
   test::RunInProcess(counting, base.Path());
@@ -42,7 +42,7 @@ Reference Uninterrupted(const test::PreparedDossier& dossier) {
 // returns how the result differs from the reference ("" when it does not).
 std::string InterruptAndRerun(const test::PreparedDossier& dossier, const Reference& reference, std::int64_t k,
                               Fault fault) {
-  test::TempFolder base;
+  test::TempFolder base(test::ScratchParent());
   dossier.CopyTo(base.Path());
   FaultInjectingFileSystem faulty;
   faulty.InjectAt(k, fault);
@@ -106,18 +106,30 @@ TEST(CrashRecovery, EveryDiskFullAndIoErrorFailsNamingTheFileAndConverges) {
   }
 }
 
-// The run that finishes an interrupted commit can itself be interrupted, at any point.
-TEST(CrashRecovery, InterruptedFinishOfAnInterruptedCommitConverges) {
-  const test::PreparedDossier dossier(test::LeftoverScenario());
+// Larger dossiers: every file holds about twenty records, and every fault meets every point.
+TEST(CrashRecoveryLong, EveryFaultAtEveryPointOfLargerDossiersConverges) {
+  std::vector<CrashScenario> scenarios = test::SampleScenarios(20);
+  scenarios.push_back(test::LeftoverScenario());
+  for (const CrashScenario& scenario : scenarios) {
+    CheckEveryPoint(scenario, {Fault::kCrash, Fault::kPowerCut, Fault::kDiskFull, Fault::kIoError, Fault::kAccessDenied},
+                    1);
+  }
+}
+
+// The run that finishes an interrupted commit can itself be interrupted, at any point: a
+// power cut at every `stride`-th mutation of the commit, then at every mutation of the run
+// that finishes it.
+void CheckInterruptedFinish(const CrashScenario& scenario, std::int64_t stride) {
+  const test::PreparedDossier dossier(scenario);
   const Reference reference = Uninterrupted(dossier);
   const auto n = static_cast<std::int64_t>(reference.log.size());
   std::int64_t commitStart = 0;
   while (commitStart < n && reference.log[static_cast<std::size_t>(commitStart)].kind != "sync-all") ++commitStart;
   ASSERT_LT(commitStart, n);
   int runs = 0;
-  for (std::int64_t k = commitStart + 1; k <= n; ++k) {
+  for (std::int64_t k = commitStart + 1; k <= n; k += stride) {
     for (std::int64_t j = 1;; ++j) {
-      test::TempFolder base;
+      test::TempFolder base(test::ScratchParent());
       dossier.CopyTo(base.Path());
       FaultInjectingFileSystem first;
       first.InjectAt(k, Fault::kPowerCut);
@@ -138,7 +150,14 @@ TEST(CrashRecovery, InterruptedFinishOfAnInterruptedCommitConverges) {
       if (finished) break;
     }
   }
-  std::cout << "[          ] " << runs << " double interruptions from mutation " << commitStart + 1 << " of " << n << "\n";
+  std::cout << "[          ] " << scenario.name << ": " << runs << " double interruptions from mutation "
+            << commitStart + 1 << " of " << n << "\n";
+}
+
+TEST(CrashRecovery, InterruptedFinishOfAnInterruptedCommitConverges) { CheckInterruptedFinish(test::LeftoverScenario(), 7); }
+
+TEST(CrashRecoveryLong, InterruptedFinishOfAnInterruptedCommitConverges) {
+  CheckInterruptedFinish(test::LeftoverScenario(), 1);
 }
 
 // The order that makes the commit safe against power cuts: the stages' files reach the disk
@@ -223,7 +242,7 @@ TEST(CrashRecovery, JournalOfOtherDataStopsTheRunAndChangesNothing) {
        }},
   };
   for (const Case& c : cases) {
-    test::TempFolder base;
+    test::TempFolder base(test::ScratchParent());
     dossier.CopyTo(base.Path());
     FaultInjectingFileSystem faulty;
     faulty.InjectAt(static_cast<std::int64_t>(firstOperation) + 1, Fault::kCrash);

@@ -1,6 +1,7 @@
 #include "tests/crash_scenarios.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -75,10 +76,16 @@ CrashScenario LeftoverScenario() {
           }};
 }
 
-PreparedDossier::PreparedDossier(const CrashScenario& scenario) { scenario.write(source_.Path()); }
+PreparedDossier::PreparedDossier(const CrashScenario& scenario) : source_(ScratchParent()) {
+  scenario.write(source_.Path());
+}
 
 void PreparedDossier::CopyTo(const std::string& base) const {
   std::filesystem::copy(source_.Path(), base, std::filesystem::copy_options::recursive);
+}
+
+std::string ScratchParent() {
+  return ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
 }
 
 void RunInProcess(FileSystem& fs, const std::string& base) {

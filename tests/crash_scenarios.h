@@ -38,6 +38,10 @@ class PreparedDossier {
   TempFolder source_;
 };
 
+// Where the many runs of these tests write their dossiers: a memory file system when the
+// machine has one, since only the order of operations matters to them, not the disk.
+std::string ScratchParent();
+
 // Runs the update of dossier "ABC" of `base` in-process on `fs`.
 void RunInProcess(FileSystem& fs, const std::string& base);
 

@@ -18,6 +18,8 @@ using ByteString = std::string;  // raw file or record bytes
 class TempFolder {
  public:
   TempFolder();
+  // A fresh folder inside `parent` instead.
+  explicit TempFolder(const std::string& parent);
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

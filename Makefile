@@ -1,5 +1,6 @@
 # Set-up commands: `make demo` and `make test`. Everything is built with CMake.
 JOBS ?= $(shell nproc)
+MAKEFLAGS += --no-print-directory
 VERSION ?= 0
 DEMO_DIR ?= demo
 

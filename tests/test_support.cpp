@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +74,15 @@ std::map<std::string, ByteString> Snapshot(const std::string& folder) {
   return files;
 }
 
+std::map<std::string, ByteString> SnapshotTree(const std::string& folder) {
+  std::map<std::string, ByteString> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = std::filesystem::relative(entry.path(), folder).string();
+    entries[name] = entry.is_directory() ? ByteString("<folder>") : ReadFile(entry.path().string());
+  }
+  return entries;
+}
+
 ByteString Repeat(const ByteString& record, std::size_t count) {
   ByteString out;
   for (std::size_t i = 0; i < count; ++i) out += record;
@@ -116,13 +126,16 @@ ByteString HeaderBytesWithVersion(std::int16_t version) {
   return Text("Association des Amis du Parc", 30) + ByteString(109, ' ') + I16(version);
 }
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& workingFolder) {
   TempFolder capture;
   const std::string errorPath = capture.Path() + "stderr";
+  const std::string outputPath = capture.Path() + "stdout";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> pointers;
@@ -133,8 +146,10 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(spawned));
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(errorPath)};
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(errorPath),
+          ReadFile(outputPath), usage.ru_maxrss};
 }
 
 RunResult RunUpdate(const std::string& code, const std::string& base) {

@@ -52,6 +52,9 @@ ByteString ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 // The names of the files of a folder, with their contents.
 std::map<std::string, ByteString> Snapshot(const std::string& folder);
+// Every entry under a folder, at any depth, by its path relative to the folder: a file with
+// its contents, a folder as "<folder>".
+std::map<std::string, ByteString> SnapshotTree(const std::string& folder);
 
 // `count` copies of a record, concatenated.
 ByteString Repeat(const ByteString& record, std::size_t count);
@@ -70,9 +73,12 @@ ByteString HeaderBytesWithVersion(std::int16_t version);
 struct RunResult {
   int exitStatus;
   std::string errorOutput;  // what the run wrote to standard error
+  std::string output;       // what it wrote to standard output
+  long peakMemoryKiB;       // its peak resident memory
 };
-// Runs an executable with these arguments and waits for it.
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+// Runs an executable with these arguments and waits for it; in `workingFolder` when given.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& workingFolder = {});
 // Runs the dossier-update executable on `code` in `base`, without its window.
 RunResult RunUpdate(const std::string& code, const std::string& base);
 

@@ -1,6 +1,7 @@
 #include "tools/sample_context.h"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -8,8 +9,20 @@
 
 namespace du::sample {
 
+namespace {
+int YearBeforeToday() {
+  const std::chrono::year_month_day today{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+  return static_cast<int>(today.year()) - 1;
+}
+}  // namespace
+
 SampleContext::SampleContext(const SampleOptions& options)
-    : options_(options), folder_(options.out + "/S-VRN." + options.code + "/"), random_(options.seed) {}
+    : options_(options),
+      folder_(options.out + "/S-VRN." + options.code + "/"),
+      random_(options.seed),
+      lastExerciseYear_(YearBeforeToday()) {}
+
+int SampleContext::ExerciseYear(int exercise) const { return lastExerciseYear_ - (options_.exercises - exercise); }
 
 std::string SampleContext::DossierFile(const FileStem& file) const {
   return folder_ + std::string(file.stem) + options_.code;
@@ -88,15 +101,20 @@ std::string SampleContext::Label() { return std::string(Pick(kLabels)); }
 std::string SampleContext::Date(int year) {
   const int month = Uniform(1, 12);
   const int day = Uniform(1, 28);
+  return DateText(day, month, year);
+}
+
+std::string SampleContext::DateText(int day, int month, int year) {
   std::array<char, 16> text{};
   std::snprintf(text.data(), text.size(), "%02d/%02d/%02d", day, month, year % 100);
   return text.data();
 }
 
-std::string SampleContext::AmountBytes() {
-  const double amount = Uniform(100, 500000) / 100.0;
+std::string SampleContext::AmountBytes() { return DoubleBytes(Uniform(100, 500000) / 100.0); }
+
+std::string SampleContext::DoubleBytes(double value) {
   std::uint64_t bits = 0;
-  std::memcpy(&bits, &amount, sizeof bits);
+  std::memcpy(&bits, &value, sizeof bits);
   std::string bytes(8, '\0');
   for (std::size_t i = 0; i < 8; ++i) bytes[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
   return bytes;

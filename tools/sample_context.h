@@ -29,6 +29,10 @@ class SampleContext {
   std::string TradeDossierFile(const FileStem& file, int tradeDossier) const;  // 1-based
   static std::string TradeDossierCode(int tradeDossier);                      // "001", "002", ...
 
+  // The calendar year of exercise `exercise` (1-based): the exercises follow each other year
+  // by year, the last one ending the year before today.
+  int ExerciseYear(int exercise) const;
+
   // Writes `count` records of `length` bytes to `path` (replacing the file); `fill` sets every
   // byte of record `index` (from 1), which starts as spaces.
   void WriteRecords(const std::string& path, std::size_t length, std::int64_t count,
@@ -42,12 +46,15 @@ class SampleContext {
   std::string City();          // "75005 Paris"
   std::string Label();         // an entry or document label: "Cotisation annuelle", ...
   std::string Date(int year);  // "dd/mm/yy" with "/" separators, a real date of that year
+  static std::string DateText(int day, int month, int year);  // "dd/mm/yy"
   std::string AmountBytes();   // 8 raw bytes of a plausible amount (IEEE double, little-endian)
+  static std::string DoubleBytes(double value);  // the 8 raw bytes of `value`, little-endian
 
  private:
   SampleOptions options_;
   std::string folder_;
   std::mt19937 random_;
+  int lastExerciseYear_;
 };
 
 // The families of files the sample writer adds on top of the dossier's core files, each

@@ -1,1 +1,81 @@
-int main() { return 0; }
+// dossier-sample: writes a sample dossier of any data version and size, or lists a dossier.
+#include <charconv>
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/sample_listing.h"
+#include "tools/sample_writer.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: dossier-sample --out DIR [--code ABC] [--version V] [--trade-dossiers N]\n"
+    "                      [--exercises N] [--records N] [--seed S]\n"
+    "       dossier-sample --list DOSSIERFOLDER\n"
+    "  Writes DIR/S-VRN.ABC/, a dossier whose files stand as data version V left them\n"
+    "  (default 0), with N trade dossiers 001, 002, ... (default 2), N exercises ending last\n"
+    "  year (default 3) and about N records per data file (default 20). The same seed gives\n"
+    "  the same content.\n"
+    "  --list shows the files of a dossier folder with their record counts and the header's\n"
+    "  data version.\n";
+
+template <typename Number>
+Number ParseNumber(std::string_view option, std::string_view text) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    throw std::invalid_argument(std::string(option) + " wants a number, not '" + std::string(text) + "'");
+  }
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  try {
+    if (arguments.size() == 1 && arguments[0] == "--help") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (arguments.size() == 2 && arguments[0] == "--list") {
+      du::sample::ListDossier(std::string(arguments[1]), std::cout);
+      return 0;
+    }
+    du::sample::SampleOptions options;
+    for (std::size_t i = 0; i < arguments.size(); i += 2) {
+      const std::string_view option = arguments[i];
+      if (i + 1 >= arguments.size()) throw std::invalid_argument(std::string(option) + " wants a value");
+      const std::string_view value = arguments[i + 1];
+      if (option == "--out") {
+        options.out = value;
+      } else if (option == "--code") {
+        options.code = value;
+      } else if (option == "--version") {
+        options.version = ParseNumber<int>(option, value);
+      } else if (option == "--trade-dossiers") {
+        options.tradeDossiers = ParseNumber<int>(option, value);
+      } else if (option == "--exercises") {
+        options.exercises = ParseNumber<int>(option, value);
+      } else if (option == "--records") {
+        options.records = ParseNumber<int>(option, value);
+      } else if (option == "--seed") {
+        options.seed = ParseNumber<std::uint32_t>(option, value);
+      } else {
+        throw std::invalid_argument("unknown option '" + std::string(option) + "'");
+      }
+    }
+    du::sample::WriteSampleDossier(options);
+    return 0;
+  } catch (const std::invalid_argument& error) {
+    std::cerr << "dossier-sample: " << error.what() << '\n' << kUsage;
+    return 1;
+  } catch (const std::exception& error) {
+    std::cerr << "dossier-sample: " << error.what() << '\n';
+    return 1;
+  }
+}

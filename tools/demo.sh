@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The demo: writes a sample dossier of a given data version, lists its files, updates it and
+# lists them again.   usage: demo.sh BUILD_FOLDER DEMO_FOLDER [VERSION]
+set -euo pipefail
+
+build=${1:?build folder}
+demo=${2:?demo folder}
+version=${3:-0}
+case "$demo" in
+  "" | / | . | .. | ~ | "$HOME") echo "demo.sh: refusing to use '$demo' as the demo folder" >&2; exit 1 ;;
+esac
+
+rm -rf -- "$demo"
+"$build/dossier-sample" --out "$demo" --version "$version"
+folder="$demo/S-VRN.ABC"
+
+echo "A sample dossier of data version $version, in $folder/:"
+"$build/dossier-sample" --list "$folder"
+echo
+echo "\$ dossier-update --no-window ABC $demo/"
+"$build/dossier-update" --no-window ABC "$demo/"
+echo
+echo "After the update:"
+"$build/dossier-sample" --list "$folder"

@@ -70,19 +70,29 @@ std::string InterruptAndRerun(const test::PreparedDossier& dossier, const Refere
   return differences.empty() ? "" : where + ": " + differences;
 }
 
-// Every fault of `faults` at every `stride`-th mutation of the uninterrupted run.
-void CheckEveryPoint(const CrashScenario& scenario, std::initializer_list<Fault> faults, std::int64_t stride) {
+enum class Coverage {
+  kEveryFaultAtEveryPoint,
+  kOneFaultAtEveryPoint,  // the faults take turns: mutation k meets fault k modulo their number
+};
+
+// Interrupts runs of the scenario at every mutation of its uninterrupted run.
+void CheckEveryPoint(const CrashScenario& scenario, const std::vector<Fault>& faults, Coverage coverage) {
   const test::PreparedDossier dossier(scenario);
   const Reference reference = Uninterrupted(dossier);
   const auto n = static_cast<std::int64_t>(reference.log.size());
   ASSERT_GT(n, 0);
   int runs = 0;
   int failures = 0;
-  for (const Fault fault : faults) {
-    for (std::int64_t k = 1; k <= n; k += stride) {
-      ++runs;
-      const std::string problem = InterruptAndRerun(dossier, reference, k, fault);
-      if (!problem.empty() && ++failures <= 5) ADD_FAILURE() << scenario.name << ": " << problem;
+  const auto check = [&](std::int64_t k, Fault fault) {
+    ++runs;
+    const std::string problem = InterruptAndRerun(dossier, reference, k, fault);
+    if (!problem.empty() && ++failures <= 5) ADD_FAILURE() << scenario.name << ": " << problem;
+  };
+  for (std::int64_t k = 1; k <= n; ++k) {
+    if (coverage == Coverage::kOneFaultAtEveryPoint) {
+      check(k, faults[static_cast<std::size_t>(k) % faults.size()]);
+    } else {
+      for (const Fault fault : faults) check(k, fault);
     }
   }
   EXPECT_EQ(failures, 0) << scenario.name;
@@ -90,29 +100,36 @@ void CheckEveryPoint(const CrashScenario& scenario, std::initializer_list<Fault>
 }
 
 std::vector<CrashScenario> SmallScenarios() {
-  std::vector<CrashScenario> scenarios{test::EmptyFolderScenario(), test::LeftoverScenario()};
+  std::vector<CrashScenario> scenarios = test::SampleScenarios(2);
+  scenarios.push_back(test::EmptyFolderScenario());
+  scenarios.push_back(test::LeftoverScenario());
   return scenarios;
 }
 
-TEST(CrashRecovery, EveryCrashAndPowerCutConvergesToTheUninterruptedResult) {
+const std::vector<Fault> kEveryFault{Fault::kCrash, Fault::kPowerCut, Fault::kDiskFull, Fault::kIoError,
+                                     Fault::kAccessDenied};
+
+// A crash, a power cut or a failing operation at any mutation: a crash leaves the dossier
+// for the next run, a failure ends the run with a message naming the file, and in every case
+// the next run gives the uninterrupted result. Each mutation meets one of the faults here;
+// the long suite puts every fault at every mutation.
+TEST(CrashRecovery, AFaultAtEveryMutationConvergesToTheUninterruptedResult) {
   for (const CrashScenario& scenario : SmallScenarios()) {
-    CheckEveryPoint(scenario, {Fault::kCrash, Fault::kPowerCut}, 1);
+    CheckEveryPoint(scenario, {Fault::kCrash, Fault::kDiskFull, Fault::kPowerCut, Fault::kIoError},
+                    Coverage::kOneFaultAtEveryPoint);
   }
 }
 
-TEST(CrashRecovery, EveryDiskFullAndIoErrorFailsNamingTheFileAndConverges) {
+TEST(CrashRecoveryLong, EveryFaultAtEveryMutationConvergesToTheUninterruptedResult) {
   for (const CrashScenario& scenario : SmallScenarios()) {
-    CheckEveryPoint(scenario, {Fault::kDiskFull, Fault::kIoError}, 1);
+    CheckEveryPoint(scenario, kEveryFault, Coverage::kEveryFaultAtEveryPoint);
   }
 }
 
-// Larger dossiers: every file holds about twenty records, and every fault meets every point.
-TEST(CrashRecoveryLong, EveryFaultAtEveryPointOfLargerDossiersConverges) {
-  std::vector<CrashScenario> scenarios = test::SampleScenarios(20);
-  scenarios.push_back(test::LeftoverScenario());
-  for (const CrashScenario& scenario : scenarios) {
-    CheckEveryPoint(scenario, {Fault::kCrash, Fault::kPowerCut, Fault::kDiskFull, Fault::kIoError, Fault::kAccessDenied},
-                    1);
+// Larger dossiers: every file holds about twenty records.
+TEST(CrashRecoveryLong, EveryFaultAtEveryMutationOfLargerDossiersConverges) {
+  for (const CrashScenario& scenario : test::SampleScenarios(20)) {
+    CheckEveryPoint(scenario, kEveryFault, Coverage::kEveryFaultAtEveryPoint);
   }
 }
 

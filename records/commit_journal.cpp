@@ -103,7 +103,7 @@ FileFingerprint FingerprintOf(FileSystem& fs, const std::string& path) {
   FileFingerprint fingerprint;
   Sha256 hash;
   const std::unique_ptr<File> file = fs.Exists(path) ? fs.Open(path, OpenMode::kRead) : nullptr;
-  std::vector<Byte> buffer(std::size_t{1} << 20);
+  std::vector<Byte> buffer(file ? static_cast<std::size_t>(std::min<std::uint64_t>(file->Length(), std::uint64_t{1} << 20)) + 1 : 0);
   while (file) {
     const std::size_t got = file->ReadAt(fingerprint.length, buffer);
     if (got == 0) break;

@@ -44,7 +44,7 @@ bool EndsWith(const std::string& name, std::string_view suffix) {
 }
 
 void CopyBytes(File& from, File& to) {
-  std::vector<Byte> buffer(std::size_t{1} << 20);
+  std::vector<Byte> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(from.Length(), std::uint64_t{1} << 20)) + 1);
   for (std::uint64_t at = 0;;) {
     const std::size_t got = from.ReadAt(at, buffer);
     if (got == 0) break;
@@ -134,8 +134,10 @@ std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::OpenContent(const
   auto content = std::make_shared<Content>();
   content->name = path;
   if (state == State::kOriginal) {
+    // Opened for writing when the caller will write, so that a name that cannot take a
+    // file fails here as it always did; the bytes themselves are never written here.
     content->physical = path;
-    content->file = base_.Open(path, OpenMode::kRead);
+    content->file = base_.Open(path, forWriting ? OpenMode::kCreate : OpenMode::kRead);
     content->original = true;
   } else {
     content->physical = ShadowOf(path);
@@ -211,6 +213,7 @@ std::unique_ptr<File> OverlayFileSystem::Open(const std::string& path, OpenMode 
   } else if (mode == OpenMode::kCreate) {
     content = OpenContent(path, *state, true);
   } else if (*state == State::kOriginal) {
+    base_.Open(path, OpenMode::kCreate);  // fails as emptying the original itself would
     std::unique_ptr<File> empty = base_.Open(ShadowOf(path), OpenMode::kReplace);
     base_.CopyPermissions(path, ShadowOf(path));
     content = ReplaceContent(path, std::move(empty));

@@ -212,10 +212,9 @@ TEST(CrashRecovery, CommitFlushesInTheOrderThatSurvivesPowerCuts) {
     const std::string name = nameOf(m.path);
     const bool runPrivate = name.ends_with(kShadowSuffix) || name.ends_with(kTemporarySuffix);
     if (i < syncAll) {
-      // Before the commit only the run's own files change; the header and the trade-dossier
-      // file are opened as they always were, and left as they are.
-      EXPECT_TRUE(runPrivate || (m.kind == "create" && (name == header || name == "C983_DOS.ABC")))
-          << "mutation " << i + 1 << ": " << m.kind << " " << m.path;
+      // Before the commit only the run's own files change; original files are at most
+      // opened for writing, as the header is, and left as they are.
+      EXPECT_TRUE(runPrivate || m.kind == "open") << "mutation " << i + 1 << ": " << m.kind << " " << m.path;
     } else if (i > journalDurable && i < headerStamped && m.kind == "rename") {
       EXPECT_EQ(m.from, m.path + std::string(kShadowSuffix));
       ++replaced;

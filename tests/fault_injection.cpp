@@ -158,8 +158,9 @@ std::unique_ptr<File> FaultInjectingFileSystem::Open(const std::string& path, Op
     auto file = base_.Open(path, mode);
     return std::make_unique<FaultInjectingFile>(*this, std::move(file), IdOf(path));
   }
-  Mutate(mode == OpenMode::kCreate ? "create" : "replace", path);
+  CheckAlive();
   const bool existed = base_.Exists(path);
+  Mutate(mode == OpenMode::kReplace ? "replace" : existed ? "open" : "create", path);
   if (existed && mode == OpenMode::kReplace) BeforeDataChange(IdOf(path), nullptr, path);
   auto file = base_.Open(path, mode);
   const FileId id = IdOf(path);

@@ -31,7 +31,9 @@ const char* FaultName(Fault fault);
 
 // One operation that changes something on disk, as the wrapped file system saw it.
 struct Mutation {
-  std::string kind;  // create, replace, write, sync, rename, delete, permissions, sync-folder, sync-all
+  // create, open (an existing file, for writing), replace, write, sync, rename, delete,
+  // permissions, sync-folder, sync-all
+  std::string kind;
   std::string path;  // the file (for rename: the new name; `from` holds the old one)
   std::string from;
 };

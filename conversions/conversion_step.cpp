@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "records/record_file.h"
+#include "conversions/record_rewrites.h"
 
 namespace du {
 
@@ -19,18 +19,8 @@ void MapRecord(const ConversionStep& step, ConstByteSpan oldRecord, ByteSpan new
 }
 
 void RunConversionStep(Dossier& dossier, const ConversionStep& step) {
-  FileSystem& fs = dossier.fs;
-  const std::string oldPath = FileName(dossier, step.oldFile);
-  const std::string newPath = FileName(dossier, step.newFile);
-  {
-    RecordFile newFile(fs, newPath, step.newFile.recordLength);
-    const std::int64_t newCount = step.count == CountWidth::k16 ? newFile.Count16() : newFile.Count();
-    if (newCount != 0 || !fs.Exists(oldPath)) return;
-  }
-  CopyRecords(fs, {oldPath, step.oldFile.recordLength, newPath, step.newFile.recordLength, step.count},
+  GuardedCopy(dossier, step.oldFile, step.newFile, step.count,
               [&step](ConstByteSpan oldRecord, ByteSpan newRecord) { MapRecord(step, oldRecord, newRecord); });
-  fs.Remove(oldPath);
-  dossier.progress.BetweenFiles();
 }
 
 }  // namespace du

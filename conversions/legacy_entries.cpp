@@ -1,8 +1,64 @@
+// Entries and entry lines of the first releases ("S-VRN1", "S-VRN2") to the entry file
+// "ECR6-" and the line file "LGN61-", each line carrying the label of its entry, and, for
+// dossiers older than version 65, on to the line file "LGN70-".
+#include <algorithm>
+#include <cstring>
+
+#include "conversions/block_record_reader.h"
+#include "conversions/dossier_loops.h"
+#include "conversions/entry_files.h"
 #include "conversions/families.h"
+#include "records/progress.h"
+#include "records/record_copy.h"
 
 namespace du {
+namespace {
 
-// Not converted yet: this family's files are left as they are.
-void ConvertLegacyEntries(Dossier& /*dossier*/) {}
+// Dossiers below this version keep their lines in "LGN61-" and get them widened here.
+constexpr std::int16_t kLinesTo70Below = 65;
+
+static_assert(LegacyEntryLineRecord::kLength == EntryLine61Record::EntryLabel.offset,
+              "a line of release 6.1 is the old line followed by the entry label");
+static_assert(Entry6Record::Label.width == EntryLine61Record::EntryLabel.width);
+
+// Copies the lines of "S-VRN2" into "LGN61-" when that file holds no line yet. Each line
+// gets the label of its entry in "ECR6-" before the new file is published, and the old
+// file is deleted only after that: a run that stops half-way leaves either the old lines or
+// the complete new ones. An existing "LGN61-" is used as it is and "S-VRN2" is kept.
+void CopyLegacyLines(Dossier& dossier, int exercise) {
+  FileSystem& fs = dossier.fs;
+  const std::string lines = FileName(dossier, stem::LGN61, exercise);
+  const std::string oldLines = FileName(dossier, stem::S_VRN2, exercise);
+  if (RecordFile(fs, lines, EntryLine61Record::kLength).Count16() != 0 || !fs.Exists(oldLines)) return;
+
+  BlockRecordReader entries(fs, FileName(dossier, stem::ECR6, exercise), Entry6Record::kLength);
+  const auto withLabel = [&entries](ConstByteSpan oldLine, ByteSpan line) {
+    std::memcpy(line.data(), oldLine.data(), LegacyEntryLineRecord::kLength);
+    const std::int16_t entryNumber = GetI16(line, EntryLine61Record::EntryNumber);
+    const ByteSpan label = Bytes(line, EntryLine61Record::EntryLabel);
+    if (entryNumber > 0) {
+      const ConstByteSpan entryLabel = Bytes(entries.Read(entryNumber), Entry6Record::Label);
+      std::copy(entryLabel.begin(), entryLabel.end(), label.begin());
+    } else {
+      std::fill(label.begin(), label.end(), kSpace);
+    }
+  };
+  CopyRecords(fs,
+              {oldLines, LegacyEntryLineRecord::kLength, lines, EntryLine61Record::kLength, CountWidth::k16},
+              withLabel);
+  fs.Remove(oldLines);
+  dossier.progress.BetweenFiles();
+}
+
+}  // namespace
+
+void ConvertLegacyEntries(Dossier& dossier) {
+  BusyPointer busy(dossier.progress);
+  ForEachExercise(dossier, AbsentExercise::kStop, [&](int exercise, ConstByteSpan /*exerciseRecord*/) {
+    ResizeExerciseFile(dossier, exercise, kEntriesTo6);
+    CopyLegacyLines(dossier, exercise);
+    if (dossier.dataVersion < kLinesTo70Below) ResizeExerciseFile(dossier, exercise, kLinesTo70);
+  });
+}
 
 }  // namespace du

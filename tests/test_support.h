@@ -82,4 +82,20 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 // Runs the dossier-update executable on `code` in `base`, without its window.
 RunResult RunUpdate(const std::string& code, const std::string& base);
 
+// The real file system, every operation forwarded: a test derives from it and overrides only
+// the operation it wants to break or watch.
+class ForwardingFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override { return real_.Open(path, mode); }
+  bool Exists(const std::string& path) override { return real_.Exists(path); }
+  void Remove(const std::string& path) override { real_.Remove(path); }
+  void Rename(const std::string& from, const std::string& to) override { real_.Rename(from, to); }
+  void CopyPermissions(const std::string& from, const std::string& to) override { real_.CopyPermissions(from, to); }
+  void SyncFolder(const std::string& folder) override { real_.SyncFolder(folder); }
+  std::vector<std::string> ListFolder(const std::string& folder) override { return real_.ListFolder(folder); }
+
+ private:
+  FileSystem& real_ = PosixFileSystem();
+};
+
 }  // namespace du::test

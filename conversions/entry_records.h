@@ -1,0 +1,155 @@
+// The ledger entries and entry lines of the old releases, one layout per file stem.
+//
+// Entries: "S-VRN1" (first releases) -> "ECR6-" (label widened) -> "ECR12-" (voucher
+// reference widened) -> "ECR13-" (two values appended). Entry lines: "S-VRN2" (first
+// releases) -> "LGN61-" (entry label added) -> "LGN70-" (line code widened) -> "LGN71-" (one
+// value appended). Every member keeps its bytes from one layout to the next; an entry line's
+// EntryNumber is the record number (from 1) of its entry in the entry file of the same
+// exercise, 0 or less for none.
+#pragma once
+
+#include <array>
+
+#include "records/layout.h"
+
+namespace du {
+
+// "S-VRN1": an entry of the first releases.
+struct LegacyEntryRecord {
+  static constexpr std::size_t kLength = 53;
+  static constexpr Member EntryText{"EntryText", 0, 8, MemberKind::kText};
+  static constexpr Member EntryWord1{"EntryWord1", 8, 2, MemberKind::kInt16};
+  static constexpr Member VoucherNumber{"VoucherNumber", 10, 6, MemberKind::kText};  // journal code + number
+  static constexpr Member EntryWord2{"EntryWord2", 16, 2, MemberKind::kInt16};
+  static constexpr Member Label{"Label", 18, 30, MemberKind::kText};
+  static constexpr Member EntryWord3{"EntryWord3", 48, 2, MemberKind::kInt16};
+  static constexpr Member EntryWord4{"EntryWord4", 50, 2, MemberKind::kInt16};
+  static constexpr Member EntryFlag{"EntryFlag", 52, 1, MemberKind::kText};
+  static constexpr std::array kMembers{EntryText, EntryWord1, VoucherNumber, EntryWord2,
+                                       Label,     EntryWord3, EntryWord4,    EntryFlag};
+};
+static_assert(CoversExactly(LegacyEntryRecord::kMembers, LegacyEntryRecord::kLength));
+
+// "ECR6-": the label widened from 30 to 45 characters.
+struct Entry6Record {
+  static constexpr std::size_t kLength = 68;
+  static constexpr Member EntryText{"EntryText", 0, 8, MemberKind::kText};
+  static constexpr Member EntryWord1{"EntryWord1", 8, 2, MemberKind::kInt16};
+  static constexpr Member VoucherNumber{"VoucherNumber", 10, 6, MemberKind::kText};
+  static constexpr Member EntryWord2{"EntryWord2", 16, 2, MemberKind::kInt16};
+  static constexpr Member Label{"Label", 18, 45, MemberKind::kText};  // copied into the entry's lines
+  static constexpr Member EntryWord3{"EntryWord3", 63, 2, MemberKind::kInt16};
+  static constexpr Member EntryWord4{"EntryWord4", 65, 2, MemberKind::kInt16};
+  static constexpr Member EntryFlag{"EntryFlag", 67, 1, MemberKind::kText};
+  static constexpr std::array kMembers{EntryText, EntryWord1, VoucherNumber, EntryWord2,
+                                       Label,     EntryWord3, EntryWord4,    EntryFlag};
+};
+static_assert(CoversExactly(Entry6Record::kMembers, Entry6Record::kLength));
+
+// "ECR12-": the voucher reference widened from 6 to 9 characters.
+struct Entry12Record {
+  static constexpr std::size_t kLength = 71;
+  static constexpr Member EntryText{"EntryText", 0, 8, MemberKind::kText};
+  static constexpr Member EntryWord1{"EntryWord1", 8, 2, MemberKind::kInt16};
+  static constexpr Member VoucherNumber{"VoucherNumber", 10, 9, MemberKind::kText};  // renumbered
+  static constexpr Member EntryWord2{"EntryWord2", 19, 2, MemberKind::kInt16};
+  static constexpr Member Label{"Label", 21, 45, MemberKind::kText};
+  static constexpr Member EntryWord3{"EntryWord3", 66, 2, MemberKind::kInt16};
+  static constexpr Member EntryWord4{"EntryWord4", 68, 2, MemberKind::kInt16};
+  static constexpr Member EntryFlag{"EntryFlag", 70, 1, MemberKind::kText};
+  static constexpr std::array kMembers{EntryText, EntryWord1, VoucherNumber, EntryWord2,
+                                       Label,     EntryWord3, EntryWord4,    EntryFlag};
+};
+static_assert(CoversExactly(Entry12Record::kMembers, Entry12Record::kLength));
+
+// "ECR13-": two 8-byte values appended, zero when the release 13 conversion adds them.
+struct Entry13Record {
+  static constexpr std::size_t kLength = 87;
+  static constexpr Member EntryText = Entry12Record::EntryText;
+  static constexpr Member EntryWord1 = Entry12Record::EntryWord1;
+  static constexpr Member VoucherNumber = Entry12Record::VoucherNumber;
+  static constexpr Member EntryWord2 = Entry12Record::EntryWord2;
+  static constexpr Member Label = Entry12Record::Label;
+  static constexpr Member EntryWord3 = Entry12Record::EntryWord3;
+  static constexpr Member EntryWord4 = Entry12Record::EntryWord4;
+  static constexpr Member EntryFlag = Entry12Record::EntryFlag;
+  static constexpr Member EntryValue1{"EntryValue1", 71, 8, MemberKind::kValue8};
+  static constexpr Member EntryValue2{"EntryValue2", 79, 8, MemberKind::kValue8};
+  static constexpr std::array kMembers{EntryText,  EntryWord1, VoucherNumber, EntryWord2,  Label,
+                                       EntryWord3, EntryWord4, EntryFlag,     EntryValue1, EntryValue2};
+};
+static_assert(CoversExactly(Entry13Record::kMembers, Entry13Record::kLength));
+
+// "S-VRN2": an entry line of the first releases.
+struct LegacyEntryLineRecord {
+  static constexpr std::size_t kLength = 35;
+  static constexpr Member EntryNumber{"EntryNumber", 0, 2, MemberKind::kInt16};
+  static constexpr Member LineWord1{"LineWord1", 2, 2, MemberKind::kInt16};
+  static constexpr Member LineWord2{"LineWord2", 4, 2, MemberKind::kInt16};
+  static constexpr Member LineText{"LineText", 6, 8, MemberKind::kText};
+  static constexpr Member LineValue1{"LineValue1", 14, 8, MemberKind::kValue8};
+  static constexpr Member LineValue2{"LineValue2", 22, 8, MemberKind::kValue8};
+  static constexpr Member LineCode{"LineCode", 30, 1, MemberKind::kText};
+  static constexpr Member LineWord3{"LineWord3", 31, 2, MemberKind::kInt16};
+  static constexpr Member LineWord4{"LineWord4", 33, 2, MemberKind::kInt16};
+  static constexpr std::array kMembers{EntryNumber, LineWord1,  LineWord2, LineText, LineValue1,
+                                       LineValue2,  LineCode,   LineWord3, LineWord4};
+};
+static_assert(CoversExactly(LegacyEntryLineRecord::kMembers, LegacyEntryLineRecord::kLength));
+
+// "LGN61-": the line of the first releases followed by the label of its entry.
+struct EntryLine61Record {
+  static constexpr std::size_t kLength = 80;
+  static constexpr Member EntryNumber = LegacyEntryLineRecord::EntryNumber;
+  static constexpr Member LineWord1 = LegacyEntryLineRecord::LineWord1;
+  static constexpr Member LineWord2 = LegacyEntryLineRecord::LineWord2;
+  static constexpr Member LineText = LegacyEntryLineRecord::LineText;
+  static constexpr Member LineValue1 = LegacyEntryLineRecord::LineValue1;
+  static constexpr Member LineValue2 = LegacyEntryLineRecord::LineValue2;
+  static constexpr Member LineCode = LegacyEntryLineRecord::LineCode;
+  static constexpr Member LineWord3 = LegacyEntryLineRecord::LineWord3;
+  static constexpr Member LineWord4 = LegacyEntryLineRecord::LineWord4;
+  static constexpr Member EntryLabel{"EntryLabel", 35, 45, MemberKind::kText};  // Label of entry EntryNumber
+  static constexpr std::array kMembers{EntryNumber, LineWord1, LineWord2, LineText,  LineValue1,
+                                       LineValue2,  LineCode,  LineWord3, LineWord4, EntryLabel};
+};
+static_assert(CoversExactly(EntryLine61Record::kMembers, EntryLine61Record::kLength));
+
+// "LGN70-": the line code widened from 1 to 3 characters, every later member moved by 2.
+struct EntryLine70Record {
+  static constexpr std::size_t kLength = 82;
+  static constexpr Member EntryNumber = LegacyEntryLineRecord::EntryNumber;
+  static constexpr Member LineWord1 = LegacyEntryLineRecord::LineWord1;
+  static constexpr Member LineWord2 = LegacyEntryLineRecord::LineWord2;
+  static constexpr Member LineText = LegacyEntryLineRecord::LineText;
+  static constexpr Member LineValue1 = LegacyEntryLineRecord::LineValue1;
+  static constexpr Member LineValue2 = LegacyEntryLineRecord::LineValue2;
+  static constexpr Member LineCode{"LineCode", 30, 3, MemberKind::kText};
+  static constexpr Member LineWord3{"LineWord3", 33, 2, MemberKind::kInt16};
+  static constexpr Member LineWord4{"LineWord4", 35, 2, MemberKind::kInt16};
+  static constexpr Member EntryLabel{"EntryLabel", 37, 45, MemberKind::kText};
+  static constexpr std::array kMembers{EntryNumber, LineWord1, LineWord2, LineText,  LineValue1,
+                                       LineValue2,  LineCode,  LineWord3, LineWord4, EntryLabel};
+};
+static_assert(CoversExactly(EntryLine70Record::kMembers, EntryLine70Record::kLength));
+
+// "LGN71-": one 8-byte value appended, zero when the release 13 conversion adds it.
+struct EntryLine71Record {
+  static constexpr std::size_t kLength = 90;
+  static constexpr Member EntryNumber = EntryLine70Record::EntryNumber;
+  static constexpr Member LineWord1 = EntryLine70Record::LineWord1;
+  static constexpr Member LineWord2 = EntryLine70Record::LineWord2;
+  static constexpr Member LineText = EntryLine70Record::LineText;
+  static constexpr Member LineValue1 = EntryLine70Record::LineValue1;
+  static constexpr Member LineValue2 = EntryLine70Record::LineValue2;
+  static constexpr Member LineCode = EntryLine70Record::LineCode;
+  static constexpr Member LineWord3 = EntryLine70Record::LineWord3;
+  static constexpr Member LineWord4 = EntryLine70Record::LineWord4;
+  static constexpr Member EntryLabel = EntryLine70Record::EntryLabel;
+  static constexpr Member LineValue3{"LineValue3", 82, 8, MemberKind::kValue8};
+  static constexpr std::array kMembers{EntryNumber, LineWord1, LineWord2, LineText,   LineValue1, LineValue2,
+                                       LineCode,    LineWord3, LineWord4, EntryLabel, LineValue3};
+};
+static_assert(CoversExactly(EntryLine71Record::kMembers, EntryLine71Record::kLength));
+
+}  // namespace du

@@ -1,0 +1,207 @@
+// The contribution, payment and tax-receipt records of the old releases, one layout per file
+// stem, and the general-account record that the same stage fixes. The versions of one family
+// share their members; later versions add members at the end, or drop one (FormerText, gone
+// from "COTIS_64."), which moves the members after it.
+#pragma once
+
+#include <array>
+
+#include "records/layout.h"
+
+namespace du {
+
+// The members of a layout followed by those a later release appends.
+template <std::size_t N, typename... More>
+constexpr std::array<Member, N + sizeof...(More)> Appended(const std::array<Member, N>& members, const More&... more) {
+  std::array<Member, N + sizeof...(More)> all{};
+  std::size_t i = 0;
+  for (const Member& m : members) all[i++] = m;
+  ((all[i++] = more), ...);
+  return all;
+}
+
+// Contributions (membership fees) of "C201_DNM.", 234 bytes.
+struct ContributionC201Record {
+  static constexpr std::size_t kLength = 234;
+  static constexpr Member ContribWord1{"ContribWord1", 0, 2, MemberKind::kInt16};
+  static constexpr Member ContribText1{"ContribText1", 2, 6, MemberKind::kText};
+  static constexpr Member ContribText2{"ContribText2", 8, 4, MemberKind::kText};
+  static constexpr Member ContribText3{"ContribText3", 12, 35, MemberKind::kText};
+  static constexpr Member ContribText4{"ContribText4", 47, 40, MemberKind::kText};
+  static constexpr Member ContribText5{"ContribText5", 87, 40, MemberKind::kText};
+  static constexpr Member ContribText6{"ContribText6", 127, 40, MemberKind::kText};
+  static constexpr Member ContribText7{"ContribText7", 167, 15, MemberKind::kText};
+  static constexpr Member FormerText{"FormerText", 182, 22, MemberKind::kText};
+  static constexpr Member ContribText8{"ContribText8", 204, 8, MemberKind::kText};
+  // Byte 1 cheque, byte 2 cash, any other value other.
+  static constexpr Member PaymentCode{"PaymentCode", 212, 1, MemberKind::kBlock};
+  static constexpr Member ContribWord2{"ContribWord2", 213, 2, MemberKind::kInt16};
+  static constexpr Member ContribPairA{"ContribPairA", 215, 4, MemberKind::kBlock};  // two 16-bit integers
+  static constexpr Member ContribPairB{"ContribPairB", 219, 4, MemberKind::kBlock};  // two 16-bit integers
+  static constexpr Member ContribValue1{"ContribValue1", 223, 8, MemberKind::kValue8};
+  static constexpr Member ContribText9{"ContribText9", 231, 1, MemberKind::kText};
+  static constexpr Member ContribWord3{"ContribWord3", 232, 2, MemberKind::kInt16};
+  static constexpr std::array kMembers{ContribWord1, ContribText1, ContribText2,  ContribText3, ContribText4,
+                                       ContribText5, ContribText6, ContribText7,  FormerText,   ContribText8,
+                                       PaymentCode,  ContribWord2, ContribPairA,  ContribPairB, ContribValue1,
+                                       ContribText9, ContribWord3};
+};
+static_assert(CoversExactly(ContributionC201Record::kMembers, ContributionC201Record::kLength));
+
+// Contributions of "C202_DNM.", 236 bytes: the C201 record with ContribWord4 appended.
+struct ContributionC202Record : ContributionC201Record {
+  static constexpr std::size_t kLength = 236;
+  static constexpr Member ContribWord4{"ContribWord4", 234, 2, MemberKind::kInt16};
+  static constexpr auto kMembers = Appended(ContributionC201Record::kMembers, ContribWord4);
+};
+static_assert(CoversExactly(ContributionC202Record::kMembers, ContributionC202Record::kLength));
+
+// Contributions of "COTIS_55.", 300 bytes: the C202 record followed by the members of the
+// release that records the payment mode. PaymentCode holds byte 1, byte 2 or other as copied
+// from "C202_DNM.", and "C", "E" or "A" once recoded; FormerText is no longer read once
+// MovedText holds it.
+struct Contribution55Record : ContributionC202Record {
+  static constexpr std::size_t kLength = 300;
+  static constexpr Member MovedText{"MovedText", 236, 30, MemberKind::kText};
+  static constexpr Member ContribValue2{"ContribValue2", 266, 8, MemberKind::kValue8};
+  static constexpr Member ContribValue3{"ContribValue3", 274, 8, MemberKind::kValue8};
+  static constexpr Member ContribValue4{"ContribValue4", 282, 8, MemberKind::kValue8};
+  static constexpr Member ContribFlag{"ContribFlag", 290, 1, MemberKind::kText};
+  static constexpr Member ContribValue5{"ContribValue5", 291, 8, MemberKind::kValue8};
+  // The index 0 to 4 of the trade dossier's cheque or cash payment mode, as a byte value.
+  static constexpr Member PaymentModeIndex{"PaymentModeIndex", 299, 1, MemberKind::kBlock};
+  static constexpr auto kMembers = Appended(ContributionC202Record::kMembers, MovedText, ContribValue2, ContribValue3,
+                                            ContribValue4, ContribFlag, ContribValue5, PaymentModeIndex);
+};
+static_assert(CoversExactly(Contribution55Record::kMembers, Contribution55Record::kLength));
+
+// Contributions of "COTIS_64.", 278 bytes: the "COTIS_55." record without FormerText.
+struct Contribution64Record {
+  static constexpr std::size_t kLength = 278;
+  static constexpr Member ContribWord1{"ContribWord1", 0, 2, MemberKind::kInt16};
+  static constexpr Member ContribText1{"ContribText1", 2, 6, MemberKind::kText};
+  static constexpr Member ContribText2{"ContribText2", 8, 4, MemberKind::kText};
+  static constexpr Member ContribText3{"ContribText3", 12, 35, MemberKind::kText};
+  static constexpr Member ContribText4{"ContribText4", 47, 40, MemberKind::kText};
+  static constexpr Member ContribText5{"ContribText5", 87, 40, MemberKind::kText};
+  static constexpr Member ContribText6{"ContribText6", 127, 40, MemberKind::kText};
+  static constexpr Member ContribText7{"ContribText7", 167, 15, MemberKind::kText};
+  static constexpr Member ContribText8{"ContribText8", 182, 8, MemberKind::kText};
+  static constexpr Member PaymentCode{"PaymentCode", 190, 1, MemberKind::kBlock};  // "C", "E" or "A"
+  static constexpr Member ContribWord2{"ContribWord2", 191, 2, MemberKind::kInt16};
+  static constexpr Member ContribPairA{"ContribPairA", 193, 4, MemberKind::kBlock};
+  static constexpr Member ContribPairB{"ContribPairB", 197, 4, MemberKind::kBlock};
+  static constexpr Member ContribValue1{"ContribValue1", 201, 8, MemberKind::kValue8};
+  static constexpr Member ContribText9{"ContribText9", 209, 1, MemberKind::kText};
+  static constexpr Member ContribWord3{"ContribWord3", 210, 2, MemberKind::kInt16};
+  static constexpr Member ContribWord4{"ContribWord4", 212, 2, MemberKind::kInt16};
+  static constexpr Member MovedText{"MovedText", 214, 30, MemberKind::kText};
+  static constexpr Member ContribValue2{"ContribValue2", 244, 8, MemberKind::kValue8};
+  static constexpr Member ContribValue3{"ContribValue3", 252, 8, MemberKind::kValue8};
+  static constexpr Member ContribValue4{"ContribValue4", 260, 8, MemberKind::kValue8};
+  static constexpr Member ContribFlag{"ContribFlag", 268, 1, MemberKind::kText};
+  static constexpr Member ContribValue5{"ContribValue5", 269, 8, MemberKind::kValue8};
+  static constexpr Member PaymentModeIndex{"PaymentModeIndex", 277, 1, MemberKind::kBlock};
+  static constexpr std::array kMembers{
+      ContribWord1,  ContribText1, ContribText2,  ContribText3,  ContribText4,  ContribText5,
+      ContribText6,  ContribText7, ContribText8,  PaymentCode,   ContribWord2,  ContribPairA,
+      ContribPairB,  ContribValue1, ContribText9, ContribWord3,  ContribWord4,  MovedText,
+      ContribValue2, ContribValue3, ContribValue4, ContribFlag,  ContribValue5, PaymentModeIndex};
+};
+static_assert(CoversExactly(Contribution64Record::kMembers, Contribution64Record::kLength));
+
+// Payments of "VERST_55.", 53 bytes.
+struct Payment55Record {
+  static constexpr std::size_t kLength = 53;
+  static constexpr Member PaymentValue1{"PaymentValue1", 0, 8, MemberKind::kValue8};
+  static constexpr Member PaymentWord1{"PaymentWord1", 8, 2, MemberKind::kInt16};
+  static constexpr Member PaymentWord2{"PaymentWord2", 10, 2, MemberKind::kInt16};
+  // Byte 1 cheque, byte 2 cash, any other value other; "C", "E" or "A" once recoded.
+  static constexpr Member PaymentCode{"PaymentCode", 12, 1, MemberKind::kBlock};
+  static constexpr Member PaymentWord3{"PaymentWord3", 13, 2, MemberKind::kInt16};
+  static constexpr Member PaymentTripleA{"PaymentTripleA", 15, 6, MemberKind::kBlock};  // three 16-bit integers
+  static constexpr Member PaymentTripleB{"PaymentTripleB", 21, 6, MemberKind::kBlock};  // three 16-bit integers
+  static constexpr Member PaymentValues{"PaymentValues", 27, 24, MemberKind::kBlock};   // three 8-byte values
+  static constexpr Member PaymentWord4{"PaymentWord4", 51, 2, MemberKind::kInt16};
+  static constexpr std::array kMembers{PaymentValue1,  PaymentWord1,   PaymentWord2,  PaymentCode, PaymentWord3,
+                                       PaymentTripleA, PaymentTripleB, PaymentValues, PaymentWord4};
+};
+static_assert(CoversExactly(Payment55Record::kMembers, Payment55Record::kLength));
+
+// Payments of "VERST_63.", 54 bytes: PaymentModeIndex inserted after PaymentCode.
+struct Payment63Record {
+  static constexpr std::size_t kLength = 54;
+  static constexpr Member PaymentValue1{"PaymentValue1", 0, 8, MemberKind::kValue8};
+  static constexpr Member PaymentWord1{"PaymentWord1", 8, 2, MemberKind::kInt16};
+  static constexpr Member PaymentWord2{"PaymentWord2", 10, 2, MemberKind::kInt16};
+  static constexpr Member PaymentCode{"PaymentCode", 12, 1, MemberKind::kBlock};  // "C", "E" or "A"
+  // The index 0 to 4 of the trade dossier's cheque or cash payment mode, as a byte value.
+  static constexpr Member PaymentModeIndex{"PaymentModeIndex", 13, 1, MemberKind::kBlock};
+  static constexpr Member PaymentWord3{"PaymentWord3", 14, 2, MemberKind::kInt16};
+  static constexpr Member PaymentTripleA{"PaymentTripleA", 16, 6, MemberKind::kBlock};
+  static constexpr Member PaymentTripleB{"PaymentTripleB", 22, 6, MemberKind::kBlock};
+  static constexpr Member PaymentValues{"PaymentValues", 28, 24, MemberKind::kBlock};
+  static constexpr Member PaymentWord4{"PaymentWord4", 52, 2, MemberKind::kInt16};
+  static constexpr std::array kMembers{PaymentValue1, PaymentWord1,   PaymentWord2,   PaymentCode,
+                                       PaymentModeIndex, PaymentWord3, PaymentTripleA, PaymentTripleB,
+                                       PaymentValues, PaymentWord4};
+};
+static_assert(CoversExactly(Payment63Record::kMembers, Payment63Record::kLength));
+
+// Tax receipts of "C201_RFI.", 202 bytes.
+struct TaxReceiptC201Record {
+  static constexpr std::size_t kLength = 202;
+  static constexpr Member ReceiptWord1{"ReceiptWord1", 0, 2, MemberKind::kInt16};
+  static constexpr Member ReceiptText1{"ReceiptText1", 2, 6, MemberKind::kText};
+  static constexpr Member ReceiptText2{"ReceiptText2", 8, 4, MemberKind::kText};
+  static constexpr Member ReceiptText3{"ReceiptText3", 12, 35, MemberKind::kText};
+  static constexpr Member ReceiptText4{"ReceiptText4", 47, 40, MemberKind::kText};
+  static constexpr Member ReceiptText5{"ReceiptText5", 87, 40, MemberKind::kText};
+  static constexpr Member ReceiptText6{"ReceiptText6", 127, 40, MemberKind::kText};
+  static constexpr Member ReceiptAmount{"ReceiptAmount", 167, 8, MemberKind::kValue8};
+  static constexpr Member ReceiptText7{"ReceiptText7", 175, 8, MemberKind::kText};
+  static constexpr Member ReceiptText8{"ReceiptText8", 183, 8, MemberKind::kText};
+  static constexpr Member ReceiptPaymentCode{"ReceiptPaymentCode", 191, 3, MemberKind::kText};
+  static constexpr Member ReceiptText9{"ReceiptText9", 194, 8, MemberKind::kText};
+  static constexpr std::array kMembers{ReceiptWord1,  ReceiptText1, ReceiptText2,       ReceiptText3,
+                                       ReceiptText4,  ReceiptText5, ReceiptText6,       ReceiptAmount,
+                                       ReceiptText7,  ReceiptText8, ReceiptPaymentCode, ReceiptText9};
+};
+static_assert(CoversExactly(TaxReceiptC201Record::kMembers, TaxReceiptC201Record::kLength));
+
+// Tax receipts of "RFISC_56.", 250 bytes: the C201 record with ReceiptText10 appended.
+struct TaxReceipt56Record : TaxReceiptC201Record {
+  static constexpr std::size_t kLength = 250;
+  static constexpr Member ReceiptText10{"ReceiptText10", 202, 48, MemberKind::kText};
+  static constexpr auto kMembers = Appended(TaxReceiptC201Record::kMembers, ReceiptText10);
+};
+static_assert(CoversExactly(TaxReceipt56Record::kMembers, TaxReceipt56Record::kLength));
+
+// Tax receipts of "RFISC_80.", 256 bytes: the "RFISC_56." record with ReceiptText11 and
+// ReceiptFlag appended.
+struct TaxReceipt80Record : TaxReceipt56Record {
+  static constexpr std::size_t kLength = 256;
+  static constexpr Member ReceiptText11{"ReceiptText11", 250, 5, MemberKind::kText};
+  static constexpr Member ReceiptFlag{"ReceiptFlag", 255, 1, MemberKind::kText};
+  static constexpr auto kMembers = Appended(TaxReceipt56Record::kMembers, ReceiptText11, ReceiptFlag);
+};
+static_assert(CoversExactly(TaxReceipt80Record::kMembers, TaxReceipt80Record::kLength));
+
+// The general accounts of "CPT_G_72.", 67 bytes: the account record of "S-VRN_G2." with its
+// name widened from 30 to 45 characters and one character appended.
+struct GeneralAccount72Record {
+  static constexpr std::size_t kLength = 67;
+  static constexpr Member AccountNumber{"AccountNumber", 0, 4, MemberKind::kInt32};
+  static constexpr Member AccountName{"AccountName", 4, 45, MemberKind::kText};
+  static constexpr Member DebitLineCode{"DebitLineCode", 49, 3, MemberKind::kText};
+  static constexpr Member CreditLineCode{"CreditLineCode", 52, 3, MemberKind::kText};
+  static constexpr Member AccountText{"AccountText", 55, 8, MemberKind::kText};
+  static constexpr Member AccountWord{"AccountWord", 63, 2, MemberKind::kInt16};
+  static constexpr Member AccountKind{"AccountKind", 65, 1, MemberKind::kText};
+  static constexpr Member AccountEndChar{"AccountEndChar", 66, 1, MemberKind::kText};
+  static constexpr std::array kMembers{AccountNumber, AccountName, DebitLineCode, CreditLineCode,
+                                       AccountText,   AccountWord, AccountKind,   AccountEndChar};
+};
+static_assert(CoversExactly(GeneralAccount72Record::kMembers, GeneralAccount72Record::kLength));
+
+}  // namespace du

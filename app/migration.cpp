@@ -9,10 +9,10 @@
 #include "conversions/dossier_loops.h"
 #include "conversions/families.h"
 #include "conversions/resize_records.h"
+#include "records/catalogue.h"
 #include "records/data_files.h"
 #include "records/errors.h"
 #include "records/overlay_file_system.h"
-#include "records/published_file.h"
 #include "records/windows1252.h"
 
 namespace du {

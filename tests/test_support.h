@@ -92,6 +92,7 @@ class ForwardingFileSystem : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override { real_.Rename(from, to); }
   void CopyPermissions(const std::string& from, const std::string& to) override { real_.CopyPermissions(from, to); }
   void SyncFolder(const std::string& folder) override { real_.SyncFolder(folder); }
+  void SyncAll(const std::string& folder) override { real_.SyncAll(folder); }
   std::vector<std::string> ListFolder(const std::string& folder) override { return real_.ListFolder(folder); }
 
  private:

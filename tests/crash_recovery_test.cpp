@@ -235,10 +235,11 @@ TEST(CrashRecovery, JournalOfOtherDataStopsTheRunAndChangesNothing) {
   const test::PreparedDossier dossier(test::LeftoverScenario());
   const Reference reference = Uninterrupted(dossier);
   std::size_t firstOperation = 0;  // the first rename of the commit, after the journal is durable
-  while (reference.log[firstOperation].kind != "rename" ||
-         !reference.log[firstOperation].path.ends_with(kCommitJournalSuffix)) {
+  while (firstOperation < reference.log.size() && (reference.log[firstOperation].kind != "rename" ||
+                                                   !reference.log[firstOperation].path.ends_with(kCommitJournalSuffix))) {
     ++firstOperation;
   }
+  ASSERT_LT(firstOperation, reference.log.size()) << "no journal was published";
   firstOperation += 2;
   struct Case {
     const char* name;

@@ -4,9 +4,9 @@
 #include <functional>
 #include <stdexcept>
 
-#include "conversions/record_rewrite.h"
 #include "records/catalogue.h"
 #include "records/record_file.h"
+#include "records/replace_records.h"
 #include "records/shared_records.h"
 
 namespace du {
@@ -91,7 +91,7 @@ void LedgerLookups::PublishAddedAccounts() {
   if (added_.empty()) return;
   std::vector<RecordChange> changes;
   for (const auto& [number, record] : added_) changes.push_back({number, record});
-  RewriteRecords(fs_, accountPath_, GeneralAccountRecord::kLength, changes);
+  ReplaceRecords(fs_, accountPath_, GeneralAccountRecord::kLength, changes);
   added_.clear();
 }
 

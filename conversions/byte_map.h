@@ -2,6 +2,7 @@
 // of members) of the new record, in order, saying where its bytes come from.
 //
 //   Copy(to, from)       the bytes of the old member `from`; when `to` is wider, spaces follow
+//   Keep(member)         the bytes the old record has at the same place: Copy(member, member)
 //   Zeros(to)            zero bytes
 //   Constant(to, text)   the text, padded with spaces (Constant(to, "") gives spaces)
 //
@@ -10,7 +11,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -29,6 +29,7 @@ struct ByteRule {
 };
 
 constexpr ByteRule Copy(Member to, Member from) { return {ByteRule::Kind::kCopy, to, from, {}}; }
+constexpr ByteRule Keep(Member member) { return Copy(member, member); }
 constexpr ByteRule Zeros(Member to) { return {ByteRule::Kind::kZeros, to, {}, {}}; }
 constexpr ByteRule Constant(Member to, std::string_view text) {
   return {ByteRule::Kind::kConstant, to, {}, text};
@@ -39,8 +40,7 @@ constexpr Member Through(const Member& first, const Member& last) {
   return {first.name, first.offset, last.end() - first.offset, MemberKind::kBlock};
 }
 
-template <std::size_t N>
-constexpr bool MapsExactly(const std::array<ByteRule, N>& rules, std::size_t oldLength, std::size_t newLength) {
+constexpr bool MapsExactly(std::span<const ByteRule> rules, std::size_t oldLength, std::size_t newLength) {
   std::size_t next = 0;
   for (const ByteRule& rule : rules) {
     if (rule.to.offset != next || rule.to.width == 0) return false;

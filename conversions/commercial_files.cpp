@@ -10,120 +10,146 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "conversions/account_lookups.h"
 #include "conversions/commercial_records.h"
-#include "conversions/conversion_step.h"
 #include "conversions/default_accounts.h"
 #include "conversions/dossier_loops.h"
+#include "conversions/edit_records.h"
 #include "conversions/families.h"
+#include "conversions/guarded_copy.h"
 #include "conversions/payment_mode_classes.h"
-#include "conversions/record_rewrite.h"
 #include "conversions/resize_records.h"
 #include "records/data_files.h"
 #include "records/record_file.h"
+#include "records/replace_records.h"
 
 namespace du {
 namespace {
 
 // ------------------------------------------------------------------ byte maps of the copies
-// Each new record starts with the whole old record; the rows give the bytes after it.
-// clang-format off
+// Each new record starts with the whole old record, and the rules after it give the members
+// the new release added.
+
+using Customer = Customer55Record;
+using Document = DocumentC203Record;
+using Article = Article55Record;
+using Line = DocumentLine55Record;
 
 // "C995_CLI." to "C202_CLI.": CustomerText36 added.
-constexpr std::array kCustomersC995ToC202Map{
-  //         new   source      width
-  ByteMapRow{390,  Fill(' '),  36},   // CustomerText36
+constexpr std::array kCustomersC995ToC202Rules{
+    Keep(Through(Customer::CustomerText1, Customer::CustomerLines75)),
+    Constant(Customer::CustomerText36, ""),  // empty
 };
 
 // "C202_CLI." to "C203_CLI.": the name-and-address block copied into the second block.
-constexpr std::array kCustomersC202ToC203Map{
-  ByteMapRow{426,  Old(6),      4},   // SecondTitle        <- Title
-  ByteMapRow{430,  Old(10),    35},   // SecondName         <- Name
-  ByteMapRow{465,  Old(45),    40},   // SecondAddressLine1 <- AddressLine1
-  ByteMapRow{505,  Old(85),    40},   // SecondAddressLine2 <- AddressLine2
-  ByteMapRow{545,  Old(125),   40},   // SecondAddressLine3 <- AddressLine3
-  ByteMapRow{585,  Fill(0),     1},   // CustomerEndByte
+constexpr std::array kCustomersC202ToC203Rules{
+    Keep(Through(Customer::CustomerText1, Customer::CustomerText36)),
+    Copy(Customer::SecondTitle, Customer::Title),
+    Copy(Customer::SecondName, Customer::Name),
+    Copy(Customer::SecondAddressLine1, Customer::AddressLine1),
+    Copy(Customer::SecondAddressLine2, Customer::AddressLine2),
+    Copy(Customer::SecondAddressLine3, Customer::AddressLine3),
+    Zeros(Customer::CustomerEndByte),  // a zero byte
 };
 
 // "C994_FCT."/"C994_CMD." to "C203_FCT."/"C203_CMD.": the name-and-address block copied
 // into the second block.
-constexpr std::array kDocumentsC994ToC203Map{
-  ByteMapRow{286,  Old(8),      4},   // SecondTitle        <- Title
-  ByteMapRow{290,  Old(12),    35},   // SecondName         <- Name
-  ByteMapRow{325,  Old(47),    40},   // SecondAddressLine1 <- AddressLine1
-  ByteMapRow{365,  Old(87),    40},   // SecondAddressLine2 <- AddressLine2
-  ByteMapRow{405,  Old(127),   40},   // SecondAddressLine3 <- AddressLine3
-  ByteMapRow{445,  Fill(0),     1},   // DocumentEndByte
+constexpr std::array kDocumentsC994ToC203Rules{
+    Keep(Through(Document::DocumentText1, Document::DocumentBytes2)),
+    Copy(Document::SecondTitle, Document::Title),
+    Copy(Document::SecondName, Document::Name),
+    Copy(Document::SecondAddressLine1, Document::AddressLine1),
+    Copy(Document::SecondAddressLine2, Document::AddressLine2),
+    Copy(Document::SecondAddressLine3, Document::AddressLine3),
+    Zeros(Document::DocumentEndByte),  // a zero byte
 };
 
 // "C203_CLI." to "C204_CLI.": CustomerText25 added.
-constexpr std::array kCustomersC203ToC204Map{
-  ByteMapRow{586,  Fill(' '),  25},   // CustomerText25
+constexpr std::array kCustomersC203ToC204Rules{
+    Keep(Through(Customer::CustomerText1, Customer::CustomerEndByte)),
+    Constant(Customer::CustomerText25, ""),  // empty
 };
 
 // "C992_ART." to "ARTIC_55.".
-constexpr std::array kArticlesC992To55Map{
-  ByteMapRow{81,   Fill(0),     2},   // ArticleWord = 0
-  ByteMapRow{83,   Fill(' '),   7},   // ArticleText
+constexpr std::array kArticlesC992To55Rules{
+    Keep(Article::ArticleBytes1),
+    Zeros(Article::ArticleWord),  // = 0
+    Constant(Article::ArticleText, ""),  // empty
 };
 
 // "C983_LFT."/"C991_LCM." to "LGFCT_55."/"LGCMD_55.".
-constexpr std::array kLinesC983To55Map{
-  ByteMapRow{93,   Fill(0),     2},   // LineWord = 0
+constexpr std::array kLinesC983To55Rules{
+    Keep(Line::LineBytes1),
+    Zeros(Line::LineWord),  // = 0
 };
 
 // "C204_CLI." to "CLIEN_55.".
-constexpr std::array kCustomersC204To55Map{
-  ByteMapRow{611,  Fill('N'),   1},   // CustomerFlag
-  ByteMapRow{612,  Fill(0),     8},   // CustomerValue = 0
+constexpr std::array kCustomersC204To55Rules{
+    Keep(Through(Customer::CustomerText1, Customer::CustomerText25)),
+    Constant(Customer::CustomerFlag, "N"),  // "N": no
+    Zeros(Customer::CustomerValue),  // = 0
 };
 
 // The copies of the oldest files. Customers, invoices, orders and articles were counted in
 // 16 bits, document lines in 32.
-constexpr ConversionStep kCustomersC995ToC202{stem::C995_CLI, stem::C202_CLI, CountWidth::k16, kCustomersC995ToC202Map};
-constexpr ConversionStep kCustomersC202ToC203{stem::C202_CLI, stem::C203_CLI, CountWidth::k16, kCustomersC202ToC203Map};
-constexpr ConversionStep kInvoicesC994ToC203{stem::C994_FCT, stem::C203_FCT, CountWidth::k16, kDocumentsC994ToC203Map};
-constexpr ConversionStep kOrdersC994ToC203{stem::C994_CMD, stem::C203_CMD, CountWidth::k16, kDocumentsC994ToC203Map};
-constexpr ConversionStep kCustomersC203ToC204{stem::C203_CLI, stem::C204_CLI, CountWidth::k16, kCustomersC203ToC204Map};
-constexpr ConversionStep kArticlesC992To55{stem::C992_ART, stem::ARTIC_55, CountWidth::k16, kArticlesC992To55Map};
-constexpr ConversionStep kInvoiceLinesC983To55{stem::C983_LFT, stem::LGFCT_55, CountWidth::k32, kLinesC983To55Map};
-constexpr ConversionStep kOrderLinesC991To55{stem::C991_LCM, stem::LGCMD_55, CountWidth::k32, kLinesC983To55Map};
-constexpr ConversionStep kCustomersC204To55{stem::C204_CLI, stem::CLIEN_55, CountWidth::k16, kCustomersC204To55Map};
+// clang-format off
+constexpr ConversionStep kCustomersC995ToC202{stem::C995_CLI, stem::C202_CLI, CountWidth::k16, kCustomersC995ToC202Rules};
+constexpr ConversionStep kCustomersC202ToC203{stem::C202_CLI, stem::C203_CLI, CountWidth::k16, kCustomersC202ToC203Rules};
+constexpr ConversionStep kInvoicesC994ToC203{stem::C994_FCT, stem::C203_FCT, CountWidth::k16, kDocumentsC994ToC203Rules};
+constexpr ConversionStep kOrdersC994ToC203{stem::C994_CMD, stem::C203_CMD, CountWidth::k16, kDocumentsC994ToC203Rules};
+constexpr ConversionStep kCustomersC203ToC204{stem::C203_CLI, stem::C204_CLI, CountWidth::k16, kCustomersC203ToC204Rules};
+constexpr ConversionStep kArticlesC992To55{stem::C992_ART, stem::ARTIC_55, CountWidth::k16, kArticlesC992To55Rules};
+constexpr ConversionStep kInvoiceLinesC983To55{stem::C983_LFT, stem::LGFCT_55, CountWidth::k32, kLinesC983To55Rules};
+constexpr ConversionStep kOrderLinesC991To55{stem::C991_LCM, stem::LGCMD_55, CountWidth::k32, kLinesC983To55Rules};
+constexpr ConversionStep kCustomersC204To55{stem::C204_CLI, stem::CLIEN_55, CountWidth::k16, kCustomersC204To55Rules};
 // clang-format on
 
-static_assert(MapIsComplete(kCustomersC995ToC202) && MapIsComplete(kCustomersC202ToC203) &&
-              MapIsComplete(kInvoicesC994ToC203) && MapIsComplete(kOrdersC994ToC203) &&
-              MapIsComplete(kCustomersC203ToC204) && MapIsComplete(kArticlesC992To55) &&
-              MapIsComplete(kInvoiceLinesC983To55) && MapIsComplete(kOrderLinesC991To55) &&
-              MapIsComplete(kCustomersC204To55));
-static_assert(kCustomersC202ToC203Map[0].newOffset == Customer55Record::SecondTitle.offset &&
-              kCustomersC202ToC203Map[0].source.oldOffset == Customer55Record::Title.offset &&
-              kCustomersC202ToC203Map[5].newOffset == Customer55Record::CustomerEndByte.offset);
-static_assert(kDocumentsC994ToC203Map[0].newOffset == DocumentC203Record::SecondTitle.offset &&
-              kDocumentsC994ToC203Map[0].source.oldOffset == DocumentC203Record::Title.offset &&
-              kDocumentsC994ToC203Map[5].newOffset == DocumentC203Record::DocumentEndByte.offset);
+static_assert(MapsExactly(kCustomersC995ToC202) && MapsExactly(kCustomersC202ToC203) &&
+              MapsExactly(kInvoicesC994ToC203) && MapsExactly(kOrdersC994ToC203) &&
+              MapsExactly(kCustomersC203ToC204) && MapsExactly(kArticlesC992To55) &&
+              MapsExactly(kInvoiceLinesC983To55) && MapsExactly(kOrderLinesC991To55) &&
+              MapsExactly(kCustomersC204To55));
 
 // ------------------------------------------------------------------ customer texts re-cut
 
 constexpr Byte kTab = 9;
+
+// The bytes of a text member, as characters, without a copy.
+std::string_view TextOf(ConstByteSpan record, const Member& text) {
+  const ConstByteSpan bytes = Bytes(record, text);
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 std::string_view WithoutTrailingSpaces(std::string_view text) {
   const std::size_t last = text.find_last_not_of(' ');
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
-// The older variant of a customer's texts becomes the newer one: CustomerText30A widened to
-// the 45-character text, the other three texts joined by tabs into the 75-character text.
-void RecutCustomerTexts(ConstByteSpan oldRecord, ByteSpan newRecord) {
-  std::copy(oldRecord.begin(), oldRecord.end(), newRecord.begin());
-  const auto trimmed = [&oldRecord](const Member& text) {
-    return std::string(WithoutTrailingSpaces(GetText(oldRecord, text)));
+// The older variant of a customer's texts becomes the newer one, in place: CustomerText30A
+// widened to the 45-character text, the other three texts joined by tabs into the
+// 75-character text. No text is allocated, as the re-cut runs over every customer.
+void RecutCustomerTexts(ByteSpan customer) {
+  using Older = CustomerOlderTexts;
+  // The three texts are joined before the wider first text overwrites the start of them.
+  std::array<char, 3 * Older::CustomerText30B.width + 2> joined{};
+  std::size_t used = 0;
+  const auto append = [&joined, &used](std::string_view part) {
+    std::copy(part.begin(), part.end(), joined.begin() + static_cast<std::ptrdiff_t>(used));
+    used += part.size();
   };
-  PutText(newRecord, Customer55Record::CustomerText45, GetText(oldRecord, CustomerOlderTexts::CustomerText30A));
-  PutText(newRecord, Customer55Record::CustomerLines75,
-          trimmed(CustomerOlderTexts::CustomerText30B) + '\t' + trimmed(CustomerOlderTexts::CustomerText30C) + '\t' +
-              trimmed(CustomerOlderTexts::CustomerText30D));
+  append(WithoutTrailingSpaces(TextOf(customer, Older::CustomerText30B)));
+  append("\t");
+  append(WithoutTrailingSpaces(TextOf(customer, Older::CustomerText30C)));
+  append("\t");
+  append(WithoutTrailingSpaces(TextOf(customer, Older::CustomerText30D)));
+
+  // CustomerText45 starts where CustomerText30A is: its 30 characters stay, spaces follow.
+  const ByteSpan widened = Bytes(customer, Customer55Record::CustomerText45).subspan(Older::CustomerText30A.width);
+  std::fill(widened.begin(), widened.end(), kSpace);
+  // PutText cuts the joined texts to their 75 characters.
+  PutText(customer, Customer55Record::CustomerLines75, std::string_view(joined.data(), used));
 }
 
 // "C204_CLI." of the older variant is re-cut in place. The variant is told by record 1: a tab
@@ -141,9 +167,7 @@ void RecutCustomerFile(Dossier& dossier) {
   if (std::find(lines.begin(), lines.end(), kTab) != lines.end()) return;
 
   BusyPointer busy(dossier.progress);
-  CopyRecords(dossier.fs, {path, Customer55Record::kLengthC204, path, Customer55Record::kLengthC204, CountWidth::k16},
-              RecutCustomerTexts);
-  dossier.progress.BetweenFiles();
+  EditRecords(dossier, path, Customer55Record::kLengthC204, RecutCustomerTexts);
 }
 
 // ------------------------------------------------------------------ settings
@@ -158,7 +182,7 @@ SettingsBytes ReadTradeSettings(Dossier& dossier) {
 
 void WriteTradeSettings(Dossier& dossier, const SettingsBytes& settings) {
   const std::array changes{RecordChange{1, settings}};
-  RewriteRecords(dossier.fs, FileName(dossier, stem::C201_CDM), TradeSettingsC201Record::kLength, changes);
+  ReplaceRecords(dossier.fs, FileName(dossier, stem::C201_CDM), TradeSettingsC201Record::kLength, changes);
 }
 
 // Adds the default accounts (also to a dossier without trade dossiers), then completes each
@@ -176,20 +200,20 @@ void CompleteAccountsAndSettings(Dossier& dossier) {
 // ------------------------------------------------------------------ the three phases
 
 void ConvertOldestFiles(Dossier& dossier) {
-  ForEachTradeDossier(dossier, [&] { RunConversionStep(dossier, kCustomersC995ToC202); });
-  ForEachTradeDossier(dossier, [&] { RunConversionStep(dossier, kCustomersC202ToC203); });
+  ForEachTradeDossier(dossier, [&] { GuardedCopy(dossier, kCustomersC995ToC202); });
+  ForEachTradeDossier(dossier, [&] { GuardedCopy(dossier, kCustomersC202ToC203); });
   ForEachTradeDossier(dossier, [&] {
-    RunConversionStep(dossier, kInvoicesC994ToC203);
-    RunConversionStep(dossier, kOrdersC994ToC203);
+    GuardedCopy(dossier, kInvoicesC994ToC203);
+    GuardedCopy(dossier, kOrdersC994ToC203);
   });
-  ForEachTradeDossier(dossier, [&] { RunConversionStep(dossier, kCustomersC203ToC204); });
+  ForEachTradeDossier(dossier, [&] { GuardedCopy(dossier, kCustomersC203ToC204); });
   ForEachTradeDossier(dossier, [&] { RecutCustomerFile(dossier); });
-  ForEachTradeDossier(dossier, [&] { RunConversionStep(dossier, kArticlesC992To55); });
+  ForEachTradeDossier(dossier, [&] { GuardedCopy(dossier, kArticlesC992To55); });
   ForEachTradeDossier(dossier, [&] {
-    RunConversionStep(dossier, kInvoiceLinesC983To55);
-    RunConversionStep(dossier, kOrderLinesC991To55);
+    GuardedCopy(dossier, kInvoiceLinesC983To55);
+    GuardedCopy(dossier, kOrderLinesC991To55);
   });
-  ForEachTradeDossier(dossier, [&] { RunConversionStep(dossier, kCustomersC204To55); });
+  ForEachTradeDossier(dossier, [&] { GuardedCopy(dossier, kCustomersC204To55); });
   CompleteAccountsAndSettings(dossier);
 }
 
@@ -202,11 +226,17 @@ void ClearSettingsTexts(Dossier& dossier) {
   });
 }
 
-// Collections and deposits get CollectionWord3 = 0 appended (two zero bytes).
+// Collections and deposits get CollectionWord3 = 0 appended (two zero bytes after the 60 of
+// the old record).
+constexpr FileResize kCollectionsC983To70{stem::C983_REC, stem::RECOU_70, 61, 0};
+constexpr FileResize kDepositsC991To70{stem::C991_ACP, stem::ACOMP_70, 61, 0};
+static_assert(stem::C983_REC.recordLength == 60 && stem::RECOU_70.recordLength == 62);
+static_assert(stem::C991_ACP.recordLength == 60 && stem::ACOMP_70.recordLength == 62);
+
 void AppendCollectionWords(Dossier& dossier) {
   ForEachTradeDossier(dossier, [&] {
-    ResizeRecords(dossier, FileName(dossier, stem::C983_REC), 60, FileName(dossier, stem::RECOU_70), 62, 61, 0);
-    ResizeRecords(dossier, FileName(dossier, stem::C991_ACP), 60, FileName(dossier, stem::ACOMP_70), 62, 61, 0);
+    ResizeRecords(dossier, kCollectionsC983To70);
+    ResizeRecords(dossier, kDepositsC991To70);
   });
 }
 

@@ -6,15 +6,15 @@
 // The old releases stored the payment code as byte 1 (cheque), byte 2 (cash) or anything else
 // (other); from release 55 on it is the letter "C", "E" or "A", and a cheque or cash payment
 // also records which of the trade dossier's five payment modes is the cheque or cash mode.
-#include <algorithm>
 #include <optional>
 #include <string_view>
 
-#include "conversions/byte_map.h"
 #include "conversions/dossier_loops.h"
+#include "conversions/edit_records.h"
 #include "conversions/families.h"
+#include "conversions/guarded_copy.h"
 #include "conversions/membership_records.h"
-#include "conversions/record_rewrites.h"
+#include "conversions/resize_records.h"
 #include "conversions/text_helpers.h"
 
 namespace du {
@@ -31,14 +31,15 @@ static_assert(stem::C201_DNM.recordLength == C201::kLength && stem::C202_DNM.rec
               stem::VERST_63.recordLength == Payment63Record::kLength);
 
 // "C201_DNM." to "C202_DNM.": ContribWord4 appended as two zero bytes.
-constexpr std::array kC201ToC202{
+constexpr std::array kC201ToC202Rules{
     Copy(Through(C202::ContribWord1, C202::ContribWord3), Through(C201::ContribWord1, C201::ContribWord3)),
     Zeros(C202::ContribWord4),
 };
-static_assert(MapsExactly(kC201ToC202, C201::kLength, C202::kLength));
+constexpr ConversionStep kC201ToC202{stem::C201_DNM, stem::C202_DNM, CountWidth::k16, kC201ToC202Rules};
+static_assert(MapsExactly(kC201ToC202));
 
 // "C202_DNM." to "COTIS_55.": the members of the payment-mode release appended.
-constexpr std::array kC202To55{
+constexpr std::array kC202To55Rules{
     Copy(Through(C55::ContribWord1, C55::ContribWord4), Through(C202::ContribWord1, C202::ContribWord4)),
     Copy(C55::MovedText, C202::FormerText),  // its 22 characters followed by 8 spaces
     Zeros(C55::ContribValue2),
@@ -48,22 +49,23 @@ constexpr std::array kC202To55{
     Copy(C55::ContribValue5, C202::ContribValue1),
     Zeros(C55::PaymentModeIndex),
 };
-static_assert(MapsExactly(kC202To55, C202::kLength, C55::kLength));
+constexpr ConversionStep kC202To55{stem::C202_DNM, stem::COTIS_55, CountWidth::k16, kC202To55Rules};
+static_assert(MapsExactly(kC202To55));
 
 // "COTIS_55." to "COTIS_64.": FormerText, now held by MovedText, is dropped.
-constexpr std::array k55To64{
+constexpr std::array k55To64Rules{
     Copy(Through(C64::ContribWord1, C64::ContribText7), Through(C55::ContribWord1, C55::ContribText7)),
     Copy(Through(C64::ContribText8, C64::PaymentModeIndex), Through(C55::ContribText8, C55::PaymentModeIndex)),
 };
-static_assert(MapsExactly(k55To64, C55::kLength, C64::kLength));
+constexpr ConversionStep k55To64{stem::COTIS_55, stem::COTIS_64, CountWidth::k16, k55To64Rules};
+static_assert(MapsExactly(k55To64));
 
 // "VERST_55." to "VERST_63.": PaymentModeIndex, a zero byte, inserted before byte 14, right
 // after PaymentCode; "VERST_63." to "VERST_70.": PaymentWord5, two zero bytes, appended.
-constexpr std::int16_t kPaymentModeIndexPosition = 14;
-constexpr std::int16_t kPaymentWord5Position = 55;
-constexpr std::int16_t kZeroFill = 0;
-static_assert(Payment63Record::PaymentModeIndex.offset + 1 == kPaymentModeIndexPosition);
-static_assert(Payment63Record::kLength + 1 == kPaymentWord5Position);
+constexpr FileResize kPayments55To63{stem::VERST_55, stem::VERST_63, 14, 0};
+constexpr FileResize kPayments63To70{stem::VERST_63, stem::VERST_70, 55, 0};
+static_assert(Payment63Record::PaymentModeIndex.offset + 1 == kPayments55To63.position);
+static_assert(Payment63Record::kLength + 1 == kPayments63To70.position);
 
 constexpr Byte kCheque = 'C';
 constexpr Byte kCash = 'E';
@@ -104,28 +106,21 @@ class PaymentModes {
   std::optional<Byte> cash_;
 };
 
-void CopyWhole(ConstByteSpan oldRecord, ByteSpan newRecord) {
-  std::copy(oldRecord.begin(), oldRecord.end(), newRecord.begin());
-}
-
-RecordMapper RecodeContributionCodes(const PaymentModes& modes) {
-  return [modes](ConstByteSpan oldRecord, ByteSpan record) {
-    CopyWhole(oldRecord, record);
+RecordEdit RecodeContributionCodes(const PaymentModes& modes) {
+  return [modes](ByteSpan record) {
     Byte& code = record[C55::PaymentCode.offset];
     code = RecodedPaymentCode(code);
     modes.SetIndex(code, record[C55::PaymentModeIndex.offset]);
   };
 }
 
-void RecodePaymentCodes(ConstByteSpan oldRecord, ByteSpan record) {
-  CopyWhole(oldRecord, record);
+void RecodePaymentCodes(ByteSpan record) {
   Byte& code = record[Payment55Record::PaymentCode.offset];
   code = RecodedPaymentCode(code);
 }
 
-RecordMapper SetPaymentModeIndexes(const PaymentModes& modes) {
-  return [modes](ConstByteSpan oldRecord, ByteSpan record) {
-    CopyWhole(oldRecord, record);
+RecordEdit SetPaymentModeIndexes(const PaymentModes& modes) {
+  return [modes](ByteSpan record) {
     modes.SetIndex(record[Payment63Record::PaymentCode.offset], record[Payment63Record::PaymentModeIndex.offset]);
   };
 }
@@ -136,23 +131,19 @@ void ConvertContributionsAndPayments(Dossier& dossier) {
   if (dossier.dataVersion < 63) {
     ForEachTradeDossier(dossier, [&] {
       const PaymentModes modes(dossier.tradeDossier);
-      GuardedCopy(dossier, stem::C201_DNM, stem::C202_DNM, CountWidth::k16, ByteMapper(kC201ToC202));
-      GuardedCopy(dossier, stem::C202_DNM, stem::COTIS_55, CountWidth::k16, ByteMapper(kC202To55));
-      RewriteInPlace16(dossier, stem::COTIS_55, RecodeContributionCodes(modes));
-      RewriteInPlace16(dossier, stem::VERST_55, RecodePaymentCodes);
-      ResizeFile(dossier, stem::VERST_55, stem::VERST_63, kPaymentModeIndexPosition, kZeroFill);
-      RewriteInPlace16(dossier, stem::VERST_63, SetPaymentModeIndexes(modes));
+      GuardedCopy(dossier, kC201ToC202);
+      GuardedCopy(dossier, kC202To55);
+      EditRecords(dossier, stem::COTIS_55, RecodeContributionCodes(modes));
+      EditRecords(dossier, stem::VERST_55, RecodePaymentCodes);
+      ResizeRecords(dossier, kPayments55To63);
+      EditRecords(dossier, stem::VERST_63, SetPaymentModeIndexes(modes));
     });
   }
   if (dossier.dataVersion < 64) {
-    ForEachTradeDossier(dossier, [&] {
-      GuardedCopy(dossier, stem::COTIS_55, stem::COTIS_64, CountWidth::k16, ByteMapper(k55To64));
-    });
+    ForEachTradeDossier(dossier, [&] { GuardedCopy(dossier, k55To64); });
   }
   if (dossier.dataVersion < 65) {
-    ForEachTradeDossier(dossier, [&] {
-      ResizeFile(dossier, stem::VERST_63, stem::VERST_70, kPaymentWord5Position, kZeroFill);
-    });
+    ForEachTradeDossier(dossier, [&] { ResizeRecords(dossier, kPayments63To70); });
   }
 }
 

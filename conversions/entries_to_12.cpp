@@ -9,10 +9,10 @@
 
 #include "conversions/block_record_reader.h"
 #include "conversions/dossier_loops.h"
+#include "conversions/edit_records.h"
 #include "conversions/entry_files.h"
 #include "conversions/families.h"
 #include "records/progress.h"
-#include "records/record_copy.h"
 
 namespace du {
 namespace {
@@ -81,18 +81,13 @@ bool AnyEntryChanges(Dossier& dossier, const std::string& entries, const Journal
 // Renumbers every entry of "ECR12-" in one pass that publishes the whole file at once, and
 // only when at least one entry changes: a file renumbered by an earlier run is left alone.
 void RenumberEntries(Dossier& dossier, int exercise, ConstByteSpan exerciseRecord, const JournalCodes& journals) {
-  FileSystem& fs = dossier.fs;
   const std::string entries = FileName(dossier, stem::ECR12, exercise);
   const std::string year = GetText(exerciseRecord, ExerciseRecord::Date1).substr(6, 2);
 
   if (!AnyEntryChanges(dossier, entries, journals, year)) return;
 
-  CopyRecords(fs, {entries, Entry12Record::kLength, entries, Entry12Record::kLength, CountWidth::k16},
-              [&](ConstByteSpan oldEntry, ByteSpan entry) {
-                std::copy(oldEntry.begin(), oldEntry.end(), entry.begin());
-                RenumberEntry(entry, journals, year);
-              });
-  dossier.progress.BetweenFiles();
+  EditRecords(dossier, entries, Entry12Record::kLength,
+              [&](ByteSpan entry) { RenumberEntry(entry, journals, year); });
 }
 
 }  // namespace
@@ -101,7 +96,7 @@ void ConvertEntriesTo12(Dossier& dossier) {
   BusyPointer busy(dossier.progress);
   const JournalCodes journals(dossier);
   ForEachExercise(dossier, AbsentExercise::kSkip, [&](int exercise, ConstByteSpan exerciseRecord) {
-    ResizeExerciseFile(dossier, exercise, kEntriesTo12);
+    ResizeRecords(dossier, kEntriesTo12, exercise);
     RenumberEntries(dossier, exercise, exerciseRecord, journals);
   });
 }

@@ -9,8 +9,8 @@ namespace du {
 void ConvertEntriesTo13(Dossier& dossier) {
   BusyPointer busy(dossier.progress);
   ForEachExercise(dossier, AbsentExercise::kSkip, [&](int exercise, ConstByteSpan /*exerciseRecord*/) {
-    ResizeExerciseFile(dossier, exercise, kEntriesTo13);
-    ResizeExerciseFile(dossier, exercise, kLinesTo71);
+    ResizeRecords(dossier, kEntriesTo13, exercise);
+    ResizeRecords(dossier, kLinesTo71, exercise);
   });
 }
 

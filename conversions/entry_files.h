@@ -2,35 +2,25 @@
 // "<stem>N.<code>" into the next release's file (N the exercise number).
 #pragma once
 
-#include <cstdint>
-
 #include "conversions/entry_records.h"
-#include "records/catalogue.h"
-#include "records/dossier.h"
+#include "conversions/resize_records.h"
 
 namespace du {
 
-struct ExerciseResize {
-  FileStem oldFile;
-  FileStem newFile;
-  std::int16_t position;  // counted from 1 in the old record: the fill goes before this byte
-  Byte fill;
-};
-
 // Entries of the first releases: 15 spaces after the 30 characters of the label.
-inline constexpr ExerciseResize kEntriesTo6{stem::S_VRN1, stem::ECR6, 49, kSpace};
+inline constexpr FileResize kEntriesTo6{stem::S_VRN1, stem::ECR6, 49, kSpace};
 // Lines of release 6.1: 2 spaces after the 1-character line code.
-inline constexpr ExerciseResize kLinesTo70{stem::LGN61, stem::LGN70, 32, kSpace};
+inline constexpr FileResize kLinesTo70{stem::LGN61, stem::LGN70, 32, kSpace};
 // Entries of release 6: 3 spaces after the 6 characters of the voucher reference.
-inline constexpr ExerciseResize kEntriesTo12{stem::ECR6, stem::ECR12, 17, kSpace};
+inline constexpr FileResize kEntriesTo12{stem::ECR6, stem::ECR12, 17, kSpace};
 // Entries of release 12: two zero values appended.
-inline constexpr ExerciseResize kEntriesTo13{stem::ECR12, stem::ECR13, 72, 0};
+inline constexpr FileResize kEntriesTo13{stem::ECR12, stem::ECR13, 72, 0};
 // Lines of release 7: one zero value appended.
-inline constexpr ExerciseResize kLinesTo71{stem::LGN70, stem::LGN71, 83, 0};
+inline constexpr FileResize kLinesTo71{stem::LGN70, stem::LGN71, 83, 0};
 
 // Each widening agrees with the layouts on both sides.
 template <class Old, class New>
-constexpr bool Agrees(const ExerciseResize& r, const Member& widened) {
+constexpr bool Agrees(const FileResize& r, const Member& widened) {
   return r.oldFile.recordLength == Old::kLength && r.newFile.recordLength == New::kLength &&
          static_cast<std::size_t>(r.position) == widened.end() + 1;
 }
@@ -39,8 +29,5 @@ static_assert(Agrees<EntryLine61Record, EntryLine70Record>(kLinesTo70, EntryLine
 static_assert(Agrees<Entry6Record, Entry12Record>(kEntriesTo12, Entry6Record::VoucherNumber));
 static_assert(Agrees<Entry12Record, Entry13Record>(kEntriesTo13, Entry12Record::EntryFlag));
 static_assert(Agrees<EntryLine70Record, EntryLine71Record>(kLinesTo71, EntryLine70Record::EntryLabel));
-
-// The resize copy of exercise `exercise`'s file (guarded: see ResizeRecords).
-void ResizeExerciseFile(Dossier& dossier, int exercise, const ExerciseResize& resize);
 
 }  // namespace du

@@ -8,8 +8,8 @@
 #include "conversions/dossier_loops.h"
 #include "conversions/entry_files.h"
 #include "conversions/families.h"
+#include "conversions/guarded_copy.h"
 #include "records/progress.h"
-#include "records/record_copy.h"
 
 namespace du {
 namespace {
@@ -26,12 +26,7 @@ static_assert(Entry6Record::Label.width == EntryLine61Record::EntryLabel.width);
 // file is deleted only after that: a run that stops half-way leaves either the old lines or
 // the complete new ones. An existing "LGN61-" is used as it is and "S-VRN2" is kept.
 void CopyLegacyLines(Dossier& dossier, int exercise) {
-  FileSystem& fs = dossier.fs;
-  const std::string lines = FileName(dossier, stem::LGN61, exercise);
-  const std::string oldLines = FileName(dossier, stem::S_VRN2, exercise);
-  if (RecordFile(fs, lines, EntryLine61Record::kLength).Count16() != 0 || !fs.Exists(oldLines)) return;
-
-  BlockRecordReader entries(fs, FileName(dossier, stem::ECR6, exercise), Entry6Record::kLength);
+  BlockRecordReader entries(dossier.fs, FileName(dossier, stem::ECR6, exercise), Entry6Record::kLength);
   const auto withLabel = [&entries](ConstByteSpan oldLine, ByteSpan line) {
     std::memcpy(line.data(), oldLine.data(), LegacyEntryLineRecord::kLength);
     const std::int16_t entryNumber = GetI16(line, EntryLine61Record::EntryNumber);
@@ -43,11 +38,10 @@ void CopyLegacyLines(Dossier& dossier, int exercise) {
       std::fill(label.begin(), label.end(), kSpace);
     }
   };
-  CopyRecords(fs,
-              {oldLines, LegacyEntryLineRecord::kLength, lines, EntryLine61Record::kLength, CountWidth::k16},
+  GuardedCopy(dossier,
+              {FileName(dossier, stem::S_VRN2, exercise), LegacyEntryLineRecord::kLength,
+               FileName(dossier, stem::LGN61, exercise), EntryLine61Record::kLength, CountWidth::k16},
               withLabel);
-  fs.Remove(oldLines);
-  dossier.progress.BetweenFiles();
 }
 
 }  // namespace
@@ -55,9 +49,9 @@ void CopyLegacyLines(Dossier& dossier, int exercise) {
 void ConvertLegacyEntries(Dossier& dossier) {
   BusyPointer busy(dossier.progress);
   ForEachExercise(dossier, AbsentExercise::kStop, [&](int exercise, ConstByteSpan /*exerciseRecord*/) {
-    ResizeExerciseFile(dossier, exercise, kEntriesTo6);
+    ResizeRecords(dossier, kEntriesTo6, exercise);
     CopyLegacyLines(dossier, exercise);
-    if (dossier.dataVersion < kLinesTo70Below) ResizeExerciseFile(dossier, exercise, kLinesTo70);
+    if (dossier.dataVersion < kLinesTo70Below) ResizeRecords(dossier, kLinesTo70, exercise);
   });
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "records/record_file.h"
+#include "conversions/guarded_copy.h"
 
 namespace du {
 
@@ -25,17 +25,22 @@ void ResizeRecords(Dossier& dossier, const std::string& oldFile, std::int32_t ol
       fillCode < 0 || fillCode > 255) {
     throw std::invalid_argument("resize of '" + oldFile + "': record lengths or position out of range");
   }
-  FileSystem& fs = dossier.fs;
-  EnsureFileExists(fs, newFile);
-  const std::int64_t newCount = RecordFile(fs, newFile, static_cast<std::size_t>(newLength)).Count();
-  if (newCount != 0 || !fs.Exists(oldFile)) return;
-
   const auto oldLen = static_cast<std::size_t>(oldLength);
   const auto newLen = static_cast<std::size_t>(newLength);
-  CopyRecords(fs, {oldFile, oldLen, newFile, newLen, CountWidth::k32},
+  GuardedCopy(dossier, {oldFile, oldLen, newFile, newLen, CountWidth::k32},
               ResizeMapper(oldLen, newLen, static_cast<std::size_t>(position), static_cast<Byte>(fillCode)));
-  fs.Remove(oldFile);
-  dossier.progress.BetweenFiles();
+}
+
+void ResizeRecords(Dossier& dossier, const FileResize& resize) {
+  ResizeRecords(dossier, FileName(dossier, resize.oldFile), static_cast<std::int32_t>(resize.oldFile.recordLength),
+                FileName(dossier, resize.newFile), static_cast<std::int32_t>(resize.newFile.recordLength),
+                resize.position, resize.fill);
+}
+
+void ResizeRecords(Dossier& dossier, const FileResize& resize, int exercise) {
+  ResizeRecords(dossier, FileName(dossier, resize.oldFile, exercise),
+                static_cast<std::int32_t>(resize.oldFile.recordLength), FileName(dossier, resize.newFile, exercise),
+                static_cast<std::int32_t>(resize.newFile.recordLength), resize.position, resize.fill);
 }
 
 }  // namespace du

@@ -3,11 +3,11 @@
 //   "C201_RFI." (202 bytes) -> "RFISC_56." (250 bytes) -> "RFISC_80." (256 bytes)
 //
 // Each release appends empty texts; nothing in the receipts is read or changed.
-#include "conversions/byte_map.h"
 #include "conversions/dossier_loops.h"
 #include "conversions/families.h"
+#include "conversions/guarded_copy.h"
 #include "conversions/membership_records.h"
-#include "conversions/record_rewrites.h"
+#include "conversions/resize_records.h"
 
 namespace du {
 namespace {
@@ -20,23 +20,23 @@ static_assert(stem::C201_RFI.recordLength == C201::kLength && stem::RFISC_56.rec
               stem::RFISC_80.recordLength == R80::kLength);
 
 // "C201_RFI." to "RFISC_56.": ReceiptText10 appended as 48 spaces.
-constexpr std::array kC201To56{
+constexpr std::array kC201To56Rules{
     Copy(Through(R56::ReceiptWord1, R56::ReceiptText9), Through(C201::ReceiptWord1, C201::ReceiptText9)),
     Constant(R56::ReceiptText10, ""),
 };
-static_assert(MapsExactly(kC201To56, C201::kLength, R56::kLength));
+constexpr ConversionStep kC201To56{stem::C201_RFI, stem::RFISC_56, CountWidth::k16, kC201To56Rules};
+static_assert(MapsExactly(kC201To56));
 
 // "RFISC_56." to "RFISC_80.": ReceiptText11 and ReceiptFlag appended as 6 spaces.
-constexpr std::int16_t kReceiptText11Position = 251;
-constexpr std::int16_t kSpaceFill = 32;
-static_assert(R80::ReceiptText11.offset + 1 == kReceiptText11Position && R80::ReceiptFlag.end() == R80::kLength);
+constexpr FileResize k56To80{stem::RFISC_56, stem::RFISC_80, 251, kSpace};
+static_assert(R80::ReceiptText11.offset + 1 == k56To80.position && R80::ReceiptFlag.end() == R80::kLength);
 
 }  // namespace
 
 void ConvertTaxReceiptsTo80(Dossier& dossier) {
   ForEachTradeDossier(dossier, [&] {
-    GuardedCopy(dossier, stem::C201_RFI, stem::RFISC_56, CountWidth::k16, ByteMapper(kC201To56));
-    ResizeFile(dossier, stem::RFISC_56, stem::RFISC_80, kReceiptText11Position, kSpaceFill);
+    GuardedCopy(dossier, kC201To56);
+    ResizeRecords(dossier, k56To80);
   });
 }
 

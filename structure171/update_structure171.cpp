@@ -1,24 +1,16 @@
-#include <algorithm>
-
 #include "conversions/dossier_loops.h"
+#include "conversions/edit_records.h"
 #include "conversions/families.h"
 #include "records/catalogue.h"
-#include "records/record_copy.h"
+#include "records/shared_records.h"
 #include "structure171/structure171.h"
 
 namespace du {
 
+static_assert(stem::JOURN_71.recordLength == Journal71Record::kLength);
+
 void ResetJournalWords(Dossier& dossier) {
-  const std::string journals = FileName(dossier, stem::JOURN_71);
-  // Rewritten in place through a published copy: a trailing partial record stays as it is,
-  // and a missing file is created empty.
-  const std::size_t length = Journal71Record::kLength;
-  CopyRecords(dossier.fs, {journals, length, journals, length, CountWidth::k16},
-              [](ConstByteSpan oldRecord, ByteSpan newRecord) {
-                std::copy(oldRecord.begin(), oldRecord.end(), newRecord.begin());
-                PutI16(newRecord, Journal71Record::Word1, 0);
-              });
-  dossier.progress.BetweenFiles();
+  EditRecords(dossier, stem::JOURN_71, [](ByteSpan journal) { PutI16(journal, Journal71Record::Word1, 0); });
 }
 
 void UpdateStructure171(Dossier& dossier) {

@@ -296,22 +296,15 @@ TEST(CommercialFiles, SixteenBitCountsEndTheRunBeforeTheFileIsWritten) {
 }
 
 // Forwards to the real file system, but fails to rename anything over one file.
-class FailingRename : public FileSystem {
+class FailingRename final : public ForwardingFileSystem {
  public:
-  FailingRename(FileSystem& real, std::string target) : real_(real), target_(std::move(target)) {}
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override { return real_.Open(path, mode); }
-  bool Exists(const std::string& path) override { return real_.Exists(path); }
-  void Remove(const std::string& path) override { real_.Remove(path); }
+  explicit FailingRename(std::string target) : target_(std::move(target)) {}
   void Rename(const std::string& from, const std::string& to) override {
     if (to == target_) throw FileError("rename", from, "no space left on device");
-    real_.Rename(from, to);
+    ForwardingFileSystem::Rename(from, to);
   }
-  void CopyPermissions(const std::string& from, const std::string& to) override { real_.CopyPermissions(from, to); }
-  void SyncFolder(const std::string& folder) override { real_.SyncFolder(folder); }
-  std::vector<std::string> ListFolder(const std::string& folder) override { return real_.ListFolder(folder); }
 
  private:
-  FileSystem& real_;
   std::string target_;
 };
 
@@ -321,7 +314,7 @@ TEST(CommercialFiles, ARecutThatStopsLeavesTheWholeFileToBeRecutAgain) {
   for (int n = 1; n <= 3; ++n) customers += CustomerC995(n, "A", "B", "", "C").substr(0, 390) + Text("", 221);
   WriteFile(dossier.File("C204_CLI.001"), customers);
 
-  FailingRename failing(dossier.Context().fs, dossier.File("C204_CLI.001"));
+  FailingRename failing(dossier.File("C204_CLI.001"));
   SilentProgress progress;
   Dossier stopping(failing, progress);
   stopping.code = dossier.Context().code;

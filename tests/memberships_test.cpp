@@ -222,23 +222,16 @@ TEST_F(MembershipTest, ANewFileHoldingRecordsIsNeverOverwritten) {
 
 // A file system that fails every opening of a file whose name holds `stopAt`, as a run that
 // stops there would.
-class StoppingFileSystem final : public FileSystem {
+class StoppingFileSystem final : public ForwardingFileSystem {
  public:
   explicit StoppingFileSystem(std::string stopAt) : stopAt_(std::move(stopAt)) {}
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
     if (path.find(stopAt_) != std::string::npos) throw FileError("open", path, "the run stops here");
-    return real_.Open(path, mode);
+    return ForwardingFileSystem::Open(path, mode);
   }
-  bool Exists(const std::string& path) override { return real_.Exists(path); }
-  void Remove(const std::string& path) override { real_.Remove(path); }
-  void Rename(const std::string& from, const std::string& to) override { real_.Rename(from, to); }
-  void CopyPermissions(const std::string& from, const std::string& to) override { real_.CopyPermissions(from, to); }
-  void SyncFolder(const std::string& folder) override { real_.SyncFolder(folder); }
-  std::vector<std::string> ListFolder(const std::string& folder) override { return real_.ListFolder(folder); }
 
  private:
   std::string stopAt_;
-  FileSystem& real_ = PosixFileSystem();
 };
 
 TEST_F(MembershipTest, ARunStoppedAfterTheRecodingRepeatsToTheSameResult) {

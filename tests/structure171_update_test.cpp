@@ -19,6 +19,7 @@ using test::ByteString;
 using test::DossierFixture;
 using test::ExerciseBytes;
 using test::FileExists;
+using test::ForwardingFileSystem;
 using test::I16;
 using test::ReadFile;
 using test::Repeat;
@@ -78,26 +79,20 @@ TEST(UpdateStructure171, WithNoTradeDossierStillConvertsEcrPrgAndCreatesOnlyWhat
 
 // Passes every operation to the real file system and notes what a reader of the dossier
 // folder would see: each file published, each file removed.
-class WatchedFileSystem final : public FileSystem {
+class WatchedFileSystem final : public ForwardingFileSystem {
  public:
   explicit WatchedFileSystem(std::vector<std::string>& log) : log_(log) {}
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override { return real_.Open(path, mode); }
-  bool Exists(const std::string& path) override { return real_.Exists(path); }
   void Remove(const std::string& path) override {
-    real_.Remove(path);
+    ForwardingFileSystem::Remove(path);
     log_.push_back("remove " + Name(path));
   }
   void Rename(const std::string& from, const std::string& to) override {
-    real_.Rename(from, to);
+    ForwardingFileSystem::Rename(from, to);
     log_.push_back("publish " + Name(to));
   }
-  void CopyPermissions(const std::string& from, const std::string& to) override { real_.CopyPermissions(from, to); }
-  void SyncFolder(const std::string& folder) override { real_.SyncFolder(folder); }
-  std::vector<std::string> ListFolder(const std::string& folder) override { return real_.ListFolder(folder); }
 
  private:
   static std::string Name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-  FileSystem& real_ = PosixFileSystem();
   std::vector<std::string>& log_;
 };
 

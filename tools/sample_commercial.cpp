@@ -41,8 +41,7 @@ Record Widen(Record record, std::initializer_list<int> rows) {
 }
 
 std::string Code(char letter, std::int64_t index, std::size_t width) {
-  std::string digits = std::to_string(index);
-  return letter + std::string(width - 1 - std::min(width - 1, digits.size()), '0') + digits;
+  return letter + Digits(index, width - 1);
 }
 
 // A person's title ("M.", "Mme") and name, apart.

@@ -36,9 +36,11 @@ std::string SampleContext::TradeDossierFile(const FileStem& file, int tradeDossi
   return folder_ + std::string(file.stem) + TradeDossierCode(tradeDossier);
 }
 
-std::string SampleContext::TradeDossierCode(int tradeDossier) {
-  std::string code = std::to_string(tradeDossier);
-  return std::string(code.size() < 3 ? 3 - code.size() : 0, '0') + code;
+std::string SampleContext::TradeDossierCode(int tradeDossier) { return Digits(tradeDossier, 3); }
+
+std::string Digits(std::int64_t value, std::size_t width) {
+  const std::string digits = std::to_string(value);
+  return std::string(digits.size() < width ? width - digits.size() : 0, '0') + digits;
 }
 
 void SampleContext::WriteRecords(const std::string& path, std::size_t length, std::int64_t count,

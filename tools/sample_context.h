@@ -57,6 +57,9 @@ class SampleContext {
   int lastExerciseYear_;
 };
 
+// `value` in at least `width` digits, with leading zeros: Digits(7, 3) is "007".
+std::string Digits(std::int64_t value, std::size_t width);
+
 // The families of files the sample writer adds on top of the dossier's core files, each
 // written for the versions where that family's files exist.
 void WriteEntryFiles(SampleContext& sample);        // entries and entry lines of every release

@@ -69,11 +69,6 @@ std::vector<SampleExercise> PresentExercises(const SampleContext& sample) {
   return present;
 }
 
-std::string Digits(int value, std::size_t width) {
-  std::string text = std::to_string(value);
-  return std::string(text.size() < width ? width - text.size() : 0, '0') + text;
-}
-
 // The calendar year of a two-digit year text, as the update's date test reads it.
 int YearOf(std::string_view twoDigits) {
   int year = 0;

@@ -51,16 +51,10 @@ Paid PickPaid(SampleContext& sample) {
 constexpr std::array<std::string_view, 6> kSections{
     "Section A", "Jeunes", "Seniors", "Bienfaiteurs", "Membres actifs", "Section randonn\xE9" "e"};
 
-// `value` in at least `width` digits, with leading zeros.
-std::string Number(int value, std::size_t width) {
-  const std::string digits = std::to_string(value);
-  return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits;
-}
-
 std::string Phone(SampleContext& sample) {
-  return "0" + std::to_string(sample.Uniform(1, 5)) + " " + Number(sample.Uniform(10, 99), 2) + " " +
-         Number(sample.Uniform(0, 99), 2) + " " + Number(sample.Uniform(0, 99), 2) + " " +
-         Number(sample.Uniform(0, 99), 2);
+  return "0" + std::to_string(sample.Uniform(1, 5)) + " " + Digits(sample.Uniform(10, 99), 2) + " " +
+         Digits(sample.Uniform(0, 99), 2) + " " + Digits(sample.Uniform(0, 99), 2) + " " +
+         Digits(sample.Uniform(0, 99), 2);
 }
 
 void PutRaw(ByteSpan record, const Member& member, std::string_view bytes) {
@@ -77,7 +71,7 @@ void FillContribution(SampleContext& sample, std::int64_t index, ByteSpan record
   const std::string_view section = sample.Pick(kSections);
   const PaymentCodes codes = CodesFor(sample, PickPaid(sample));
   PutI16(record, L::ContribWord1, static_cast<std::int16_t>(index));
-  PutText(record, L::ContribText1, Number(static_cast<int>(index) + 100, 6));  // member number
+  PutText(record, L::ContribText1, Digits(index + 100, 6));  // member number
   PutText(record, L::ContribText2, std::to_string(year));
   PutText(record, L::ContribText3, sample.PersonName());
   PutText(record, L::ContribText4, sample.Street());
@@ -147,7 +141,7 @@ template <typename L>
 void FillTaxReceipt(SampleContext& sample, std::int64_t index, ByteSpan record) {
   const int year = 1990 + sample.Uniform(0, 9);
   PutI16(record, L::ReceiptWord1, static_cast<std::int16_t>(index));
-  PutText(record, L::ReceiptText1, Number(static_cast<int>(index), 6));  // receipt number
+  PutText(record, L::ReceiptText1, Digits(index, 6));  // receipt number
   PutText(record, L::ReceiptText2, std::to_string(year));
   PutText(record, L::ReceiptText3, sample.PersonName());
   PutText(record, L::ReceiptText4, sample.Street());

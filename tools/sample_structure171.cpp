@@ -49,11 +49,6 @@ int Number(SampleContext& sample) {
 
 int Year(SampleContext& sample) { return sample.Uniform(2008, 2016); }
 
-std::string Digits(std::int64_t value, std::size_t width) {
-  std::string text = std::to_string(value);
-  return std::string(text.size() < width ? width - text.size() : 0, '0') + text;
-}
-
 // Collections and deposits ("RECOU_70.", "ACOMP_70.") share one layout.
 void WriteCollections(SampleContext& sample, const std::string& path) {
   constexpr const MappingTable& t = kCollection70ToCollection17;

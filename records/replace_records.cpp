@@ -1,4 +1,4 @@
-#include "conversions/record_rewrite.h"
+#include "records/replace_records.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,7 +7,7 @@
 
 namespace du {
 
-void RewriteRecords(FileSystem& fs, const std::string& path, std::size_t recordLength,
+void ReplaceRecords(FileSystem& fs, const std::string& path, std::size_t recordLength,
                     std::span<const RecordChange> changes) {
   PublishedFile out(fs, path);
   if (fs.Exists(path)) {

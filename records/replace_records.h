@@ -1,6 +1,6 @@
-// Rewriting some records of a file as one published whole: the new content (every byte of
-// the file, with the given records replaced) is written beside the file and renamed over it
-// once complete, so a run that stops midway leaves the file as it was.
+// Some records of a file replaced as one published whole: the new content (every byte of the
+// file, with the given records replaced) is written beside the file and renamed over it once
+// complete, so a run that stops midway leaves the file as it was.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ struct RecordChange {
 // Publishes `path` with each changed record written at its place, records of
 // `recordLength` bytes; every other byte of the file stays, and a record past the end
 // extends the file. A missing file counts as empty.
-void RewriteRecords(FileSystem& fs, const std::string& path, std::size_t recordLength,
+void ReplaceRecords(FileSystem& fs, const std::string& path, std::size_t recordLength,
                     std::span<const RecordChange> changes);
 
 }  // namespace du

@@ -1,0 +1,22 @@
+#include "conversions/edit_records.h"
+
+#include <algorithm>
+
+#include "records/record_copy.h"
+
+namespace du {
+
+void EditRecords(Dossier& dossier, const std::string& path, std::size_t recordLength, const RecordEdit& edit) {
+  CopyRecords(dossier.fs, {path, recordLength, path, recordLength, CountWidth::k16},
+              [&edit](ConstByteSpan oldRecord, ByteSpan record) {
+                std::copy(oldRecord.begin(), oldRecord.end(), record.begin());
+                edit(record);
+              });
+  dossier.progress.BetweenFiles();
+}
+
+void EditRecords(Dossier& dossier, const FileStem& file, const RecordEdit& edit) {
+  EditRecords(dossier, FileName(dossier, file), file.recordLength, edit);
+}
+
+}  // namespace du

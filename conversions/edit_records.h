@@ -1,0 +1,27 @@
+// Records changed where they are: every whole record of a file goes through an edit, and the
+// result is published over the file at once, so a run that stops midway leaves the file as
+// it was.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "records/bytes.h"
+#include "records/catalogue.h"
+#include "records/dossier.h"
+
+namespace du {
+
+// Changes one record in place; it gets the record as the file holds it.
+using RecordEdit = std::function<void(ByteSpan record)>;
+
+// Applies `edit` to every whole record of `path` (records of `recordLength` bytes) and
+// publishes the result over the file; a trailing partial record stays as it is, a missing
+// file is created empty. The records are counted in 16 bits, as the old releases did: more
+// than 32767 end the run before anything is written.
+void EditRecords(Dossier& dossier, const std::string& path, std::size_t recordLength, const RecordEdit& edit);
+// The same for a dossier-level file, or the current trade dossier's file.
+void EditRecords(Dossier& dossier, const FileStem& file, const RecordEdit& edit);
+
+}  // namespace du

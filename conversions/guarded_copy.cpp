@@ -1,0 +1,26 @@
+#include "conversions/guarded_copy.h"
+
+#include "records/record_file.h"
+
+namespace du {
+
+void GuardedCopy(Dossier& dossier, const RecordCopy& files, const RecordMapper& map) {
+  FileSystem& fs = dossier.fs;
+  {
+    RecordFile newRecords(fs, files.newPath, files.newLength);
+    const std::int64_t newCount = files.count == CountWidth::k16 ? newRecords.Count16() : newRecords.Count();
+    if (newCount != 0 || !fs.Exists(files.oldPath)) return;
+  }
+  CopyRecords(fs, files, map);
+  fs.Remove(files.oldPath);
+  dossier.progress.BetweenFiles();
+}
+
+void GuardedCopy(Dossier& dossier, const ConversionStep& step) {
+  GuardedCopy(dossier,
+              {FileName(dossier, step.oldFile), step.oldFile.recordLength, FileName(dossier, step.newFile),
+               step.newFile.recordLength, step.count},
+              ByteMapper(step.rules));
+}
+
+}  // namespace du

@@ -1,0 +1,40 @@
+// The guarded copy of the old releases' conversions: an old record file is copied into a new
+// one only while the new one holds no whole record, and deleted once the new file is
+// published. A run that stops midway therefore leaves either the old file alone, or the new
+// file whole beside it, and the next run picks up from there.
+#pragma once
+
+#include <span>
+
+#include "conversions/byte_map.h"
+#include "records/catalogue.h"
+#include "records/dossier.h"
+#include "records/record_copy.h"
+
+namespace du {
+
+// Opens the new file (creating it empty when missing) and, when the old file exists and the
+// new one holds no whole record, maps every record of the old file into it, publishes it and
+// only then deletes the old file. A new file that already holds records is never touched, and
+// the old file then stays. With 16-bit counts, more than 32767 records in either file end the
+// run before anything of the new file is written.
+void GuardedCopy(Dossier& dossier, const RecordCopy& files, const RecordMapper& map);
+
+// A guarded copy between two files of the catalogue, by a byte map.
+struct ConversionStep {
+  FileStem oldFile;
+  FileStem newFile;
+  CountWidth count;  // how the old releases counted both files' records
+  std::span<const ByteRule> rules;
+};
+
+// The rules fill the new record exactly and read only inside the old one, at the record
+// lengths of the catalogue.
+constexpr bool MapsExactly(const ConversionStep& step) {
+  return MapsExactly(step.rules, step.oldFile.recordLength, step.newFile.recordLength);
+}
+
+// The guarded copy of the step, between dossier-level files or the current trade dossier's.
+void GuardedCopy(Dossier& dossier, const ConversionStep& step);
+
+}  // namespace du

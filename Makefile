@@ -4,7 +4,7 @@ MAKEFLAGS += --no-print-directory
 VERSION ?= 0
 DEMO_DIR ?= demo
 
-.PHONY: build build-asan build-bench bench demo test test-fast clean
+.PHONY: build build-asan build-bench bench demo test test-fast test-long clean
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -37,6 +37,11 @@ test: build build-asan
 
 test-fast: build
 	cd build && ctest --output-on-failure -j $(JOBS)
+
+# The long runs left out of `make test`: every fault at every operation of larger dossiers,
+# and many random damaged dossiers.
+test-long: build
+	cmake --build build --target test-long
 
 clean:
 	rm -rf build build-asan build-bench demo

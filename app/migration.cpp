@@ -5,12 +5,14 @@
 #include <initializer_list>
 
 #include "app/resize_rows.h"
+#include "app/update_commit.h"
 #include "conversions/dossier_loops.h"
 #include "conversions/families.h"
 #include "conversions/resize_records.h"
+#include "records/catalogue.h"
 #include "records/data_files.h"
 #include "records/errors.h"
-#include "records/published_file.h"
+#include "records/overlay_file_system.h"
 #include "records/windows1252.h"
 
 namespace du {
@@ -75,15 +77,30 @@ constexpr std::array kStages{
 };
 
 // Every trade-dossier code becomes part of file names: refuse the run before anything is
-// converted when one of them could leave the dossier folder.
+// converted when one of them could leave the dossier folder. The file is only read here (a
+// missing one holds no code); the stages create it when it is missing.
 void CheckTradeDossierCodes(Dossier& dossier) {
-  RecordFile tradeDossiers = OpenDataFile(dossier, DataFile::kTradeDossiers);
+  const std::string path = FileName(dossier, stem::C983_DOS);
+  if (!dossier.fs.Exists(path)) return;
+  const std::unique_ptr<File> tradeDossiers = dossier.fs.Open(path, OpenMode::kRead);
+  const std::int16_t count = CheckCount16(static_cast<std::int64_t>(tradeDossiers->Length() / TradeDossierRecord::kLength), path);
   TradeDossierBytes record{};
-  for (std::int16_t i = 1; i <= dossier.tradeDossierCount; ++i) {
-    tradeDossiers.Read(i, record);
+  for (std::int16_t i = 1; i <= count; ++i) {
+    tradeDossiers->ReadAt(static_cast<std::uint64_t>(i - 1) * TradeDossierRecord::kLength, record);
     CheckSafeCode(GetText(record, TradeDossierRecord::TradeDossierCode),
-                  "trade-dossier code of record " + std::to_string(i) + " of '" + tradeDossiers.Path() + "'");
+                  "trade-dossier code of record " + std::to_string(i) + " of '" + path + "'");
   }
+}
+
+// The context the stages work in: the dossier as read at start-up, seen through `fs`.
+Dossier StagedDossier(const Dossier& dossier, FileSystem& fs) {
+  Dossier staged(fs, dossier.progress);
+  staged.code = dossier.code;
+  staged.folder = dossier.folder;
+  staged.header = dossier.header;
+  staged.dataVersion = dossier.dataVersion;
+  staged.dateSeparator = dossier.dateSeparator;
+  return staged;
 }
 
 }  // namespace
@@ -111,18 +128,25 @@ RunOutcome RunMigration(Dossier& dossier) {
   dossier.dataVersion = header.Raw().Length() <= kShortHeaderLength
                             ? std::int16_t{0}
                             : GetI16(dossier.header, HeaderRecord::DataVersion);
+  // A run that stopped while its changes were being made the dossier's files is finished
+  // first, whatever the header says by now.
+  if (FinishInterruptedUpdate(dossier, header)) return RunOutcome::kUpdated;
   if (dossier.dataVersion > kLastOldVersion) return RunOutcome::kAlreadyCurrent;
 
   CheckTradeDossierCodes(dossier);
-  RemoveTemporaryFiles(dossier.fs, dossier.folder);
-  for (const Stage& stage : kStages) {
-    if (dossier.dataVersion < stage.runsBelow) stage.run(dossier);
-  }
+  // Nothing of the dossier changed before an interrupted run's commit: what it left besides
+  // the original files goes, and this run starts from the same files as that one did.
+  RemoveLeftoversOfInterruptedRun(dossier.fs, dossier.folder);
 
-  HeaderBytes stamped = dossier.header;
-  PutI16(stamped, HeaderRecord::DataVersion, kFinalVersion);
-  header.Write(1, stamped);
-  header.Raw().Sync();
+  // The stages change nothing on disk: their files wait beside the dossier's own until every
+  // stage has run, and then take their places all at once.
+  CommitJournal journal = StartCommitJournal(dossier);
+  OverlayFileSystem overlay(dossier.fs, dossier.folder);
+  Dossier staged = StagedDossier(dossier, overlay);
+  for (const Stage& stage : kStages) {
+    if (staged.dataVersion < stage.runsBelow) stage.run(staged);
+  }
+  CommitUpdate(dossier, overlay, std::move(journal), header);
   return RunOutcome::kUpdated;
 }
 

@@ -63,4 +63,9 @@ void CountingFileSystem::SyncFolder(const std::string& folder) {
   Timed(counts_.flushSeconds, [&] { base_.SyncFolder(folder); });
 }
 
+void CountingFileSystem::SyncAll(const std::string& folder) {
+  ++counts_.wholeFlushes;
+  Timed(counts_.flushSeconds, [&] { base_.SyncAll(folder); });
+}
+
 }  // namespace du::bench

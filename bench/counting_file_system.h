@@ -39,6 +39,7 @@ class CountingFileSystem final : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override;
   void CopyPermissions(const std::string& from, const std::string& to) override { base_.CopyPermissions(from, to); }
   void SyncFolder(const std::string& folder) override;
+  void SyncAll(const std::string& folder) override;
   std::vector<std::string> ListFolder(const std::string& folder) override { return base_.ListFolder(folder); }
 
  private:

@@ -52,6 +52,10 @@ class FileSystem {
   virtual void CopyPermissions(const std::string& from, const std::string& to) = 0;
   // Returns once the folder's entries (creations, renames, removals) have reached the disk.
   virtual void SyncFolder(const std::string& folder) = 0;
+  // Returns once everything written so far to the file system that holds `folder` (file
+  // data, lengths and folder entries) has reached the disk. A file system that cannot do
+  // this throws FileError, which is what the default does.
+  virtual void SyncAll(const std::string& folder);
   // The names (not paths) of the entries of a folder; a missing folder is an error.
   virtual std::vector<std::string> ListFolder(const std::string& folder) = 0;
 };

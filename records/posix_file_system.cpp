@@ -20,6 +20,19 @@ std::string SystemReason(int error) { return std::strerror(error); }
   throw FileError(operation, path, SystemReason(errno));
 }
 
+// Opens a folder, runs `flush` on it and closes it.
+void FlushFolder(const std::string& folder, const char* operation, int (*flush)(int)) {
+  const std::string path = folder.empty() ? "." : folder;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) Fail("open the folder", path);
+  if (flush(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw FileError(operation, path, SystemReason(error));
+  }
+  ::close(fd);
+}
+
 class PosixFile final : public File {
  public:
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -134,17 +147,9 @@ class Posix final : public FileSystem {
     }
   }
 
-  void SyncFolder(const std::string& folder) override {
-    const std::string path = folder.empty() ? "." : folder;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) Fail("open the folder", path);
-    if (::fsync(fd) != 0) {
-      const int error = errno;
-      ::close(fd);
-      throw FileError("flush the folder", path, SystemReason(error));
-    }
-    ::close(fd);
-  }
+  void SyncFolder(const std::string& folder) override { FlushFolder(folder, "flush the folder", ::fsync); }
+
+  void SyncAll(const std::string& folder) override { FlushFolder(folder, "flush the file system of", ::syncfs); }
 
   std::vector<std::string> ListFolder(const std::string& folder) override {
     const std::string path = folder.empty() ? "." : folder;
@@ -164,6 +169,10 @@ class Posix final : public FileSystem {
 };
 
 }  // namespace
+
+void FileSystem::SyncAll(const std::string& folder) {
+  throw FileError("flush the file system of", folder, "not supported by this file system");
+}
 
 FileSystem& PosixFileSystem() {
   static Posix instance;  // stateless

@@ -47,9 +47,9 @@ std::int64_t CopyRecords(FileSystem& fs, const RecordCopy& copy, const RecordMap
   }
 
   PublishedFile out(fs, copy.newPath);
-  // No larger than the file: a small file does not pay for a megabyte it never uses.
-  const auto perBlock = static_cast<std::size_t>(
-      std::min<std::int64_t>(count, static_cast<std::int64_t>(std::max<std::size_t>(1, kBlockBytes / copy.oldLength))));
+  // Blocks of about a megabyte, or the whole file when it is smaller.
+  const std::size_t perBlock = std::min(std::max<std::size_t>(1, kBlockBytes / copy.oldLength),
+                                        static_cast<std::size_t>(count));
   std::vector<Byte> oldBlock(perBlock * copy.oldLength);
   std::vector<Byte> newBlock(perBlock * copy.newLength);
   for (std::int64_t done = 0; done < count;) {

@@ -19,9 +19,19 @@ extern char** environ;
 
 namespace du::test {
 
-TempFolder::TempFolder() {
+namespace {
+
+std::string SystemTemporaryFolder() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/du-test-XXXXXX";
+  return base != nullptr && *base != '\0' ? base : "/tmp";
+}
+
+}  // namespace
+
+TempFolder::TempFolder() : TempFolder(SystemTemporaryFolder()) {}
+
+TempFolder::TempFolder(const std::string& parent) {
+  std::string pattern = parent + "/du-test-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
   path_ = pattern + "/";
 }

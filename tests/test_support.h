@@ -18,6 +18,8 @@ using ByteString = std::string;  // raw file or record bytes
 class TempFolder {
  public:
   TempFolder();
+  // A fresh folder inside `parent` instead.
+  explicit TempFolder(const std::string& parent);
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -90,6 +92,7 @@ class ForwardingFileSystem : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override { real_.Rename(from, to); }
   void CopyPermissions(const std::string& from, const std::string& to) override { real_.CopyPermissions(from, to); }
   void SyncFolder(const std::string& folder) override { real_.SyncFolder(folder); }
+  void SyncAll(const std::string& folder) override { real_.SyncAll(folder); }
   std::vector<std::string> ListFolder(const std::string& folder) override { return real_.ListFolder(folder); }
 
  private:

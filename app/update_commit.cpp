@@ -1,0 +1,73 @@
+#include "app/update_commit.h"
+
+#include "app/migration.h"
+#include "records/catalogue.h"
+#include "records/errors.h"
+#include "records/published_file.h"
+
+namespace du {
+namespace {
+
+HeaderBytes Stamped(const HeaderBytes& header) {
+  HeaderBytes stamped = header;
+  PutI16(stamped, HeaderRecord::DataVersion, kFinalVersion);
+  return stamped;
+}
+
+// Steps 3 to 6 of the commit, each of which can be repeated: a run that stops anywhere
+// here is finished by the next one.
+void ApplyAndStamp(Dossier& dossier, const CommitJournal& journal, RecordFile& header, bool removeLeftovers) {
+  FileSystem& fs = dossier.fs;
+  ApplyCommitOperations(fs, dossier.folder, journal.operations);
+  if (removeLeftovers) RemoveLeftoversOfInterruptedRun(fs, dossier.folder);
+  fs.SyncFolder(dossier.folder);
+  header.Write(1, Stamped(journal.header));
+  header.Raw().Sync();
+  fs.Remove(CommitJournalPath(dossier));
+  fs.SyncFolder(dossier.folder);
+}
+
+bool Matches(Dossier& dossier, const CommitJournal& journal) {
+  return (dossier.header == journal.header || dossier.header == Stamped(journal.header)) &&
+         FingerprintOf(dossier.fs, FileName(dossier, stem::S_VRN_EX)) == journal.exercises &&
+         FingerprintOf(dossier.fs, FileName(dossier, stem::C983_DOS)) == journal.tradeDossiers;
+}
+
+}  // namespace
+
+std::string CommitJournalPath(const Dossier& dossier) {
+  return FileName(dossier, stem::S_VRN_NM) + std::string(kCommitJournalSuffix);
+}
+
+CommitJournal StartCommitJournal(Dossier& dossier) {
+  CommitJournal journal;
+  journal.header = dossier.header;
+  journal.exercises = FingerprintOf(dossier.fs, FileName(dossier, stem::S_VRN_EX));
+  journal.tradeDossiers = FingerprintOf(dossier.fs, FileName(dossier, stem::C983_DOS));
+  return journal;
+}
+
+void CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header) {
+  // Every shadow file reaches the disk before the journal that names it.
+  dossier.fs.SyncAll(dossier.folder);
+  journal.operations = overlay.TakeOperations();
+  WriteCommitJournal(dossier.fs, CommitJournalPath(dossier), journal);
+  ApplyAndStamp(dossier, journal, header, false);
+}
+
+bool FinishInterruptedUpdate(Dossier& dossier, RecordFile& header) {
+  const std::string path = CommitJournalPath(dossier);
+  if (!dossier.fs.Exists(path)) return false;
+  const std::optional<CommitJournal> journal = ReadCommitJournal(dossier.fs, path);
+  if (!journal || !Matches(dossier, *journal)) {
+    const std::string problem = journal ? "belongs to an interrupted update of other data than the dossier now holds"
+                                        : "is the damaged record of an interrupted update";
+    throw DossierError("cannot update the dossier '" + dossier.folder + "': the file '" + path + "' " + problem +
+                       "; restore the dossier from the backup taken before the update, or remove that file "
+                       "once you are sure it is not needed, then run the update again");
+  }
+  ApplyAndStamp(dossier, *journal, header, true);
+  return true;
+}
+
+}  // namespace du

@@ -1,0 +1,29 @@
+// The end of a run: the files the stages produced beside the dossier's files become its
+// files all at once, and the header is stamped with version 171. And the start of the next
+// run, when that end was interrupted: it is finished from the commit journal.
+#pragma once
+
+#include "records/commit_journal.h"
+#include "records/dossier.h"
+#include "records/overlay_file_system.h"
+#include "records/record_file.h"
+
+namespace du {
+
+// The commit journal of the dossier: "S-VRN_NM." & DossierCode & ".dossier-update-commit".
+std::string CommitJournalPath(const Dossier& dossier);
+
+// What tells the dossier's data apart, taken when the stages start: the header record as
+// read at start-up and the fingerprints of the exercise and trade-dossier files.
+CommitJournal StartCommitJournal(Dossier& dossier);
+
+// Flushes what the stages wrote, writes the journal, applies it, stamps the header through
+// `header` (open and locked by the driver) and removes the journal.
+void CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header);
+
+// When the dossier holds the journal of an interrupted commit, finishes that commit and
+// returns true: the update is then complete. A journal that cannot be read, or that was
+// written for other data than the dossier holds, ends the run with nothing changed.
+bool FinishInterruptedUpdate(Dossier& dossier, RecordFile& header);
+
+}  // namespace du

@@ -1,0 +1,338 @@
+#include "records/overlay_file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "records/errors.h"
+#include "records/published_file.h"
+
+namespace du {
+
+struct OverlayFileSystem::Content {
+  std::unique_ptr<File> file;
+  std::string physical;   // the file on disk that holds the bytes; "" once it has been removed
+  std::string name;       // the name that reaches these bytes; "" once none does
+  bool original = false;  // the bytes are still an original file's: copy them before a change
+  bool writable = false;  // `file` is open for writing
+};
+
+namespace {
+
+// A run-private file: on disk as it is, except that flushing waits for the commit.
+class PrivateFile final : public File {
+ public:
+  explicit PrivateFile(std::unique_ptr<File> file) : file_(std::move(file)) {}
+  std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override { return file_->ReadAt(offset, dst); }
+  void WriteAt(std::uint64_t offset, ConstByteSpan src) override { file_->WriteAt(offset, src); }
+  std::uint64_t Length() override { return file_->Length(); }
+  void Sync() override {}
+  bool TryLockExclusive() override { return file_->TryLockExclusive(); }
+  const std::string& Path() const override { return file_->Path(); }
+
+ private:
+  std::unique_ptr<File> file_;
+};
+
+[[noreturn]] void Missing(const std::string& operation, const std::string& path) {
+  throw FileError(operation, path, std::strerror(ENOENT));
+}
+
+bool EndsWith(const std::string& name, std::string_view suffix) {
+  return name.size() > suffix.size() && name.ends_with(suffix);
+}
+
+void CopyBytes(File& from, File& to) {
+  std::vector<Byte> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(from.Length(), std::uint64_t{1} << 20)) + 1);
+  for (std::uint64_t at = 0;;) {
+    const std::size_t got = from.ReadAt(at, buffer);
+    if (got == 0) break;
+    to.WriteAt(at, ConstByteSpan(buffer).first(got));
+    at += got;
+  }
+}
+
+}  // namespace
+
+// A file opened through the overlay: the run's version of that name.
+class OverlayFile final : public File {
+ public:
+  OverlayFile(OverlayFileSystem& fs, std::shared_ptr<OverlayFileSystem::Content> content, std::string path,
+              bool forWriting)
+      : fs_(fs), content_(std::move(content)), path_(std::move(path)), forWriting_(forWriting) {}
+
+  std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override { return content_->file->ReadAt(offset, dst); }
+
+  void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
+    if (!forWriting_) throw FileError("write", path_, std::strerror(EBADF));
+    if (content_->original) fs_.CopyOnWrite(*content_);
+    content_->file->WriteAt(offset, src);
+  }
+
+  std::uint64_t Length() override { return content_->file->Length(); }
+  void Sync() override {}
+  bool TryLockExclusive() override { return content_->file->TryLockExclusive(); }
+  const std::string& Path() const override { return path_; }
+
+ private:
+  OverlayFileSystem& fs_;
+  std::shared_ptr<OverlayFileSystem::Content> content_;
+  std::string path_;
+  bool forWriting_;
+};
+
+OverlayFileSystem::OverlayFileSystem(FileSystem& base, std::string folder) : base_(base), folder_(std::move(folder)) {}
+
+OverlayFileSystem::~OverlayFileSystem() {
+  if (committing_) return;
+  try {
+    for (const std::string& name : base_.ListFolder(folder_)) {
+      if (EndsWith(name, kShadowSuffix)) base_.Remove(folder_ + name);
+    }
+  } catch (...) {
+    // Already failing: the next run removes what is left.
+  }
+}
+
+bool OverlayFileSystem::IsPrivate(const std::string& path) const { return EndsWith(path, kTemporarySuffix); }
+
+std::string OverlayFileSystem::ShadowOf(const std::string& path) const { return path + std::string(kShadowSuffix); }
+
+void OverlayFileSystem::CheckInFolder(const std::string& path) const {
+  if (path.size() <= folder_.size() || !path.starts_with(folder_) ||
+      path.find('/', folder_.size()) != std::string::npos) {
+    throw std::logic_error("the update changes '" + path + "', which is not a file of the dossier folder '" +
+                           folder_ + "'");
+  }
+}
+
+std::optional<OverlayFileSystem::State> OverlayFileSystem::Current(const std::string& path) {
+  const auto node = nodes_.find(path);
+  if (node != nodes_.end()) {
+    if (node->second.state == State::kDeleted) return std::nullopt;
+    return node->second.state;
+  }
+  if (base_.Exists(path)) return State::kOriginal;
+  return std::nullopt;
+}
+
+std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::LiveContent(const std::string& path) {
+  const auto node = nodes_.find(path);
+  return node == nodes_.end() ? nullptr : node->second.open.lock();
+}
+
+std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::OpenContent(const std::string& path, State state,
+                                                                           bool forWriting) {
+  if (auto live = LiveContent(path)) {
+    if (forWriting && !live->original && !live->writable) {
+      live->file = base_.Open(live->physical, OpenMode::kCreate);
+      live->writable = true;
+    }
+    return live;
+  }
+  auto content = std::make_shared<Content>();
+  content->name = path;
+  if (state == State::kOriginal) {
+    // Opened for writing when the caller will write, so that a name that cannot take a
+    // file fails here as it always did; the bytes themselves are never written here.
+    content->physical = path;
+    content->file = base_.Open(path, forWriting ? OpenMode::kCreate : OpenMode::kRead);
+    content->original = true;
+  } else {
+    content->physical = ShadowOf(path);
+    content->file = base_.Open(content->physical, forWriting ? OpenMode::kCreate : OpenMode::kRead);
+    content->writable = forWriting;
+  }
+  nodes_[path] = Node{state, content};
+  return content;
+}
+
+std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::ReplaceContent(const std::string& path,
+                                                                              std::unique_ptr<File> file) {
+  auto content = LiveContent(path);
+  if (!content) {
+    content = std::make_shared<Content>();
+    content->name = path;
+  }
+  content->file = std::move(file);
+  content->physical = ShadowOf(path);
+  content->original = false;
+  content->writable = true;
+  nodes_[path] = Node{State::kShadow, content};
+  return content;
+}
+
+void OverlayFileSystem::CopyOnWrite(Content& content) {
+  const bool named = !content.name.empty();
+  const std::string target = named ? ShadowOf(content.name)
+                                   : content.physical + ".unnamed-" + std::to_string(++unnamedFiles_) +
+                                         std::string(kShadowSuffix);
+  std::unique_ptr<File> copy = base_.Open(target, OpenMode::kReplace);
+  CopyBytes(*content.file, *copy);
+  base_.CopyPermissions(content.physical, target);
+  // Bytes no name reaches any more (their name was deleted or renamed over) stay readable
+  // through the open file only, as a removed file does.
+  if (named) {
+    nodes_[content.name].state = State::kShadow;
+  } else {
+    base_.Remove(target);
+  }
+  content.file = std::move(copy);
+  content.physical = named ? target : std::string();
+  content.original = false;
+  content.writable = true;
+}
+
+void OverlayFileSystem::Forget(const std::string& path) {
+  if (base_.Exists(path)) {
+    nodes_[path] = Node{State::kDeleted, {}};
+  } else {
+    nodes_.erase(path);
+  }
+}
+
+std::string OverlayFileSystem::PhysicalPath(const std::string& path, const std::string& operation) {
+  if (IsPrivate(path)) return path;
+  const auto state = Current(path);
+  if (!state) Missing(operation, path);
+  return *state == State::kShadow ? ShadowOf(path) : path;
+}
+
+std::unique_ptr<File> OverlayFileSystem::Open(const std::string& path, OpenMode mode) {
+  if (IsPrivate(path)) return std::make_unique<PrivateFile>(base_.Open(path, mode));
+  const auto state = Current(path);
+  if (mode == OpenMode::kRead) {
+    if (!state) Missing("open", path);
+    return std::make_unique<OverlayFile>(*this, OpenContent(path, *state, false), path, false);
+  }
+  CheckInFolder(path);
+  std::shared_ptr<Content> content;
+  if (!state) {
+    content = ReplaceContent(path, base_.Open(ShadowOf(path), OpenMode::kReplace));
+  } else if (mode == OpenMode::kCreate) {
+    content = OpenContent(path, *state, true);
+  } else if (*state == State::kOriginal) {
+    base_.Open(path, OpenMode::kCreate);  // fails as emptying the original itself would
+    std::unique_ptr<File> empty = base_.Open(ShadowOf(path), OpenMode::kReplace);
+    base_.CopyPermissions(path, ShadowOf(path));
+    content = ReplaceContent(path, std::move(empty));
+  } else {
+    content = ReplaceContent(path, base_.Open(ShadowOf(path), OpenMode::kReplace));
+  }
+  return std::make_unique<OverlayFile>(*this, std::move(content), path, true);
+}
+
+bool OverlayFileSystem::Exists(const std::string& path) {
+  if (IsPrivate(path)) return base_.Exists(path);
+  return Current(path).has_value();
+}
+
+void OverlayFileSystem::Remove(const std::string& path) {
+  if (IsPrivate(path)) return base_.Remove(path);
+  const auto state = Current(path);
+  if (!state) Missing("delete", path);
+  CheckInFolder(path);
+  const auto live = LiveContent(path);
+  if (*state == State::kShadow) {
+    base_.Remove(ShadowOf(path));
+    if (live) live->physical.clear();
+  }
+  // An original stays on disk until the commit; open files keep reading it.
+  if (live) live->name.clear();
+  Forget(path);
+}
+
+void OverlayFileSystem::Rename(const std::string& from, const std::string& to) {
+  const bool fromPrivate = IsPrivate(from);
+  const bool toPrivate = IsPrivate(to);
+  if (fromPrivate && toPrivate) return base_.Rename(from, to);
+  if (!Exists(from)) Missing("rename '" + from + "' to", to);
+  if (from == to) return;
+  if (!fromPrivate) CheckInFolder(from);
+  if (!toPrivate) CheckInFolder(to);
+
+  const std::string target = toPrivate ? to : ShadowOf(to);
+  const auto replaced = toPrivate ? nullptr : LiveContent(to);
+  const auto moved = fromPrivate ? nullptr : LiveContent(from);
+  const std::string source = PhysicalPath(from, "rename '" + from + "' to");
+  if (fromPrivate || *Current(from) == State::kShadow) {
+    base_.Rename(source, target);
+    if (moved) moved->physical = target;
+  } else {
+    // An original must stay as it is until the commit: its new name gets a copy.
+    CopyFile(source, target);
+    if (moved) {
+      moved->file = base_.Open(target, OpenMode::kCreate);
+      moved->physical = target;
+      moved->original = false;
+      moved->writable = true;
+    }
+  }
+  if (replaced && replaced != moved) {
+    replaced->name.clear();
+    if (!replaced->original) replaced->physical.clear();
+  }
+  if (moved) moved->name = toPrivate ? std::string() : to;
+  if (!toPrivate) nodes_[to] = Node{State::kShadow, moved};
+  if (!fromPrivate) Forget(from);
+}
+
+void OverlayFileSystem::CopyFile(const std::string& from, const std::string& to) {
+  const std::unique_ptr<File> in = base_.Open(from, OpenMode::kRead);
+  const std::unique_ptr<File> out = base_.Open(to, OpenMode::kReplace);
+  CopyBytes(*in, *out);
+  base_.CopyPermissions(from, to);
+}
+
+void OverlayFileSystem::CopyPermissions(const std::string& from, const std::string& to) {
+  const std::string source = PhysicalPath(from, "read the permissions of");
+  if (!IsPrivate(to) && Current(to) == State::kOriginal) {
+    CheckInFolder(to);
+    CopyOnWrite(*OpenContent(to, State::kOriginal, true));
+  }
+  base_.CopyPermissions(source, PhysicalPath(to, "set the permissions of"));
+}
+
+void OverlayFileSystem::SyncFolder(const std::string& /*folder*/) {}
+
+void OverlayFileSystem::SyncAll(const std::string& /*folder*/) {}
+
+std::vector<std::string> OverlayFileSystem::ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  std::set<std::string> listed;
+  for (const std::string& name : base_.ListFolder(folder)) {
+    if (EndsWith(name, kShadowSuffix)) continue;
+    const auto node = nodes_.find(folder + name);
+    if (node != nodes_.end() && node->second.state == State::kDeleted) continue;
+    names.push_back(name);
+    listed.insert(name);
+  }
+  for (const auto& [path, node] : nodes_) {
+    if (node.state != State::kShadow || FolderOf(path) != folder) continue;
+    const std::string name = path.substr(folder.size());
+    if (!listed.contains(name)) names.push_back(name);
+  }
+  return names;
+}
+
+std::vector<CommitOperation> OverlayFileSystem::TakeOperations() {
+  committing_ = true;
+  std::vector<CommitOperation> operations;
+  for (const auto& [path, node] : nodes_) {
+    if (node.state == State::kShadow) operations.push_back({CommitOperation::Kind::kReplace, path.substr(folder_.size())});
+  }
+  for (const auto& [path, node] : nodes_) {
+    if (node.state == State::kDeleted) operations.push_back({CommitOperation::Kind::kDelete, path.substr(folder_.size())});
+  }
+  return operations;
+}
+
+void RemoveLeftoversOfInterruptedRun(FileSystem& fs, const std::string& folder) {
+  RemoveTemporaryFiles(fs, folder);
+  for (const std::string& name : fs.ListFolder(folder)) {
+    if (EndsWith(name, kShadowSuffix)) fs.Remove(folder + name);
+  }
+}
+
+}  // namespace du

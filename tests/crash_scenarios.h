@@ -1,0 +1,63 @@
+// Dossiers for the crash and failure tests, and the means to run the update on them and
+// compare the folders it leaves.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "records/file_system.h"
+#include "tests/test_support.h"
+
+namespace du::test {
+
+struct CrashScenario {
+  std::string name;
+  std::function<void(const std::string& base)> write;  // writes dossier "ABC" into the base folder
+};
+
+// Sample dossiers of the releases that take different paths through the stages, with two
+// trade dossiers, three exercises and `records` records per file.
+std::vector<CrashScenario> SampleScenarios(int records);
+// A dossier folder with no file at all: every file the update reads is missing.
+CrashScenario EmptyFolderScenario();
+// A dossier holding what earlier runs and upgrades leave: old files beside filled new files,
+// empty intermediate files, general accounts added again.
+CrashScenario LeftoverScenario();
+
+// A scenario's dossier, written once and copied for every run.
+class PreparedDossier {
+ public:
+  explicit PreparedDossier(const CrashScenario& scenario);
+  void CopyTo(const std::string& base) const;
+  static std::string FolderIn(const std::string& base) { return base + "S-VRN.ABC/"; }
+
+ private:
+  TempFolder source_;
+};
+
+// Where the many runs of these tests write their dossiers: a memory file system when the
+// machine has one, since only the order of operations matters to them, not the disk.
+std::string ScratchParent();
+
+// Runs the update of dossier "ABC" of `base` in-process on `fs`.
+void RunInProcess(FileSystem& fs, const std::string& base);
+
+struct FileState {
+  ByteString bytes;
+  unsigned mode = 0;  // permission bits
+  bool operator==(const FileState&) const = default;
+};
+using FolderState = std::map<std::string, FileState>;
+
+FolderState StateOf(const std::string& folder);
+// What differs between two folders, one line per file; "" when nothing does.
+std::string Differences(const FolderState& expected, const FolderState& actual);
+
+// The failure messages in what a run wrote to standard error (its lines that start with the
+// program's name; the progress text comes before them).
+int ErrorMessages(const std::string& errorOutput);
+
+}  // namespace du::test

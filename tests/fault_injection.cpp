@@ -1,0 +1,207 @@
+#include "tests/fault_injection.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "records/errors.h"
+#include "records/published_file.h"
+
+namespace du::test {
+namespace {
+
+int ErrorOf(Fault fault) {
+  switch (fault) {
+    case Fault::kDiskFull: return ENOSPC;
+    case Fault::kIoError: return EIO;
+    case Fault::kAccessDenied: return EACCES;
+    default: return 0;
+  }
+}
+
+std::pair<std::uint64_t, std::uint64_t> IdOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::string ContentOf(File& file) {
+  std::string content(static_cast<std::size_t>(file.Length()), '\0');
+  const std::size_t got = file.ReadAt(0, ByteSpan(reinterpret_cast<Byte*>(content.data()), content.size()));
+  content.resize(got);
+  return content;
+}
+
+}  // namespace
+
+const char* FaultName(Fault fault) {
+  switch (fault) {
+    case Fault::kNone: return "none";
+    case Fault::kCrash: return "crash";
+    case Fault::kPowerCut: return "power cut";
+    case Fault::kDiskFull: return "disk full";
+    case Fault::kIoError: return "I/O error";
+    case Fault::kAccessDenied: return "access denied";
+  }
+  return "?";
+}
+
+class FaultInjectingFile final : public File {
+ public:
+  FaultInjectingFile(FaultInjectingFileSystem& fs, std::unique_ptr<File> file, FaultInjectingFileSystem::FileId id)
+      : fs_(fs), file_(std::move(file)), id_(id) {}
+
+  std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override {
+    fs_.CheckAlive();
+    return file_->ReadAt(offset, dst);
+  }
+
+  void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
+    if (fs_.FaultIsNext() && (fs_.fault_ == Fault::kCrash || fs_.fault_ == Fault::kPowerCut)) {
+      // A process killed in the middle of a write leaves part of it behind.
+      fs_.BeforeDataChange(id_, file_.get(), Path());
+      file_->WriteAt(offset, src.first(src.size() / 2));
+    }
+    fs_.Mutate("write", Path());
+    fs_.BeforeDataChange(id_, file_.get(), Path());
+    file_->WriteAt(offset, src);
+  }
+
+  std::uint64_t Length() override {
+    fs_.CheckAlive();
+    return file_->Length();
+  }
+
+  void Sync() override {
+    fs_.Mutate("sync", Path());
+    if (fs_.flushToDisk_) file_->Sync();
+    fs_.Flushed(id_);
+  }
+
+  bool TryLockExclusive() override {
+    fs_.CheckAlive();
+    return file_->TryLockExclusive();
+  }
+
+  const std::string& Path() const override { return file_->Path(); }
+
+ private:
+  FaultInjectingFileSystem& fs_;
+  std::unique_ptr<File> file_;
+  FaultInjectingFileSystem::FileId id_;
+};
+
+FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& base, bool flushToDisk)
+    : base_(base), flushToDisk_(flushToDisk) {}
+
+void FaultInjectingFileSystem::InjectAt(std::int64_t operation, Fault fault) {
+  faultAt_ = operation;
+  fault_ = fault;
+}
+
+void FaultInjectingFileSystem::CheckAlive() const {
+  if (crashed_) throw SimulatedCrash{};
+}
+
+bool FaultInjectingFileSystem::FaultIsNext() const {
+  return fault_ != Fault::kNone && MutationCount() + 1 == faultAt_;
+}
+
+void FaultInjectingFileSystem::Mutate(const char* kind, const std::string& path, const std::string& from) {
+  CheckAlive();
+  log_.push_back({kind, path, from});
+  folders_.insert(FolderOf(path));
+  if (fault_ == Fault::kNone || MutationCount() != faultAt_) return;
+  faultPath_ = path;
+  if (fault_ == Fault::kCrash || fault_ == Fault::kPowerCut) {
+    crashed_ = true;
+    if (fault_ == Fault::kPowerCut) LoseUnflushedData();
+    throw SimulatedCrash{};
+  }
+  const std::string reason = std::strerror(ErrorOf(fault_));
+  if (from.empty()) throw FileError(kind, path, reason);
+  throw FileError(std::string(kind) + " '" + from + "' to", path, reason);
+}
+
+void FaultInjectingFileSystem::BeforeDataChange(const FileId& id, File* open, const std::string& path) {
+  if (unflushed_.contains(id)) return;
+  if (open != nullptr) {
+    unflushed_[id] = ContentOf(*open);
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    unflushed_[id] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+}
+
+void FaultInjectingFileSystem::LoseUnflushedData() {
+  for (const std::string& folder : folders_) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+      if (!entry.is_regular_file()) continue;
+      const auto lost = unflushed_.find(IdOf(entry.path().string()));
+      if (lost == unflushed_.end()) continue;
+      std::ofstream out(entry.path(), std::ios::binary | std::ios::trunc);
+      out.write(lost->second.data(), static_cast<std::streamsize>(lost->second.size()));
+    }
+  }
+  unflushed_.clear();
+}
+
+std::unique_ptr<File> FaultInjectingFileSystem::Open(const std::string& path, OpenMode mode) {
+  if (mode == OpenMode::kRead) {
+    CheckAlive();
+    auto file = base_.Open(path, mode);
+    return std::make_unique<FaultInjectingFile>(*this, std::move(file), IdOf(path));
+  }
+  CheckAlive();
+  const bool existed = base_.Exists(path);
+  Mutate(mode == OpenMode::kReplace ? "replace" : existed ? "open" : "create", path);
+  if (existed && mode == OpenMode::kReplace) BeforeDataChange(IdOf(path), nullptr, path);
+  auto file = base_.Open(path, mode);
+  const FileId id = IdOf(path);
+  if (!existed) unflushed_.try_emplace(id);  // a new file holds nothing that was ever flushed
+  return std::make_unique<FaultInjectingFile>(*this, std::move(file), id);
+}
+
+bool FaultInjectingFileSystem::Exists(const std::string& path) {
+  CheckAlive();
+  return base_.Exists(path);
+}
+
+void FaultInjectingFileSystem::Remove(const std::string& path) {
+  Mutate("delete", path);
+  base_.Remove(path);
+}
+
+void FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to) {
+  Mutate("rename", to, from);
+  base_.Rename(from, to);
+}
+
+void FaultInjectingFileSystem::CopyPermissions(const std::string& from, const std::string& to) {
+  Mutate("permissions", to, from);
+  base_.CopyPermissions(from, to);
+}
+
+void FaultInjectingFileSystem::SyncFolder(const std::string& folder) {
+  Mutate("sync-folder", folder);
+  if (flushToDisk_) base_.SyncFolder(folder);
+}
+
+void FaultInjectingFileSystem::SyncAll(const std::string& folder) {
+  Mutate("sync-all", folder);
+  if (flushToDisk_) base_.SyncAll(folder);
+  unflushed_.clear();
+}
+
+std::vector<std::string> FaultInjectingFileSystem::ListFolder(const std::string& folder) {
+  CheckAlive();
+  return base_.ListFolder(folder);
+}
+
+}  // namespace du::test

@@ -1,0 +1,89 @@
+// A file system for tests that counts every operation that changes something on disk and,
+// at a chosen one, either stops the run the way a killed process or a power cut would, or
+// fails it with a chosen system error. It wraps another file system (the real one).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "records/file_system.h"
+
+namespace du::test {
+
+// Thrown at a simulated crash. It is no std::exception, so that nothing in the update
+// mistakes it for a failure it reports.
+struct SimulatedCrash {};
+
+enum class Fault {
+  kNone,
+  kCrash,         // the process dies: this operation and every later one do not happen
+  kPowerCut,      // kCrash, and every file loses what was written to it since it was last flushed
+  kDiskFull,      // this operation fails with ENOSPC; later ones work
+  kIoError,       // EIO
+  kAccessDenied,  // EACCES
+};
+
+const char* FaultName(Fault fault);
+
+// One operation that changes something on disk, as the wrapped file system saw it.
+struct Mutation {
+  // create, open (an existing file, for writing), replace, write, sync, rename, delete,
+  // permissions, sync-folder, sync-all
+  std::string kind;
+  std::string path;  // the file (for rename: the new name; `from` holds the old one)
+  std::string from;
+};
+
+class FaultInjectingFileSystem final : public FileSystem {
+ public:
+  // Flushes reach `base` only when `flushToDisk` is set: what a flush guarantees is what the
+  // power cut of this file system honours, and the tests run faster without waiting for disks.
+  explicit FaultInjectingFileSystem(FileSystem& base = PosixFileSystem(), bool flushToDisk = false);
+
+  // The `operation`-th mutating operation (from 1) meets `fault`.
+  void InjectAt(std::int64_t operation, Fault fault);
+  std::int64_t MutationCount() const { return static_cast<std::int64_t>(log_.size()); }
+  const std::vector<Mutation>& Log() const { return log_; }
+  // The file named by the operation the fault hit.
+  const std::string& FaultPath() const { return faultPath_; }
+
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
+  bool Exists(const std::string& path) override;
+  void Remove(const std::string& path) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  void CopyPermissions(const std::string& from, const std::string& to) override;
+  void SyncFolder(const std::string& folder) override;
+  void SyncAll(const std::string& folder) override;
+  std::vector<std::string> ListFolder(const std::string& folder) override;
+
+ private:
+  friend class FaultInjectingFile;
+  using FileId = std::pair<std::uint64_t, std::uint64_t>;  // device and inode
+
+  // Throws SimulatedCrash once the process has "died".
+  void CheckAlive() const;
+  bool FaultIsNext() const;
+  // Counts and records one mutating operation, then meets the fault when it is this one.
+  void Mutate(const char* kind, const std::string& path, const std::string& from = {});
+  // Remembers what a file held when it was last flushed, before its first change since:
+  // read through `open` when given, else from `path`.
+  void BeforeDataChange(const FileId& id, File* open, const std::string& path);
+  void Flushed(const FileId& id) { unflushed_.erase(id); }
+  void LoseUnflushedData();
+
+  FileSystem& base_;
+  bool flushToDisk_;
+  std::int64_t faultAt_ = 0;
+  Fault fault_ = Fault::kNone;
+  bool crashed_ = false;
+  std::string faultPath_;
+  std::vector<Mutation> log_;
+  std::map<FileId, std::string> unflushed_;  // what each changed file held at its last flush
+  std::set<std::string> folders_;            // where to look for those files after a power cut
+};
+
+}  // namespace du::test

@@ -1,0 +1,197 @@
+// Dossiers whose files hold anything at all: random bytes, partial records, empty files,
+// absurd versions, counts at the edge of 16 bits, codes that try to leave the folder. The
+// update never dies of them: it ends with status 0, or with status 1 and one message, leaves
+// nothing of its own behind, and touches nothing outside the dossier folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "records/catalogue.h"
+#include "records/overlay_file_system.h"
+#include "records/published_file.h"
+#include "records/windows1252.h"
+#include "tests/crash_scenarios.h"
+#include "tests/test_support.h"
+
+namespace du {
+namespace {
+
+using test::ByteString;
+
+class HostileDossier {
+ public:
+  HostileDossier(std::uint32_t seed, std::string code) : random_(seed), code_(std::move(code)) {}
+
+  // For a code with "/" or "\", the folder the run would use if it did not refuse the code.
+  std::string Folder() const { return base_.Path() + "S-VRN." + code_ + "/"; }
+  const std::string& Base() const { return base_.Path(); }
+  const std::string& Code() const { return code_; }
+
+  void Write() {
+    std::filesystem::create_directories(Folder());
+    // What the update must leave alone: a file beside the dossier and another dossier.
+    test::WriteFile(Base() + "sibling.txt", "not part of the dossier");
+    std::filesystem::create_directories(Base() + "S-VRN.XYZ");
+    test::WriteFile(Base() + "S-VRN.XYZ/S-VRN_NM.XYZ", test::HeaderBytesWithVersion(0));
+    // A code that could lead out of the folder gets no files: the run refuses it first.
+    if (code_.find_first_of("/\\") != std::string::npos) return;
+
+    WriteHeader();
+    std::vector<ByteString> tradeCodes;
+    ByteString tradeDossiers;
+    for (int i = Uniform(0, 3); i > 0; --i) {
+      tradeCodes.push_back(TradeCode());
+      tradeDossiers += Uniform(0, 3) == 0 ? Bytes(542) : test::TradeDossierBytes(tradeCodes.back());
+    }
+    if (Uniform(0, 4) == 0) tradeDossiers += Bytes(static_cast<std::size_t>(Uniform(1, 541)));
+    test::WriteFile(Folder() + "C983_DOS." + code_, tradeDossiers);
+    ByteString exercises;
+    for (int n = 1; n <= 3; ++n) {
+      exercises += Uniform(0, 2) == 0 ? Bytes(26) : test::ExerciseBytes("01/01/0" + std::to_string(n), "31/12/0" + std::to_string(n));
+    }
+    test::WriteFile(Folder() + "S-VRN_EX." + code_, exercises);
+
+    for (const FileStem& stem : kCatalogue) {
+      if (stem.stem == "S-VRN_NM." || stem.stem == "S-VRN_EX." || stem.stem == "C983_DOS.") continue;
+      if (Uniform(0, 2) == 0) continue;
+      switch (stem.scope) {
+        case Scope::kDossier: WriteData(std::string(stem.stem) + code_, stem.recordLength); break;
+        case Scope::kExercise:
+          WriteData(std::string(stem.stem) + std::to_string(Uniform(1, 3)) + "." + code_, stem.recordLength);
+          break;
+        case Scope::kTradeDossier:
+          for (const ByteString& trade : tradeCodes) {
+            const std::string suffix = Windows1252ToUtf8(trade);
+            if (suffix.find_first_of(std::string("/\\\0", 3)) == std::string::npos) {
+              WriteData(std::string(stem.stem) + suffix, stem.recordLength);
+            }
+          }
+          break;
+      }
+    }
+  }
+
+ private:
+  int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  ByteString Bytes(std::size_t count) {
+    ByteString bytes(count, '\0');
+    for (char& b : bytes) b = static_cast<char>(Uniform(0, 255));
+    return bytes;
+  }
+
+  void WriteHeader() {
+    static constexpr std::int16_t kVersions[] = {-32768, -1, 0, 62, 64, 74, 119, 130, 150, 170, 171, 32767};
+    ByteString header = test::HeaderBytesWithVersion(kVersions[Uniform(0, std::size(kVersions) - 1)]);
+    switch (Uniform(0, 5)) {
+      case 0: header = Bytes(141); break;
+      case 1: header.resize(static_cast<std::size_t>(Uniform(0, 140))); break;
+      case 2: header += Bytes(static_cast<std::size_t>(Uniform(1, 300))); break;
+      default: break;
+    }
+    if (Uniform(0, 9) != 0) test::WriteFile(Folder() + "S-VRN_NM." + code_, header);
+  }
+
+  ByteString TradeCode() {
+    static const ByteString kCodes[] = {
+        "001", "002", "0/1", "\\01", ByteString("\0\0\0", 3), ByteString("0\0" "1", 3), "\xE9t\xE9", "\x81\x8D\xFF",
+        "\n1 ", "..", "   ", "A*?",
+    };
+    return Uniform(0, 4) == 0 ? Bytes(3) : kCodes[Uniform(0, std::size(kCodes) - 1)];
+  }
+
+  // A data file: empty, a partial record, a few records and a partial one, or random bytes.
+  void WriteData(const std::string& name, std::size_t recordLength) {
+    ByteString bytes;
+    switch (Uniform(0, 4)) {
+      case 0: break;
+      case 1: bytes = Bytes(recordLength / 2); break;
+      case 2: bytes = Bytes(recordLength * static_cast<std::size_t>(Uniform(1, 3)) + 1); break;
+      default: bytes = Bytes(static_cast<std::size_t>(Uniform(0, 4000))); break;
+    }
+    test::WriteFile(Folder() + name, bytes);
+  }
+
+  std::mt19937 random_;
+  std::string code_;
+  test::TempFolder base_;
+};
+
+// Everything under `base` except the dossier folder.
+std::map<std::string, ByteString> Surroundings(const std::string& base, const std::string& dossierFolder) {
+  std::map<std::string, ByteString> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(base)) {
+    const std::string path = entry.path().string();
+    if (path.starts_with(dossierFolder) || path + "/" == dossierFolder) continue;
+    files[path] = entry.is_regular_file() ? test::ReadFile(path) : "(folder)";
+  }
+  return files;
+}
+
+std::vector<std::string> LeftOvers(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : test::Snapshot(folder)) {
+    if (name.find(".dossier-update-") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+void CheckRun(HostileDossier& dossier, const std::string& what) {
+  const auto around = Surroundings(dossier.Base(), dossier.Folder());
+  const test::RunResult first = test::RunUpdate(dossier.Code(), dossier.Base());
+  ASSERT_TRUE(first.exitStatus == 0 || first.exitStatus == 1) << what << ": status " << first.exitStatus << "\n"
+                                                              << first.errorOutput;
+  EXPECT_EQ(test::ErrorMessages(first.errorOutput), first.exitStatus) << what << "\n" << first.errorOutput;
+  EXPECT_TRUE(Surroundings(dossier.Base(), dossier.Folder()) == around) << what << ": something outside the dossier changed";
+  if (dossier.Code().find_first_of("/\\") != std::string::npos) {
+    EXPECT_EQ(first.exitStatus, 1) << what;
+    return;
+  }
+  EXPECT_EQ(LeftOvers(dossier.Folder()), std::vector<std::string>{}) << what;
+  if (first.exitStatus != 0) return;
+  // An updated dossier is left alone by the next run.
+  const test::FolderState updated = test::StateOf(dossier.Folder());
+  const test::RunResult second = test::RunUpdate(dossier.Code(), dossier.Base());
+  EXPECT_EQ(second.exitStatus, 0) << what << "\n" << second.errorOutput;
+  EXPECT_EQ(test::Differences(updated, test::StateOf(dossier.Folder())), "") << what;
+}
+
+void RunRandomDossiers(std::uint32_t firstSeed, std::uint32_t count) {
+  static const std::string kCodes[] = {"ABC", "ABC", "ABC", "\xC3\x89T\xC3\x89", "..", "A/B", "/..", "A\\B", "A B", "AB"};
+  for (std::uint32_t seed = firstSeed; seed < firstSeed + count; ++seed) {
+    HostileDossier dossier(seed, kCodes[seed % std::size(kCodes)]);
+    dossier.Write();
+    CheckRun(dossier, "seed " + std::to_string(seed) + ", code '" + dossier.Code() + "'");
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(HostileDossiers, RandomFilesNeverCrashTheUpdate) { RunRandomDossiers(1, 40); }
+
+TEST(HostileDossiersLong, RandomFilesNeverCrashTheUpdate) { RunRandomDossiers(1000, 600); }
+
+// The journal file of a version-150 dossier counts its records in 16 bits in the old
+// releases: 32767 records convert, 32768 end the run with its message and nothing changed.
+TEST(HostileDossiers, JournalCountsAtTheEdgeOf16Bits) {
+  for (const std::size_t count : {std::size_t{32767}, std::size_t{32768}}) {
+    test::TempFolder base;
+    const std::string folder = base.Path() + "S-VRN.ABC/";
+    std::filesystem::create_directories(folder);
+    test::WriteFile(folder + "S-VRN_NM.ABC", test::HeaderBytesWithVersion(150));
+    test::WriteFile(folder + "JOURN_71.ABC", test::Repeat(ByteString(35, 'j'), count));
+    const test::FolderState before = test::StateOf(folder);
+    const test::RunResult run = test::RunUpdate("ABC", base.Path());
+    if (count == 32767) {
+      EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+      continue;
+    }
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(test::ErrorMessages(run.errorOutput), 1) << run.errorOutput;
+    EXPECT_NE(run.errorOutput.find("JOURN_71.ABC"), std::string::npos) << run.errorOutput;
+    EXPECT_EQ(test::Differences(before, test::StateOf(folder)), "");
+  }
+}
+
+}  // namespace
+}  // namespace du

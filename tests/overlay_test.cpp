@@ -1,0 +1,179 @@
+// The overlay the stages work through, and the commit journal that makes its result the
+// dossier's files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "records/commit_journal.h"
+#include "records/errors.h"
+#include "records/overlay_file_system.h"
+#include "records/published_file.h"
+#include "records/record_file.h"
+#include "tests/test_support.h"
+
+namespace du {
+namespace {
+
+using test::ByteString;
+using test::DossierFixture;
+using test::FileExists;
+using test::ReadFile;
+using test::Snapshot;
+using test::WriteFile;
+using Kind = CommitOperation::Kind;
+
+ConstByteSpan Bytes(std::string_view text) { return {reinterpret_cast<const Byte*>(text.data()), text.size()}; }
+
+ByteString ReadAll(File& file) {
+  ByteString bytes(static_cast<std::size_t>(file.Length()), '\0');
+  file.ReadAt(0, ByteSpan(reinterpret_cast<Byte*>(bytes.data()), bytes.size()));
+  return bytes;
+}
+
+ByteString ReadThrough(FileSystem& fs, const std::string& path) { return ReadAll(*fs.Open(path, OpenMode::kRead)); }
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(Overlay, OriginalFilesStayAsTheyAreWhileTheRunSeesItsOwnChanges) {
+  DossierFixture f;
+  WriteFile(f.File("KEEP.ABC"), "keep");
+  WriteFile(f.File("EDIT.ABC"), "0123456789");
+  WriteFile(f.File("EMPTY.ABC"), "old bytes");
+  WriteFile(f.File("GONE.ABC"), "gone");
+  ::chmod(f.File("EDIT.ABC").c_str(), 0640);
+  const auto before = Snapshot(f.Folder());
+  {
+    OverlayFileSystem overlay(PosixFileSystem(), f.Folder());
+    overlay.Open(f.File("EDIT.ABC"), OpenMode::kCreate)->WriteAt(2, Bytes("ab"));
+    overlay.Open(f.File("EMPTY.ABC"), OpenMode::kReplace);
+    overlay.Remove(f.File("GONE.ABC"));
+    overlay.Open(f.File("NEW.ABC"), OpenMode::kCreate)->WriteAt(0, Bytes("new"));
+
+    EXPECT_EQ(ReadThrough(overlay, f.File("EDIT.ABC")), "01ab456789");
+    EXPECT_EQ(ReadThrough(overlay, f.File("EMPTY.ABC")), "");
+    EXPECT_EQ(ReadThrough(overlay, f.File("NEW.ABC")), "new");
+    EXPECT_EQ(ReadThrough(overlay, f.File("KEEP.ABC")), "keep");
+    EXPECT_FALSE(overlay.Exists(f.File("GONE.ABC")));
+    EXPECT_THROW(overlay.Open(f.File("GONE.ABC"), OpenMode::kRead), FileError);
+    std::vector<std::string> names = overlay.ListFolder(f.Folder());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"EDIT.ABC", "EMPTY.ABC", "KEEP.ABC", "NEW.ABC"}));
+
+    // On disk, only shadow files beside the originals, which the copy keeps the permissions of.
+    for (const auto& [name, bytes] : before) EXPECT_EQ(ReadFile(f.File(name)), bytes) << name;
+    EXPECT_EQ(ModeOf(f.File("EDIT.ABC") + std::string(kShadowSuffix)), 0640u);
+    EXPECT_EQ(Snapshot(f.Folder()).size(), before.size() + 3);
+  }
+  // A run that never committed takes its shadows away with it.
+  EXPECT_EQ(Snapshot(f.Folder()), before);
+}
+
+TEST(Overlay, HandlesOfOneFileShareItsBytesAcrossCopyOnWriteRenameAndRemove) {
+  DossierFixture f;
+  WriteFile(f.File("A.ABC"), "aaaa");
+  OverlayFileSystem overlay(PosixFileSystem(), f.Folder());
+  const auto reader = overlay.Open(f.File("A.ABC"), OpenMode::kRead);
+  const auto writer = overlay.Open(f.File("A.ABC"), OpenMode::kCreate);
+  writer->WriteAt(4, Bytes("bb"));
+  EXPECT_EQ(ReadAll(*reader), "aaaabb") << "a reader sees the writer's change, as on one file";
+  EXPECT_THROW(reader->WriteAt(0, Bytes("x")), FileError);
+
+  // A published rewrite replaces the name; the open handles keep the bytes they had.
+  {
+    PublishedFile rewrite(overlay, f.File("A.ABC"));
+    rewrite.Out().WriteAt(0, Bytes("new"));
+    rewrite.Publish();
+  }
+  EXPECT_EQ(ReadThrough(overlay, f.File("A.ABC")), "new");
+  EXPECT_EQ(ReadAll(*reader), "aaaabb");
+  writer->WriteAt(0, Bytes("w"));
+  EXPECT_EQ(ReadThrough(overlay, f.File("A.ABC")), "new");
+
+  // Renaming an original moves a copy; the original waits for the commit.
+  WriteFile(f.File("B.ABC"), "bbb");
+  const auto onB = overlay.Open(f.File("B.ABC"), OpenMode::kCreate);
+  overlay.Rename(f.File("B.ABC"), f.File("C.ABC"));
+  onB->WriteAt(3, Bytes("!"));
+  EXPECT_EQ(ReadThrough(overlay, f.File("C.ABC")), "bbb!");
+  EXPECT_FALSE(overlay.Exists(f.File("B.ABC")));
+  EXPECT_EQ(ReadFile(f.File("B.ABC")), "bbb");
+
+  // A removed shadow is gone from disk at once; a name outside the folder is never changed.
+  overlay.Remove(f.File("C.ABC"));
+  EXPECT_FALSE(FileExists(f.File("C.ABC") + std::string(kShadowSuffix)));
+  EXPECT_THROW(overlay.Open(f.Base() + "outside", OpenMode::kCreate), std::logic_error);
+  EXPECT_THROW(overlay.Remove(f.File("C.ABC")), FileError);
+
+  EXPECT_EQ(overlay.TakeOperations(), (std::vector<CommitOperation>{{Kind::kReplace, "A.ABC"}, {Kind::kDelete, "B.ABC"}}));
+}
+
+TEST(Overlay, CommitOperationsMakeTheRunsViewTheFolderAndCanBeRepeated) {
+  DossierFixture f;
+  WriteFile(f.File("OLD.ABC"), "old");
+  WriteFile(f.File("IN_PLACE.ABC"), "12345");
+  std::vector<CommitOperation> operations;
+  {
+    OverlayFileSystem overlay(PosixFileSystem(), f.Folder());
+    RecordFile(overlay, f.File("IN_PLACE.ABC"), 5).Write(1, Bytes("abcde"));
+    RecordFile(overlay, f.File("NEW.ABC"), 3).Write(2, Bytes("new"));
+    RecordFile(overlay, f.File("SHORT_LIVED.ABC"), 3);
+    overlay.Remove(f.File("SHORT_LIVED.ABC"));
+    overlay.Remove(f.File("OLD.ABC"));
+    operations = overlay.TakeOperations();
+  }
+  EXPECT_EQ(operations, (std::vector<CommitOperation>{
+                            {Kind::kReplace, "IN_PLACE.ABC"}, {Kind::kReplace, "NEW.ABC"}, {Kind::kDelete, "OLD.ABC"}}));
+  for (int pass = 0; pass < 2; ++pass) {
+    ApplyCommitOperations(PosixFileSystem(), f.Folder(), operations);
+    EXPECT_EQ(Snapshot(f.Folder()), (std::map<std::string, ByteString>{
+                                        {"IN_PLACE.ABC", "abcde"}, {"NEW.ABC", ByteString(3, '\0') + "new"}}));
+  }
+}
+
+TEST(CommitJournal, RoundTripsAnyFileNameAndRefusesDamage) {
+  CommitJournal journal;
+  journal.header.fill(0x41);
+  journal.header[139] = 0x96;
+  journal.exercises = {2574, Sha256Of("exercises")};
+  journal.tradeDossiers = {0, Sha256Of("")};
+  journal.operations = {{Kind::kReplace, "RECOU_17.\xE9t\xE9"},
+                        {Kind::kReplace, "ODD.\n 7 end 0\n"},
+                        {Kind::kDelete, "C983_REC.001"}};
+  const std::string bytes = EncodeCommitJournal(journal);
+  EXPECT_EQ(DecodeCommitJournal(bytes), journal);
+
+  // Any changed byte, a cut and a name that leaves the folder are refused.
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::string damaged = bytes;
+    damaged[i] = static_cast<char>(damaged[i] ^ 0x01);
+    EXPECT_FALSE(DecodeCommitJournal(damaged).has_value()) << "byte " << i;
+  }
+  EXPECT_FALSE(DecodeCommitJournal(bytes.substr(0, bytes.size() - 1)).has_value());
+  EXPECT_FALSE(DecodeCommitJournal("").has_value());
+  for (const char* name : {"../S-VRN.XYZ/FILE", "", ".."}) {
+    CommitJournal outside = journal;
+    outside.operations = {{Kind::kDelete, name}};
+    EXPECT_FALSE(DecodeCommitJournal(EncodeCommitJournal(outside)).has_value()) << name;
+  }
+  CommitJournal zeroByte = journal;
+  zeroByte.operations = {{Kind::kDelete, std::string("A\0B", 3)}};
+  EXPECT_FALSE(DecodeCommitJournal(EncodeCommitJournal(zeroByte)).has_value());
+}
+
+TEST(CommitJournal, FingerprintCountsAMissingFileAsEmpty) {
+  DossierFixture f;
+  WriteFile(f.File("EMPTY"), "");
+  WriteFile(f.File("FULL"), ByteString(3 << 20, 'x'));
+  EXPECT_EQ(FingerprintOf(PosixFileSystem(), f.File("MISSING")), FingerprintOf(PosixFileSystem(), f.File("EMPTY")));
+  const FileFingerprint full = FingerprintOf(PosixFileSystem(), f.File("FULL"));
+  EXPECT_EQ(full.length, 3u << 20);
+  EXPECT_EQ(full.digest, Sha256Of(ByteString(3 << 20, 'x')));
+  // The standard test vector.
+  EXPECT_EQ(ToHex(Sha256Of("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+}  // namespace
+}  // namespace du

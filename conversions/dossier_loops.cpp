@@ -6,13 +6,21 @@
 #include "records/data_files.h"
 
 namespace du {
+namespace {
+
+constexpr int kExerciseCount = 99;
+
+}  // namespace
 
 void ForEachExercise(Dossier& dossier, AbsentExercise onAbsent,
                      const std::function<void(int exercise, ConstByteSpan exerciseRecord)>& convert) {
-  RecordFile exercises = OpenDataFile(dossier, DataFile::kExercises);
-  std::array<Byte, ExerciseRecord::kLength> record{};
-  for (int n = 1; n <= 99; ++n) {
-    exercises.Read(n, record);
+  // The 99 records in one read (the conversions never write the exercise file); records
+  // past the end of the file read as zero bytes.
+  std::array<Byte, kExerciseCount * ExerciseRecord::kLength> records{};
+  OpenDataFile(dossier, DataFile::kExercises).Raw().ReadAt(0, records);
+  for (int n = 1; n <= kExerciseCount; ++n) {
+    const auto record = ConstByteSpan(records).subspan(static_cast<std::size_t>(n - 1) * ExerciseRecord::kLength,
+                                                       ExerciseRecord::kLength);
     if (!IsExercisePresent(record, dossier.dateSeparator)) {
       if (onAbsent == AbsentExercise::kStop) return;
       continue;

@@ -160,6 +160,7 @@ ResultRow Measure(const BenchSetup& setup, const SchemeCase& c, double dossierMi
   for (int r = 0; r < setup.runs; ++r) {
     Recreate(folder);
     StageFile(c.source, folder + c.input);
+    Settle(folder, setup.settleSeconds);
     CountingFileSystem fs(PosixFileSystem());
     SilentProgress progress;
     Dossier dossier(fs, progress);
@@ -170,11 +171,13 @@ ResultRow Measure(const BenchSetup& setup, const SchemeCase& c, double dossierMi
     outBytes = std::filesystem::file_size(folder + c.output);
 
     Recreate(plain);
+    Settle(plain, setup.settleSeconds);
     plainOutTimes.push_back(Seconds([&] { PlainCopy(folder + c.output, plain + c.output, buffer); }));
 
     Recreate(folder);
     StageFile(c.source, folder + c.input);
     Recreate(plain);
+    Settle(plain, setup.settleSeconds);
     plainTimes.push_back(Seconds([&] { PlainCopy(folder + c.input, plain + c.input, buffer); }));
     deleteTimes.push_back(Seconds([&] { std::filesystem::remove(folder + c.input); }));
   }
@@ -192,7 +195,7 @@ ResultRow Measure(const BenchSetup& setup, const SchemeCase& c, double dossierMi
   row.runs = setup.runs;
   row.mibIn = static_cast<double>(inBytes) / kMiB;
   row.mibOut = static_cast<double>(outBytes) / kMiB;
-  row.seconds = Median(times);
+  SetTimes(row, times);
   row.plainSeconds = Median(plainTimes);
   row.plainOutSeconds = Median(plainOutTimes);
   row.deleteSeconds = Median(deleteTimes);

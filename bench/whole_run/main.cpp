@@ -25,16 +25,17 @@ constexpr const char* kUsage =
     "                     [--work DIR] [--results DIR] [--keep]\n"
     "  Writes sample dossiers of version 0 and 150 of each size (default 100,1024 MiB), then\n"
     "  times on them each copy scheme, the whole update and its peak memory against plain\n"
-    "  copies of the same bytes (median of --runs runs, default 5), and a small dossier\n"
+    "  copies of the same bytes (median of --runs runs, default 7), and a small dossier\n"
     "  (default 4 MiB) updated --small-runs times (default 200). Every run starts from a\n"
-    "  fresh copy of its input that is in the page cache and already flushed to disk.\n"
+    "  fresh copy of its input that is in the page cache and already flushed to disk; runs\n"
+    "  on large files and dossiers also wait half a second for the disk to settle first.\n"
     "  Prints one table and writes results.csv, throughput.svg and run-info.txt to --results.\n"
     "  The dossiers go to --work (default: bench-data in the build folder) and are removed\n"
     "  at the end unless --keep is given.\n";
 
 struct Options {
   std::vector<int> sizesMiB{100, 1024};
-  int runs = 5;
+  int runs = 7;
   int smallMiB = 4;
   int smallRuns = 200;
   std::string work = DU_BENCH_WORK;

@@ -14,6 +14,7 @@ struct BenchSetup {
   std::string sampleExe;
   std::string work;  // a scratch folder, ending with "/"
   int runs = 5;      // runs per figure; the median counts
+  double settleSeconds = 0.5;  // the pause before each timed run of a large file or dossier
 };
 
 // Each copy scheme on the largest file it converts in these dossiers, against a plain copy

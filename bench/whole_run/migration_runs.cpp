@@ -85,6 +85,7 @@ std::vector<std::string> GoneFiles(const std::map<std::string, FileState>& befor
 // Deletes those files from a fresh copy of the dossier, and returns the time it took.
 double TimeDeletions(const BenchSetup& setup, const SampleDossier& dossier, const std::vector<std::string>& names) {
   const RunFolder run = FreshCopy(setup, dossier);
+  Settle(run.folder, setup.settleSeconds);
   const auto start = std::chrono::steady_clock::now();
   for (const std::string& name : names) std::filesystem::remove(run.folder + name);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -114,6 +115,7 @@ std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDos
   for (int r = 0; r < setup.runs; ++r) {
     const RunFolder run = FreshCopy(setup, dossier);
     const auto before = ListFiles(run.folder);
+    Settle(run.folder, setup.settleSeconds);
     const ChildRun child = RunUpdate(setup, run);
     times.push_back(child.seconds);
     peak = std::max(peak, child.peakMiB);
@@ -125,7 +127,7 @@ std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDos
     producedFiles = files.size();
     std::filesystem::remove_all(plain);
     std::filesystem::create_directories(plain);
-    SyncFileSystem(plain);
+    Settle(plain, setup.settleSeconds);
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> names;
     for (const auto& [name, size] : files) names.push_back(name);
@@ -134,7 +136,9 @@ std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDos
     deleteTimes.push_back(TimeDeletions(setup, dossier, GoneFiles(before, after)));
   }
   std::filesystem::remove_all(plain);
-  const InProcessRun counted = RunInProcess(FreshCopy(setup, dossier));
+  const RunFolder last = FreshCopy(setup, dossier);
+  Settle(last.folder, setup.settleSeconds);
+  const InProcessRun counted = RunInProcess(last);
   std::filesystem::remove_all(setup.work + "run/");
 
   ResultRow row;
@@ -146,7 +150,7 @@ std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDos
   row.runs = setup.runs;
   row.mibIn = static_cast<double>(dossier.bytes) / kMiB;
   row.mibOut = static_cast<double>(produced) / kMiB;
-  row.seconds = Median(times);
+  SetTimes(row, times);
   row.plainSeconds = Median(plainTimes);
   row.deleteSeconds = Median(deleteTimes);
   row.peakMiB = peak;
@@ -212,7 +216,8 @@ std::vector<ResultRow> MeasureSmallDossier(const BenchSetup& setup, const Sample
     row.seconds = seconds;
     return row;
   };
-  ResultRow total = line("whole run (child)", Median(whole));
+  ResultRow total = line("whole run (child)", 0);
+  SetTimes(total, whole);
   total.peakMiB = peak;
   total.goal = "< 0.1 s";
   total.met = total.seconds < kSmallDossierGoalSeconds;

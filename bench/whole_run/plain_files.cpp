@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 namespace du::bench {
 namespace {
@@ -97,6 +99,11 @@ void StageFile(const std::string& from, const std::string& to) {
   std::vector<std::uint8_t> buffer(kPlainCopyBlock);
   CopyBytes(from, to, buffer, false);
   SyncFileSystem(FolderOfPath(to));
+}
+
+void Settle(const std::string& folder, double seconds) {
+  SyncFileSystem(folder);
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 void SyncFileSystem(const std::string& path) {

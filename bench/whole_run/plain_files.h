@@ -31,6 +31,11 @@ void CopyFolder(const std::string& from, const std::string& to);
 // Copies one file for a run to work on, then flushes the whole file system (as CopyFolder).
 void StageFile(const std::string& from, const std::string& to);
 
+// Flushes the file system that holds `folder`, then waits `seconds`: the disk finishes what
+// the set-up of a measurement gave it (the blocks of deleted files are given back to it as
+// they are deleted) before the measurement starts.
+void Settle(const std::string& folder, double seconds);
+
 // Returns once everything written to the file system holding `path` has reached the disk.
 void SyncFileSystem(const std::string& path);
 

@@ -97,12 +97,13 @@ void PrintTable(const std::vector<ResultRow>& rows, std::ostream& out) {
 
 void WriteCsv(const std::vector<ResultRow>& rows, const std::string& path) {
   std::ofstream out(path);
-  out << "group,case,subject,dossier_mib,version,runs,mib_in,mib_out,median_s,plain_copy_s,ratio,"
+  out << "group,case,subject,dossier_mib,version,runs,mib_in,mib_out,median_s,fastest_s,slowest_s,plain_copy_s,ratio,"
          "plain_copy_out_s,ratio_out,delete_s,floor_s,ratio_to_floor,write_mib_s,plain_write_mib_s,peak_mib,flushes,flush_s,goal,met,note\n";
   for (const ResultRow& r : rows) {
     out << Quoted(r.group) << ',' << Quoted(r.name) << ',' << Quoted(r.subject) << ',' << Number(r.dossierMiB, 1) << ','
         << r.version << ',' << r.runs << ',' << Number(r.mibIn, 3) << ',' << Number(r.mibOut, 3) << ','
-        << Number(r.seconds, 6) << ',' << Number(r.plainSeconds, 6) << ',' << Number(r.Ratio(), 3) << ','
+        << Number(r.seconds, 6) << ',' << Number(r.fastest, 6) << ',' << Number(r.slowest, 6) << ','
+        << Number(r.plainSeconds, 6) << ',' << Number(r.Ratio(), 3) << ','
         << Number(r.plainOutSeconds, 6) << ',' << Number(r.RatioOut(), 3) << ',' << Number(r.deleteSeconds, 6) << ','
         << Number(r.FloorSeconds(), 6) << ',' << Number(r.RatioToFloor(), 3) << ',' << Number(r.WriteMiBPerSecond(), 1)
         << ',' << Number(r.PlainWriteMiBPerSecond(), 1) << ',' << Number(r.peakMiB, 1) << ',' << Number(r.flushes, 1)

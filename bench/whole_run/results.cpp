@@ -16,6 +16,13 @@ double ResultRow::FloorSeconds() const {
   return (std::isnan(plainOutSeconds) ? plainSeconds : plainOutSeconds) + deleteSeconds;
 }
 
+void SetTimes(ResultRow& row, const std::vector<double>& times) {
+  row.seconds = Median(times);
+  if (times.empty()) return;
+  row.fastest = *std::min_element(times.begin(), times.end());
+  row.slowest = *std::max_element(times.begin(), times.end());
+}
+
 // The plain copy of the produced bytes where it was measured, else that of the input.
 double ResultRow::PlainWriteMiBPerSecond() const {
   if (!std::isnan(plainOutSeconds)) return mibOut / plainOutSeconds;

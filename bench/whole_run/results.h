@@ -23,6 +23,8 @@ struct ResultRow {
   double mibIn = kNone;           // bytes read from the input
   double mibOut = kNone;          // bytes of the files produced
   double seconds = kNone;         // median wall time
+  double fastest = kNone;         // the fastest and slowest of the runs
+  double slowest = kNone;
   double plainSeconds = kNone;    // median plain copy of the input file (of the produced files for a migration)
   double plainOutSeconds = kNone; // median plain copy of the produced file (copy schemes)
   double deleteSeconds = kNone;   // median time to delete the input files the run deletes or replaces
@@ -42,5 +44,8 @@ struct ResultRow {
   double WriteMiBPerSecond() const { return mibOut / seconds; }
   double PlainWriteMiBPerSecond() const;
 };
+
+// Sets the median, the fastest and the slowest of `times`.
+void SetTimes(ResultRow& row, const std::vector<double>& times);
 
 }  // namespace du::bench

@@ -13,7 +13,7 @@ struct BenchSetup {
   std::string updateExe;
   std::string sampleExe;
   std::string work;  // a scratch folder, ending with "/"
-  int runs = 5;      // runs per figure; the median counts
+  int runs = 7;      // runs per figure; the median counts
   double settleSeconds = 0.5;  // the pause before each timed run of a large file or dossier
 };
 

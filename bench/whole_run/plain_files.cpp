@@ -70,6 +70,21 @@ std::string FolderOfPath(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
+// Copies a file for a run to work on, inside the kernel, as `cp` does: the set-up of a
+// measurement leaves the page cache as the usual tools leave it.
+void CopyForRun(const std::string& from, const std::string& to) {
+  const Descriptor in(from, O_RDONLY);
+  const Descriptor out(to, O_WRONLY | O_CREAT | O_TRUNC);
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in.Get(), nullptr, out.Get(), nullptr, std::size_t{1} << 30, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("copy", from);
+    }
+    if (n == 0) break;
+  }
+}
+
 }  // namespace
 
 std::uint64_t PlainCopy(const std::string& from, const std::string& to, std::vector<std::uint8_t>& buffer) {
@@ -87,17 +102,15 @@ void PlainCopyFiles(const std::string& from, const std::vector<std::string>& nam
 
 void CopyFolder(const std::string& from, const std::string& to) {
   std::filesystem::create_directories(to);
-  std::vector<std::uint8_t> buffer(kPlainCopyBlock);
   for (const auto& entry : std::filesystem::directory_iterator(from)) {
     if (!entry.is_regular_file()) continue;
-    CopyBytes(entry.path().string(), to + "/" + entry.path().filename().string(), buffer, false);
+    CopyForRun(entry.path().string(), to + "/" + entry.path().filename().string());
   }
   SyncFileSystem(to);
 }
 
 void StageFile(const std::string& from, const std::string& to) {
-  std::vector<std::uint8_t> buffer(kPlainCopyBlock);
-  CopyBytes(from, to, buffer, false);
+  CopyForRun(from, to);
   SyncFileSystem(FolderOfPath(to));
 }
 

@@ -23,9 +23,9 @@ std::uint64_t PlainCopy(const std::string& from, const std::string& to, std::vec
 void PlainCopyFiles(const std::string& from, const std::vector<std::string>& names, const std::string& to,
                     std::vector<std::uint8_t>& buffer);
 
-// Copies every file of folder `from` into `to` (created; it must not exist), then flushes the
-// whole file system, so that a run measured next finds its inputs in the page cache and has
-// no one else's writes to flush.
+// Copies every file of folder `from` into `to` (created; it must not exist) as `cp` does,
+// inside the kernel, then flushes the whole file system, so that a run measured next finds its
+// inputs in the page cache and has no one else's writes to flush.
 void CopyFolder(const std::string& from, const std::string& to);
 
 // Copies one file for a run to work on, then flushes the whole file system (as CopyFolder).

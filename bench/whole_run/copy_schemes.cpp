@@ -144,15 +144,11 @@ double Seconds(const std::function<void()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void Recreate(const std::string& folder) {
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-}
-
 ResultRow Measure(const BenchSetup& setup, const SchemeCase& c, double dossierMiB) {
   const std::string base = setup.work + "scheme/";
   const std::string folder = base + "S-VRN." + kDossierCode + "/";
   const std::string plain = setup.work + "plain/";
+  const std::string staged = setup.work + "staged/";
   std::vector<std::uint8_t> buffer(kPlainCopyBlock);
   std::vector<double> times, plainTimes, plainOutTimes, deleteTimes, flushes;
   const std::uint64_t inBytes = std::filesystem::file_size(c.source);
@@ -170,15 +166,24 @@ ResultRow Measure(const BenchSetup& setup, const SchemeCase& c, double dossierMi
     flushes.push_back(static_cast<double>(fs.Counts().Flushes()));
     outBytes = std::filesystem::file_size(folder + c.output);
 
+    // Each plain copy starts as the scheme did: its input copied in by the kernel and flushed,
+    // and nothing that an earlier step wrote left in the page cache (files just written through
+    // write() slow the writes that follow them on this machine).
+    Recreate(staged);
+    StageFile(folder + c.output, staged + c.output);
+    std::filesystem::remove_all(base);
     Recreate(plain);
     Settle(plain, setup.settleSeconds);
-    plainOutTimes.push_back(Seconds([&] { PlainCopy(folder + c.output, plain + c.output, buffer); }));
+    plainOutTimes.push_back(Seconds([&] { PlainCopy(staged + c.output, plain + c.output, buffer); }));
+    std::filesystem::remove_all(staged);
 
     Recreate(folder);
     StageFile(c.source, folder + c.input);
     Recreate(plain);
     Settle(plain, setup.settleSeconds);
     plainTimes.push_back(Seconds([&] { PlainCopy(folder + c.input, plain + c.input, buffer); }));
+    std::filesystem::remove_all(plain);
+    Settle(folder, setup.settleSeconds);
     deleteTimes.push_back(Seconds([&] { std::filesystem::remove(folder + c.input); }));
   }
   std::filesystem::remove_all(base);

@@ -88,7 +88,9 @@ double TimeDeletions(const BenchSetup& setup, const SampleDossier& dossier, cons
   Settle(run.folder, setup.settleSeconds);
   const auto start = std::chrono::steady_clock::now();
   for (const std::string& name : names) std::filesystem::remove(run.folder + name);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::filesystem::remove_all(run.base);
+  return seconds;
 }
 
 std::string Describe(const SampleDossier& dossier) {
@@ -107,6 +109,7 @@ std::string Format(const char* pattern, Numbers... numbers) {
 
 std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDossier& dossier, double dossierMiB) {
   const std::string plain = setup.work + "plain/";
+  const std::string staged = setup.work + "staged/";
   std::vector<std::uint8_t> buffer(kPlainCopyBlock);
   std::vector<double> times, plainTimes, deleteTimes;
   double peak = 0;
@@ -123,16 +126,26 @@ std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDos
     const auto after = ListFiles(run.folder);
     const auto files = ProducedFiles(before, after);
     produced = 0;
-    for (const auto& [name, size] : files) produced += size;
+    std::vector<std::string> names;
+    for (const auto& [name, size] : files) {
+      produced += size;
+      names.push_back(name);
+    }
     producedFiles = files.size();
-    std::filesystem::remove_all(plain);
-    std::filesystem::create_directories(plain);
+
+    // The plain copy starts as the update did: its input copied in by the kernel and flushed,
+    // and nothing the update wrote left in the page cache (files just written through write()
+    // slow the writes that follow them on this machine).
+    Recreate(staged);
+    StageFiles(run.folder, names, staged);
+    std::filesystem::remove_all(run.base);
+    Recreate(plain);
     Settle(plain, setup.settleSeconds);
     const auto start = std::chrono::steady_clock::now();
-    std::vector<std::string> names;
-    for (const auto& [name, size] : files) names.push_back(name);
-    PlainCopyFiles(run.folder, names, plain, buffer);
+    PlainCopyFiles(staged, names, plain, buffer);
     plainTimes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    std::filesystem::remove_all(plain);
+    std::filesystem::remove_all(staged);
     deleteTimes.push_back(TimeDeletions(setup, dossier, GoneFiles(before, after)));
   }
   std::filesystem::remove_all(plain);

@@ -114,6 +114,16 @@ void StageFile(const std::string& from, const std::string& to) {
   SyncFileSystem(FolderOfPath(to));
 }
 
+void StageFiles(const std::string& from, const std::vector<std::string>& names, const std::string& to) {
+  for (const std::string& name : names) CopyForRun(from + name, to + name);
+  SyncFileSystem(to);
+}
+
+void Recreate(const std::string& folder) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+}
+
 void Settle(const std::string& folder, double seconds) {
   SyncFileSystem(folder);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));

@@ -30,6 +30,11 @@ void CopyFolder(const std::string& from, const std::string& to);
 
 // Copies one file for a run to work on, then flushes the whole file system (as CopyFolder).
 void StageFile(const std::string& from, const std::string& to);
+// The same for the named files of folder `from`, into folder `to`.
+void StageFiles(const std::string& from, const std::vector<std::string>& names, const std::string& to);
+
+// Removes `folder` with everything in it, and creates it empty.
+void Recreate(const std::string& folder);
 
 // Flushes the file system that holds `folder`, then waits `seconds`: the disk finishes what
 // the set-up of a measurement gave it (the blocks of deleted files are given back to it as

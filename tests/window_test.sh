@@ -43,12 +43,30 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number itself and writes it once it accepts connections.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 300); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+# Xvfb picks a free display number itself and writes it once it accepts connections. Another
+# virtual display starting at the same moment can take that number from under it, so the server
+# is asked for its root window before the update starts, and started again if it is gone.
+start_xvfb() {
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 300); do [[ -s $work/display ]] && break; sleep 0.1; done
+  [[ -s $work/display ]] || return 1
+  export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+  for _ in $(seq 50); do
+    xwininfo -root >/dev/null 2>&1 && return 0
+    kill -0 "$xvfb_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+started=
+for _ in 1 2 3; do
+  if start_xvfb; then started=yes; break; fi
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+done
+[[ -n $started ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 
 DOSSIER_UPDATE_HOLD_WINDOW_MS=8000 "$update" ABC "$work/base/" 2>"$work/stderr" &
 update_pid=$!

@@ -45,10 +45,11 @@ trap cleanup EXIT
 
 # Xvfb picks a free display number itself and writes it once it accepts connections. Another
 # virtual display starting at the same moment can take that number from under it, so the server
-# is asked for its root window before the update starts, and started again if it is gone.
+# is asked for its root window before the update starts, and started again if it is gone. It
+# must not reset when that last client leaves: a reset refuses connections for a moment.
 start_xvfb() {
   : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 300); do [[ -s $work/display ]] && break; sleep 0.1; done
   [[ -s $work/display ]] || return 1

@@ -63,20 +63,11 @@ struct Entry12Record {
 static_assert(CoversExactly(Entry12Record::kMembers, Entry12Record::kLength));
 
 // "ECR13-": two 8-byte values appended, zero when the release 13 conversion adds them.
-struct Entry13Record {
+struct Entry13Record : Entry12Record {
   static constexpr std::size_t kLength = 87;
-  static constexpr Member EntryText = Entry12Record::EntryText;
-  static constexpr Member EntryWord1 = Entry12Record::EntryWord1;
-  static constexpr Member VoucherNumber = Entry12Record::VoucherNumber;
-  static constexpr Member EntryWord2 = Entry12Record::EntryWord2;
-  static constexpr Member Label = Entry12Record::Label;
-  static constexpr Member EntryWord3 = Entry12Record::EntryWord3;
-  static constexpr Member EntryWord4 = Entry12Record::EntryWord4;
-  static constexpr Member EntryFlag = Entry12Record::EntryFlag;
   static constexpr Member EntryValue1{"EntryValue1", 71, 8, MemberKind::kValue8};
   static constexpr Member EntryValue2{"EntryValue2", 79, 8, MemberKind::kValue8};
-  static constexpr std::array kMembers{EntryText,  EntryWord1, VoucherNumber, EntryWord2,  Label,
-                                       EntryWord3, EntryWord4, EntryFlag,     EntryValue1, EntryValue2};
+  static constexpr auto kMembers = Appended(Entry12Record::kMembers, EntryValue1, EntryValue2);
 };
 static_assert(CoversExactly(Entry13Record::kMembers, Entry13Record::kLength));
 
@@ -98,20 +89,10 @@ struct LegacyEntryLineRecord {
 static_assert(CoversExactly(LegacyEntryLineRecord::kMembers, LegacyEntryLineRecord::kLength));
 
 // "LGN61-": the line of the first releases followed by the label of its entry.
-struct EntryLine61Record {
+struct EntryLine61Record : LegacyEntryLineRecord {
   static constexpr std::size_t kLength = 80;
-  static constexpr Member EntryNumber = LegacyEntryLineRecord::EntryNumber;
-  static constexpr Member LineWord1 = LegacyEntryLineRecord::LineWord1;
-  static constexpr Member LineWord2 = LegacyEntryLineRecord::LineWord2;
-  static constexpr Member LineText = LegacyEntryLineRecord::LineText;
-  static constexpr Member LineValue1 = LegacyEntryLineRecord::LineValue1;
-  static constexpr Member LineValue2 = LegacyEntryLineRecord::LineValue2;
-  static constexpr Member LineCode = LegacyEntryLineRecord::LineCode;
-  static constexpr Member LineWord3 = LegacyEntryLineRecord::LineWord3;
-  static constexpr Member LineWord4 = LegacyEntryLineRecord::LineWord4;
   static constexpr Member EntryLabel{"EntryLabel", 35, 45, MemberKind::kText};  // Label of entry EntryNumber
-  static constexpr std::array kMembers{EntryNumber, LineWord1, LineWord2, LineText,  LineValue1,
-                                       LineValue2,  LineCode,  LineWord3, LineWord4, EntryLabel};
+  static constexpr auto kMembers = Appended(LegacyEntryLineRecord::kMembers, EntryLabel);
 };
 static_assert(CoversExactly(EntryLine61Record::kMembers, EntryLine61Record::kLength));
 
@@ -134,21 +115,10 @@ struct EntryLine70Record {
 static_assert(CoversExactly(EntryLine70Record::kMembers, EntryLine70Record::kLength));
 
 // "LGN71-": one 8-byte value appended, zero when the release 13 conversion adds it.
-struct EntryLine71Record {
+struct EntryLine71Record : EntryLine70Record {
   static constexpr std::size_t kLength = 90;
-  static constexpr Member EntryNumber = EntryLine70Record::EntryNumber;
-  static constexpr Member LineWord1 = EntryLine70Record::LineWord1;
-  static constexpr Member LineWord2 = EntryLine70Record::LineWord2;
-  static constexpr Member LineText = EntryLine70Record::LineText;
-  static constexpr Member LineValue1 = EntryLine70Record::LineValue1;
-  static constexpr Member LineValue2 = EntryLine70Record::LineValue2;
-  static constexpr Member LineCode = EntryLine70Record::LineCode;
-  static constexpr Member LineWord3 = EntryLine70Record::LineWord3;
-  static constexpr Member LineWord4 = EntryLine70Record::LineWord4;
-  static constexpr Member EntryLabel = EntryLine70Record::EntryLabel;
   static constexpr Member LineValue3{"LineValue3", 82, 8, MemberKind::kValue8};
-  static constexpr std::array kMembers{EntryNumber, LineWord1, LineWord2, LineText,   LineValue1, LineValue2,
-                                       LineCode,    LineWord3, LineWord4, EntryLabel, LineValue3};
+  static constexpr auto kMembers = Appended(EntryLine70Record::kMembers, LineValue3);
 };
 static_assert(CoversExactly(EntryLine71Record::kMembers, EntryLine71Record::kLength));
 

@@ -10,16 +10,6 @@
 
 namespace du {
 
-// The members of a layout followed by those a later release appends.
-template <std::size_t N, typename... More>
-constexpr std::array<Member, N + sizeof...(More)> Appended(const std::array<Member, N>& members, const More&... more) {
-  std::array<Member, N + sizeof...(More)> all{};
-  std::size_t i = 0;
-  for (const Member& m : members) all[i++] = m;
-  ((all[i++] = more), ...);
-  return all;
-}
-
 // Contributions (membership fees) of "C201_DNM.", 234 bytes.
 struct ContributionC201Record {
   static constexpr std::size_t kLength = 234;

@@ -48,6 +48,16 @@ constexpr bool CoversExactly(const std::array<Member, N>& members, std::size_t l
   return next == length;
 }
 
+// The members of a layout followed by those a later release appends.
+template <std::size_t N, typename... More>
+constexpr std::array<Member, N + sizeof...(More)> Appended(const std::array<Member, N>& members, const More&... more) {
+  std::array<Member, N + sizeof...(More)> all{};
+  std::size_t i = 0;
+  for (const Member& m : members) all[i++] = m;
+  ((all[i++] = more), ...);
+  return all;
+}
+
 inline std::int16_t GetI16(ConstByteSpan record, const Member& m) { return GetI16(record, m.offset); }
 inline void PutI16(ByteSpan record, const Member& m, std::int16_t v) { PutI16(record, m.offset, v); }
 inline std::int32_t GetI32(ConstByteSpan record, const Member& m) { return GetI32(record, m.offset); }

@@ -163,6 +163,16 @@ std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::ReplaceContent(co
   return content;
 }
 
+// A shadow file that already exists is removed, not emptied or renamed over: the file
+// system writes the bytes of a file out at once when it empties it or renames another file
+// over it, and a shadow that the run replaces again or deletes before the commit would then
+// be written to disk for nothing, and cost as much again to delete. Nothing here needs to
+// survive a crash: the shadows of a run that did not commit are thrown away.
+std::unique_ptr<File> OverlayFileSystem::NewShadowFile(const std::string& path) {
+  if (Current(path) == State::kShadow) base_.Remove(ShadowOf(path));
+  return base_.Open(ShadowOf(path), OpenMode::kReplace);
+}
+
 void OverlayFileSystem::CopyOnWrite(Content& content) {
   const bool named = !content.name.empty();
   const std::string target = named ? ShadowOf(content.name)
@@ -218,7 +228,7 @@ std::unique_ptr<File> OverlayFileSystem::Open(const std::string& path, OpenMode 
     base_.CopyPermissions(path, ShadowOf(path));
     content = ReplaceContent(path, std::move(empty));
   } else {
-    content = ReplaceContent(path, base_.Open(ShadowOf(path), OpenMode::kReplace));
+    content = ReplaceContent(path, NewShadowFile(path));
   }
   return std::make_unique<OverlayFile>(*this, std::move(content), path, true);
 }
@@ -257,6 +267,7 @@ void OverlayFileSystem::Rename(const std::string& from, const std::string& to) {
   const auto moved = fromPrivate ? nullptr : LiveContent(from);
   const std::string source = PhysicalPath(from, "rename '" + from + "' to");
   if (fromPrivate || *Current(from) == State::kShadow) {
+    if (!toPrivate && Current(to) == State::kShadow) base_.Remove(target);  // see NewShadowFile
     base_.Rename(source, target);
     if (moved) moved->physical = target;
   } else {

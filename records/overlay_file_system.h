@@ -88,6 +88,8 @@ class OverlayFileSystem final : public FileSystem {
   std::shared_ptr<Content> OpenContent(const std::string& path, State state, bool forWriting);
   // The name's bytes are now those of `file`, its shadow file.
   std::shared_ptr<Content> ReplaceContent(const std::string& path, std::unique_ptr<File> file);
+  // An empty shadow file for a name, in place of the one it may have.
+  std::unique_ptr<File> NewShadowFile(const std::string& path);
   // Gives `content` its own file before its first change: the original stays as it was.
   void CopyOnWrite(Content& content);
   void CopyFile(const std::string& from, const std::string& to);

@@ -8,6 +8,7 @@
 #include "records/overlay_file_system.h"
 #include "records/published_file.h"
 #include "records/record_file.h"
+#include "tests/crash_scenarios.h"
 #include "tests/test_support.h"
 
 namespace du {
@@ -130,6 +131,36 @@ TEST(Overlay, CommitOperationsMakeTheRunsViewTheFolderAndCanBeRepeated) {
     ApplyCommitOperations(PosixFileSystem(), f.Folder(), operations);
     EXPECT_EQ(Snapshot(f.Folder()), (std::map<std::string, ByteString>{
                                         {"IN_PLACE.ABC", "abcde"}, {"NEW.ABC", ByteString(3, '\0') + "new"}}));
+  }
+}
+
+// Records every time a shadow file that exists is emptied or has another file renamed over
+// it: the file system then writes its bytes out at once, although the run may replace or
+// delete it again before the commit.
+class ShadowReuseWatch : public test::ForwardingFileSystem {
+ public:
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
+    if (mode == OpenMode::kReplace && IsShadow(path) && Exists(path)) reused.push_back("emptied " + path);
+    return ForwardingFileSystem::Open(path, mode);
+  }
+  void Rename(const std::string& from, const std::string& to) override {
+    if (IsShadow(to) && Exists(to)) reused.push_back("renamed over " + to);
+    ForwardingFileSystem::Rename(from, to);
+  }
+  std::vector<std::string> reused;
+
+ private:
+  static bool IsShadow(const std::string& path) { return path.ends_with(kShadowSuffix); }
+};
+
+TEST(Overlay, ShadowFilesAreReplacedByNewFilesNeverEmptiedOrRenamedOver) {
+  for (const test::CrashScenario& scenario : test::SampleScenarios(20)) {
+    test::TempFolder base;
+    scenario.write(base.Path());
+    ShadowReuseWatch watch;
+    test::RunInProcess(watch, base.Path());
+    EXPECT_TRUE(watch.reused.empty()) << scenario.name << ": " << watch.reused.size() << " times, first "
+                                      << watch.reused.front();
   }
 }
 

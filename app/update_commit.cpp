@@ -48,9 +48,10 @@ CommitJournal StartCommitJournal(Dossier& dossier) {
 }
 
 void CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header) {
-  // Every shadow file reaches the disk before the journal that names it.
-  dossier.fs.SyncAll(dossier.folder);
+  // Taking the operations writes the copies the overlay still owes; then every shadow file
+  // reaches the disk before the journal that names it.
   journal.operations = overlay.TakeOperations();
+  dossier.fs.SyncAll(dossier.folder);
   WriteCommitJournal(dossier.fs, CommitJournalPath(dossier), journal);
   ApplyAndStamp(dossier, journal, header, false);
 }

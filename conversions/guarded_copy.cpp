@@ -19,7 +19,7 @@ void GuardedCopy(Dossier& dossier, const RecordCopy& files, const RecordMapper& 
 void GuardedCopy(Dossier& dossier, const ConversionStep& step) {
   GuardedCopy(dossier,
               {FileName(dossier, step.oldFile), step.oldFile.recordLength, FileName(dossier, step.newFile),
-               step.newFile.recordLength, step.count},
+               step.newFile.recordLength, step.count, true},
               ByteMapper(step.rules));
 }
 

@@ -27,7 +27,7 @@ void ResizeRecords(Dossier& dossier, const std::string& oldFile, std::int32_t ol
   }
   const auto oldLen = static_cast<std::size_t>(oldLength);
   const auto newLen = static_cast<std::size_t>(newLength);
-  GuardedCopy(dossier, {oldFile, oldLen, newFile, newLen, CountWidth::k32},
+  GuardedCopy(dossier, {oldFile, oldLen, newFile, newLen, CountWidth::k32, true},
               ResizeMapper(oldLen, newLen, static_cast<std::size_t>(position), static_cast<Byte>(fillCode)));
 }
 

@@ -7,6 +7,8 @@
 
 #include "records/errors.h"
 #include "records/published_file.h"
+#include "records/record_copy.h"
+#include "records/record_file.h"
 
 namespace du {
 
@@ -144,7 +146,7 @@ std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::OpenContent(const
     content->file = base_.Open(content->physical, forWriting ? OpenMode::kCreate : OpenMode::kRead);
     content->writable = forWriting;
   }
-  nodes_[path] = Node{state, content};
+  nodes_[path] = Node{state, content, nullptr};
   return content;
 }
 
@@ -159,7 +161,7 @@ std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::ReplaceContent(co
   content->physical = ShadowOf(path);
   content->original = false;
   content->writable = true;
-  nodes_[path] = Node{State::kShadow, content};
+  nodes_[path] = Node{State::kShadow, content, nullptr};
   return content;
 }
 
@@ -171,6 +173,59 @@ std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::ReplaceContent(co
 std::unique_ptr<File> OverlayFileSystem::NewShadowFile(const std::string& path) {
   if (Current(path) == State::kShadow) base_.Remove(ShadowOf(path));
   return base_.Open(ShadowOf(path), OpenMode::kReplace);
+}
+
+std::shared_ptr<const OverlayFileSystem::DeferredCopy> OverlayFileSystem::DeferredCopyOf(const std::string& path) const {
+  const auto node = nodes_.find(path);
+  return node == nodes_.end() ? nullptr : node->second.deferred;
+}
+
+std::optional<std::int64_t> OverlayFileSystem::DeferRecordCopy(const RecordCopy& copy, const RecordMapper& map) {
+  if (!copy.mapsRecordsOnly || copy.oldPath == copy.newPath || IsPrivate(copy.oldPath) || IsPrivate(copy.newPath)) {
+    return std::nullopt;
+  }
+  const auto oldState = Current(copy.oldPath);
+  if (!oldState) return std::nullopt;
+  DeferredCopy deferred;
+  if (const auto earlier = DeferredCopyOf(copy.oldPath)) {
+    if (earlier->newLength != copy.oldLength) return std::nullopt;
+    deferred = {earlier->source, earlier->sourceLength, earlier->records, copy.newLength,
+                ChainMappers(earlier->map, earlier->newLength, map)};
+  } else if (*oldState == State::kOriginal) {
+    const std::uint64_t length = base_.Open(copy.oldPath, OpenMode::kRead)->Length();
+    deferred = {copy.oldPath, copy.oldLength, static_cast<std::int64_t>(length / copy.oldLength), copy.newLength, map};
+  } else {
+    return std::nullopt;
+  }
+  // No records, or too many to count: the caller's own path says what happens then.
+  if (deferred.records == 0 || (copy.count == CountWidth::k16 && deferred.records > kMaxCount16)) return std::nullopt;
+
+  // The new file must be the run's own and empty, as publishing the copy over it would
+  // leave nothing of it but its permissions.
+  const auto newState = Current(copy.newPath);
+  if (newState == State::kOriginal) return std::nullopt;
+  if (newState == State::kShadow) {
+    if (LiveContent(copy.newPath) || DeferredCopyOf(copy.newPath) ||
+        base_.Open(ShadowOf(copy.newPath), OpenMode::kRead)->Length() != 0) {
+      return std::nullopt;
+    }
+  } else {
+    Open(copy.newPath, OpenMode::kCreate);
+  }
+  CheckInFolder(copy.newPath);
+  const std::int64_t records = deferred.records;
+  nodes_.at(copy.newPath).deferred = std::make_shared<const DeferredCopy>(std::move(deferred));
+  return records;
+}
+
+void OverlayFileSystem::MakeDeferredCopy(const std::string& path) {
+  const auto node = nodes_.find(path);
+  if (node == nodes_.end() || !node->second.deferred) return;
+  const std::shared_ptr<const DeferredCopy> copy = std::move(node->second.deferred);
+  node->second.deferred.reset();
+  const std::unique_ptr<File> in = base_.Open(copy->source, OpenMode::kRead);
+  const std::unique_ptr<File> out = base_.Open(ShadowOf(path), OpenMode::kCreate);
+  MapRecords(*in, copy->records, copy->sourceLength, *out, copy->newLength, copy->map);
 }
 
 void OverlayFileSystem::CopyOnWrite(Content& content) {
@@ -196,7 +251,7 @@ void OverlayFileSystem::CopyOnWrite(Content& content) {
 
 void OverlayFileSystem::Forget(const std::string& path) {
   if (base_.Exists(path)) {
-    nodes_[path] = Node{State::kDeleted, {}};
+    nodes_[path] = Node{State::kDeleted, {}, nullptr};
   } else {
     nodes_.erase(path);
   }
@@ -211,6 +266,7 @@ std::string OverlayFileSystem::PhysicalPath(const std::string& path, const std::
 
 std::unique_ptr<File> OverlayFileSystem::Open(const std::string& path, OpenMode mode) {
   if (IsPrivate(path)) return std::make_unique<PrivateFile>(base_.Open(path, mode));
+  MakeDeferredCopy(path);
   const auto state = Current(path);
   if (mode == OpenMode::kRead) {
     if (!state) Missing("open", path);
@@ -245,6 +301,7 @@ void OverlayFileSystem::Remove(const std::string& path) {
   CheckInFolder(path);
   const auto live = LiveContent(path);
   if (*state == State::kShadow) {
+    // A copy not made yet is never made: its shadow file is still empty.
     base_.Remove(ShadowOf(path));
     if (live) live->physical.clear();
   }
@@ -261,6 +318,8 @@ void OverlayFileSystem::Rename(const std::string& from, const std::string& to) {
   if (from == to) return;
   if (!fromPrivate) CheckInFolder(from);
   if (!toPrivate) CheckInFolder(to);
+  if (!fromPrivate) MakeDeferredCopy(from);
+  if (!toPrivate && nodes_.contains(to)) nodes_[to].deferred.reset();  // replaced unmade
 
   const std::string target = toPrivate ? to : ShadowOf(to);
   const auto replaced = toPrivate ? nullptr : LiveContent(to);
@@ -285,7 +344,7 @@ void OverlayFileSystem::Rename(const std::string& from, const std::string& to) {
     if (!replaced->original) replaced->physical.clear();
   }
   if (moved) moved->name = toPrivate ? std::string() : to;
-  if (!toPrivate) nodes_[to] = Node{State::kShadow, moved};
+  if (!toPrivate) nodes_[to] = Node{State::kShadow, moved, nullptr};
   if (!fromPrivate) Forget(from);
 }
 
@@ -328,6 +387,9 @@ std::vector<std::string> OverlayFileSystem::ListFolder(const std::string& folder
 }
 
 std::vector<CommitOperation> OverlayFileSystem::TakeOperations() {
+  for (const auto& [path, node] : nodes_) {
+    if (node.deferred) MakeDeferredCopy(path);
+  }
   committing_ = true;
   std::vector<CommitOperation> operations;
   for (const auto& [path, node] : nodes_) {

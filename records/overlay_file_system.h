@@ -59,10 +59,17 @@ class OverlayFileSystem final : public FileSystem {
   void SyncFolder(const std::string& folder) override;
   void SyncAll(const std::string& folder) override;
   std::vector<std::string> ListFolder(const std::string& folder) override;
+  // Takes on copies from an untouched original file, or from a file whose own copy is still
+  // to be made (the two maps then run as one), into a new file that is the run's own and
+  // empty. The new file's records are written only when something opens or renames it, or
+  // at TakeOperations; a new file deleted before that is never written at all, so a file
+  // converted several times in a row is written once.
+  std::optional<std::int64_t> DeferRecordCopy(const RecordCopy& copy, const RecordMapper& map) override;
 
   // What turns the dossier on disk into the run's view: every replacement first, then every
-  // deletion, each name once. From this call on, the shadow files are the commit's and the
-  // overlay no longer removes them.
+  // deletion, each name once. The deferred copies are written first, so a flush after this
+  // call holds every shadow file whole. From this call on, the shadow files are the commit's
+  // and the overlay no longer removes them.
   std::vector<CommitOperation> TakeOperations();
 
   // Where a file's bytes live while the run works on it (one per file, like an inode).
@@ -72,9 +79,18 @@ class OverlayFileSystem final : public FileSystem {
   friend class OverlayFile;
 
   enum class State { kOriginal, kShadow, kDeleted };
+  // A copy taken on and not made yet: the records of an original file, mapped.
+  struct DeferredCopy {
+    std::string source;  // the original file; it stays as it is until the commit
+    std::size_t sourceLength;
+    std::int64_t records;
+    std::size_t newLength;
+    RecordMapper map;
+  };
   struct Node {
     State state;
     std::weak_ptr<Content> open;  // the bytes as the open handles see them, while any is open
+    std::shared_ptr<const DeferredCopy> deferred;  // the shadow file is empty until it is made
   };
 
   bool IsPrivate(const std::string& path) const;
@@ -90,6 +106,10 @@ class OverlayFileSystem final : public FileSystem {
   std::shared_ptr<Content> ReplaceContent(const std::string& path, std::unique_ptr<File> file);
   // An empty shadow file for a name, in place of the one it may have.
   std::unique_ptr<File> NewShadowFile(const std::string& path);
+  // Writes the records of a name's deferred copy into its shadow file, if it has one.
+  void MakeDeferredCopy(const std::string& path);
+  // The deferred copy of a name, or null.
+  std::shared_ptr<const DeferredCopy> DeferredCopyOf(const std::string& path) const;
   // Gives `content` its own file before its first change: the original stays as it was.
   void CopyOnWrite(Content& content);
   void CopyFile(const std::string& from, const std::string& to);

@@ -1,6 +1,7 @@
 #include "records/record_copy.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "records/published_file.h"
@@ -33,7 +34,39 @@ void EnsureFileExists(FileSystem& fs, const std::string& path) {
   if (!fs.Exists(path)) fs.Open(path, OpenMode::kCreate);
 }
 
+void MapRecords(File& in, std::int64_t count, std::size_t oldLength, File& out, std::size_t newLength,
+                const RecordMapper& map) {
+  if (count <= 0) return;
+  // Blocks of about a megabyte, or the whole file when it is smaller.
+  const std::size_t perBlock =
+      std::min(std::max<std::size_t>(1, kBlockBytes / oldLength), static_cast<std::size_t>(count));
+  std::vector<Byte> oldBlock(perBlock * oldLength);
+  std::vector<Byte> newBlock(perBlock * newLength);
+  for (std::int64_t done = 0; done < count;) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(perBlock), count - done));
+    const ByteSpan oldRecords = ByteSpan(oldBlock).first(n * oldLength);
+    const std::size_t got = in.ReadAt(static_cast<std::uint64_t>(done) * oldLength, oldRecords);
+    std::fill(oldRecords.begin() + static_cast<std::ptrdiff_t>(got), oldRecords.end(), Byte{0});
+    for (std::size_t i = 0; i < n; ++i) {
+      map(oldRecords.subspan(i * oldLength, oldLength), ByteSpan(newBlock).subspan(i * newLength, newLength));
+    }
+    out.WriteAt(static_cast<std::uint64_t>(done) * newLength, ConstByteSpan(newBlock).first(n * newLength));
+    done += static_cast<std::int64_t>(n);
+  }
+}
+
+RecordMapper ChainMappers(RecordMapper first, std::size_t middleLength, RecordMapper second) {
+  auto middle = std::make_shared<std::vector<Byte>>(middleLength);
+  return [first = std::move(first), second = std::move(second), middle](ConstByteSpan oldRecord, ByteSpan newRecord) {
+    first(oldRecord, *middle);
+    second(*middle, newRecord);
+  };
+}
+
 std::int64_t CopyRecords(FileSystem& fs, const RecordCopy& copy, const RecordMapper& map) {
+  if (copy.mapsRecordsOnly && copy.oldPath != copy.newPath) {
+    if (const auto deferred = fs.DeferRecordCopy(copy, map)) return *deferred;
+  }
   std::unique_ptr<File> in;
   std::int64_t count = 0;
   if (fs.Exists(copy.oldPath)) {
@@ -47,30 +80,14 @@ std::int64_t CopyRecords(FileSystem& fs, const RecordCopy& copy, const RecordMap
   }
 
   PublishedFile out(fs, copy.newPath);
-  // Blocks of about a megabyte, or the whole file when it is smaller.
-  const std::size_t perBlock = std::min(std::max<std::size_t>(1, kBlockBytes / copy.oldLength),
-                                        static_cast<std::size_t>(count));
-  std::vector<Byte> oldBlock(perBlock * copy.oldLength);
-  std::vector<Byte> newBlock(perBlock * copy.newLength);
-  for (std::int64_t done = 0; done < count;) {
-    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(perBlock), count - done));
-    const ByteSpan oldRecords = ByteSpan(oldBlock).first(n * copy.oldLength);
-    const std::size_t got = in->ReadAt(static_cast<std::uint64_t>(done) * copy.oldLength, oldRecords);
-    std::fill(oldRecords.begin() + static_cast<std::ptrdiff_t>(got), oldRecords.end(), Byte{0});
-    for (std::size_t i = 0; i < n; ++i) {
-      map(oldRecords.subspan(i * copy.oldLength, copy.oldLength),
-          ByteSpan(newBlock).subspan(i * copy.newLength, copy.newLength));
-    }
-    out.Out().WriteAt(static_cast<std::uint64_t>(done) * copy.newLength,
-                      ConstByteSpan(newBlock).first(n * copy.newLength));
-    done += static_cast<std::int64_t>(n);
-  }
+  MapRecords(*in, count, copy.oldLength, out.Out(), copy.newLength, map);
   in.reset();
 
   // A new file that already held more than the converted records keeps its later bytes.
   if (fs.Exists(copy.newPath)) {
     const auto existing = fs.Open(copy.newPath, OpenMode::kRead);
-    CopyTail(*existing, static_cast<std::uint64_t>(count) * copy.newLength, out.Out(), oldBlock);
+    std::vector<Byte> buffer;
+    CopyTail(*existing, static_cast<std::uint64_t>(count) * copy.newLength, out.Out(), buffer);
   }
   out.Publish();
   return count;

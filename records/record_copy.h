@@ -6,25 +6,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "records/file_system.h"
+#include "records/record_map.h"
 
 namespace du {
-
-// Builds one new record from one old record; every byte of `newRecord` is the mapper's to set.
-using RecordMapper = std::function<void(ConstByteSpan oldRecord, ByteSpan newRecord)>;
-
-enum class CountWidth { k16, k32 };
-
-struct RecordCopy {
-  std::string oldPath;
-  std::size_t oldLength;
-  std::string newPath;  // may equal oldPath: the file is then rewritten in place
-  std::size_t newLength;
-  CountWidth count = CountWidth::k32;  // k16: more than 32767 old records end the run first
-};
 
 // Maps every whole record of the old file into record i of the new file, keeps whatever
 // bytes the new file already held beyond the converted records, and publishes the result.
@@ -32,6 +19,14 @@ struct RecordCopy {
 // convert, the new file is left as it is, created empty when missing. Returns the number
 // of records converted. The old file is never deleted here: its caller does that, after.
 std::int64_t CopyRecords(FileSystem& fs, const RecordCopy& copy, const RecordMapper& map);
+
+// The block loop of the engine: maps the first `count` records of `in` (records of
+// `oldLength` bytes, zeros read past its end) into the first `count` records of `out`.
+void MapRecords(File& in, std::int64_t count, std::size_t oldLength, File& out, std::size_t newLength,
+                const RecordMapper& map);
+
+// One map that does `first`, then `second` on its result (records of `middleLength` bytes).
+RecordMapper ChainMappers(RecordMapper first, std::size_t middleLength, RecordMapper second);
 
 // Creates `path` empty when it is missing; an existing file is left as it is.
 void EnsureFileExists(FileSystem& fs, const std::string& path);

@@ -7,6 +7,7 @@
 #include "records/errors.h"
 #include "records/overlay_file_system.h"
 #include "records/published_file.h"
+#include "records/record_copy.h"
 #include "records/record_file.h"
 #include "tests/crash_scenarios.h"
 #include "tests/test_support.h"
@@ -162,6 +163,80 @@ TEST(Overlay, ShadowFilesAreReplacedByNewFilesNeverEmptiedOrRenamedOver) {
     EXPECT_TRUE(watch.reused.empty()) << scenario.name << ": " << watch.reused.size() << " times, first "
                                       << watch.reused.front();
   }
+}
+
+// Counts the bytes written to each file on disk.
+class WriteCounter : public test::ForwardingFileSystem {
+ public:
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
+    return std::make_unique<CountedFile>(ForwardingFileSystem::Open(path, mode), written[path]);
+  }
+  std::map<std::string, std::uint64_t> written;
+
+ private:
+  class CountedFile final : public File {
+   public:
+    CountedFile(std::unique_ptr<File> file, std::uint64_t& written) : file_(std::move(file)), written_(written) {}
+    std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override { return file_->ReadAt(offset, dst); }
+    void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
+      file_->WriteAt(offset, src);
+      written_ += src.size();
+    }
+    std::uint64_t Length() override { return file_->Length(); }
+    void Sync() override { file_->Sync(); }
+    bool TryLockExclusive() override { return file_->TryLockExclusive(); }
+    const std::string& Path() const override { return file_->Path(); }
+
+   private:
+    std::unique_ptr<File> file_;
+    std::uint64_t& written_;
+  };
+};
+
+// Appends `tail` to every record.
+RecordMapper Append(std::string tail) {
+  return [tail](ConstByteSpan oldRecord, ByteSpan newRecord) {
+    std::copy(oldRecord.begin(), oldRecord.end(), newRecord.begin());
+    std::copy(tail.begin(), tail.end(), newRecord.begin() + static_cast<std::ptrdiff_t>(oldRecord.size()));
+  };
+}
+
+TEST(Overlay, CopiesOfRecordsAreWrittenOnlyWhenTheirResultIsNeeded) {
+  DossierFixture f;
+  WriteFile(f.File("A.ABC"), "a1a2a3x");  // three records of 2 bytes and a partial one
+  WriteFile(f.File("KEPT.ABC"), "k1");
+  WriteCounter disk;
+  const auto copy = [&](OverlayFileSystem& overlay, const std::string& from, std::size_t length, const std::string& to,
+                        std::string tail) {
+    return CopyRecords(overlay, {f.File(from), length, f.File(to), length + tail.size(), CountWidth::k32, true},
+                       Append(tail));
+  };
+  const auto shadow = [&](const std::string& name) { return f.File(name) + std::string(kShadowSuffix); };
+  {
+    OverlayFileSystem overlay(disk, f.Folder());
+    // A chain of copies from an original, each old file deleted, writes only its last file.
+    EXPECT_EQ(copy(overlay, "A.ABC", 2, "B.ABC", "b"), 3);
+    overlay.Remove(f.File("A.ABC"));
+    EXPECT_EQ(copy(overlay, "B.ABC", 3, "C.ABC", "c"), 3);
+    overlay.Remove(f.File("B.ABC"));
+    // The original changes after the copy was taken: the copy keeps the records it had.
+    EXPECT_EQ(copy(overlay, "KEPT.ABC", 2, "D.ABC", "d"), 1);
+    overlay.Open(f.File("KEPT.ABC"), OpenMode::kCreate)->WriteAt(0, Bytes("K!"));
+    // A copy renamed is made first; a copy deleted is never made.
+    EXPECT_EQ(copy(overlay, "KEPT.ABC", 2, "E.ABC", "e"), 1);
+    overlay.Rename(f.File("E.ABC"), f.File("F.ABC"));
+    EXPECT_EQ(copy(overlay, "KEPT.ABC", 2, "G.ABC", "g"), 1);
+    overlay.Remove(f.File("G.ABC"));
+    EXPECT_EQ(disk.written[shadow("B.ABC")] + disk.written[shadow("C.ABC")] + disk.written[shadow("G.ABC")], 0U);
+
+    EXPECT_EQ(ReadThrough(overlay, f.File("C.ABC")), "a1bca2bca3bc");
+    EXPECT_EQ(ReadThrough(overlay, f.File("F.ABC")), "K!e");
+    EXPECT_EQ(disk.written[shadow("C.ABC")], 12U);
+    EXPECT_EQ(disk.written[shadow("D.ABC")], 0U);
+    ApplyCommitOperations(PosixFileSystem(), f.Folder(), overlay.TakeOperations());
+  }
+  EXPECT_EQ(Snapshot(f.Folder()), (std::map<std::string, ByteString>{
+                                      {"C.ABC", "a1bca2bca3bc"}, {"D.ABC", "k1d"}, {"F.ABC", "K!e"}, {"KEPT.ABC", "K!"}}));
 }
 
 TEST(CommitJournal, RoundTripsAnyFileNameAndRefusesDamage) {

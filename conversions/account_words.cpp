@@ -10,7 +10,7 @@ static_assert(stem::CPT_G_72.recordLength == GeneralAccount72Record::kLength);
 
 void ResetAccountWords(Dossier& dossier) {
   EditRecords(dossier, stem::CPT_G_72,
-              [](ByteSpan account) { PutI16(account, GeneralAccount72Record::AccountWord, 0); });
+              [](ByteSpan account) { PutI16(account, GeneralAccount72Record::AccountWord, 0); }, EditReads::kRecordOnly);
 }
 
 }  // namespace du

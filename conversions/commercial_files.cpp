@@ -167,7 +167,7 @@ void RecutCustomerFile(Dossier& dossier) {
   if (std::find(lines.begin(), lines.end(), kTab) != lines.end()) return;
 
   BusyPointer busy(dossier.progress);
-  EditRecords(dossier, path, Customer55Record::kLengthC204, RecutCustomerTexts);
+  EditRecords(dossier, path, Customer55Record::kLengthC204, RecutCustomerTexts, EditReads::kRecordOnly);
 }
 
 // ------------------------------------------------------------------ settings

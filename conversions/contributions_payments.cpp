@@ -133,10 +133,10 @@ void ConvertContributionsAndPayments(Dossier& dossier) {
       const PaymentModes modes(dossier.tradeDossier);
       GuardedCopy(dossier, kC201ToC202);
       GuardedCopy(dossier, kC202To55);
-      EditRecords(dossier, stem::COTIS_55, RecodeContributionCodes(modes));
-      EditRecords(dossier, stem::VERST_55, RecodePaymentCodes);
+      EditRecords(dossier, stem::COTIS_55, RecodeContributionCodes(modes), EditReads::kRecordOnly);
+      EditRecords(dossier, stem::VERST_55, RecodePaymentCodes, EditReads::kRecordOnly);
       ResizeRecords(dossier, kPayments55To63);
-      EditRecords(dossier, stem::VERST_63, SetPaymentModeIndexes(modes));
+      EditRecords(dossier, stem::VERST_63, SetPaymentModeIndexes(modes), EditReads::kRecordOnly);
     });
   }
   if (dossier.dataVersion < 64) {

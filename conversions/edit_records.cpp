@@ -6,17 +6,18 @@
 
 namespace du {
 
-void EditRecords(Dossier& dossier, const std::string& path, std::size_t recordLength, const RecordEdit& edit) {
-  CopyRecords(dossier.fs, {path, recordLength, path, recordLength, CountWidth::k16},
-              [&edit](ConstByteSpan oldRecord, ByteSpan record) {
+void EditRecords(Dossier& dossier, const std::string& path, std::size_t recordLength, const RecordEdit& edit,
+                 EditReads reads) {
+  CopyRecords(dossier.fs, {path, recordLength, path, recordLength, CountWidth::k16, reads == EditReads::kRecordOnly},
+              [edit](ConstByteSpan oldRecord, ByteSpan record) {
                 std::copy(oldRecord.begin(), oldRecord.end(), record.begin());
                 edit(record);
               });
   dossier.progress.BetweenFiles();
 }
 
-void EditRecords(Dossier& dossier, const FileStem& file, const RecordEdit& edit) {
-  EditRecords(dossier, FileName(dossier, file), file.recordLength, edit);
+void EditRecords(Dossier& dossier, const FileStem& file, const RecordEdit& edit, EditReads reads) {
+  EditRecords(dossier, FileName(dossier, file), file.recordLength, edit, reads);
 }
 
 }  // namespace du

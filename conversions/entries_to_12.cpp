@@ -87,7 +87,7 @@ void RenumberEntries(Dossier& dossier, int exercise, ConstByteSpan exerciseRecor
   if (!AnyEntryChanges(dossier, entries, journals, year)) return;
 
   EditRecords(dossier, entries, Entry12Record::kLength,
-              [&](ByteSpan entry) { RenumberEntry(entry, journals, year); });
+              [&](ByteSpan entry) { RenumberEntry(entry, journals, year); }, EditReads::kOtherData);
 }
 
 }  // namespace

@@ -181,36 +181,55 @@ std::shared_ptr<const OverlayFileSystem::DeferredCopy> OverlayFileSystem::Deferr
 }
 
 std::optional<std::int64_t> OverlayFileSystem::DeferRecordCopy(const RecordCopy& copy, const RecordMapper& map) {
-  if (!copy.mapsRecordsOnly || copy.oldPath == copy.newPath || IsPrivate(copy.oldPath) || IsPrivate(copy.newPath)) {
-    return std::nullopt;
-  }
+  if (!copy.mapsRecordsOnly || IsPrivate(copy.oldPath) || IsPrivate(copy.newPath)) return std::nullopt;
+  const bool inPlace = copy.oldPath == copy.newPath;
+  if (inPlace && copy.oldLength != copy.newLength) return std::nullopt;
   const auto oldState = Current(copy.oldPath);
   if (!oldState) return std::nullopt;
+
+  // Where the old records are read from when the copy is made.
   DeferredCopy deferred;
   if (const auto earlier = DeferredCopyOf(copy.oldPath)) {
+    // The old file's own copy is not made yet: the two maps run as one.
     if (earlier->newLength != copy.oldLength) return std::nullopt;
-    deferred = {earlier->source, earlier->sourceLength, earlier->records, copy.newLength,
-                ChainMappers(earlier->map, earlier->newLength, map)};
+    deferred = *earlier;
+    deferred.newLength = copy.newLength;
+    deferred.map = ChainMappers(earlier->map, earlier->newLength, map);
+  } else if (LiveContent(copy.oldPath)) {
+    return std::nullopt;  // an open handle could still change the bytes
   } else if (*oldState == State::kOriginal) {
+    // An original stays on disk as it is until the commit.
     const std::uint64_t length = base_.Open(copy.oldPath, OpenMode::kRead)->Length();
-    deferred = {copy.oldPath, copy.oldLength, static_cast<std::int64_t>(length / copy.oldLength), copy.newLength, map};
+    // An edit in place keeps a trailing partial record, which a deferred copy does not hold.
+    if (inPlace && length % copy.oldLength != 0) return std::nullopt;
+    deferred = {copy.oldPath, "", copy.oldLength, static_cast<std::int64_t>(length / copy.oldLength), copy.newLength, map};
+  } else if (!inPlace) {
+    // The run's own file: its shadow file is kept as it is until the copy is made.
+    const std::uint64_t length = base_.Open(ShadowOf(copy.oldPath), OpenMode::kRead)->Length();
+    deferred = {ShadowOf(copy.oldPath), copy.oldPath, copy.oldLength,
+                static_cast<std::int64_t>(length / copy.oldLength), copy.newLength, map};
   } else {
     return std::nullopt;
   }
   // No records, or too many to count: the caller's own path says what happens then.
   if (deferred.records == 0 || (copy.count == CountWidth::k16 && deferred.records > kMaxCount16)) return std::nullopt;
 
-  // The new file must be the run's own and empty, as publishing the copy over it would
-  // leave nothing of it but its permissions.
-  const auto newState = Current(copy.newPath);
-  if (newState == State::kOriginal) return std::nullopt;
-  if (newState == State::kShadow) {
-    if (LiveContent(copy.newPath) || DeferredCopyOf(copy.newPath) ||
-        base_.Open(ShadowOf(copy.newPath), OpenMode::kRead)->Length() != 0) {
-      return std::nullopt;
-    }
+  if (inPlace) {
+    // The name takes an empty shadow file with its permissions; the records come later.
+    if (*oldState == State::kOriginal) Open(copy.newPath, OpenMode::kReplace);
   } else {
-    Open(copy.newPath, OpenMode::kCreate);
+    // The new file must be the run's own and empty, as publishing the copy over it would
+    // leave nothing of it but its permissions.
+    const auto newState = Current(copy.newPath);
+    if (newState == State::kOriginal) return std::nullopt;
+    if (newState == State::kShadow) {
+      if (LiveContent(copy.newPath) || DeferredCopyOf(copy.newPath) || CopiesRead(copy.newPath) ||
+          base_.Open(ShadowOf(copy.newPath), OpenMode::kRead)->Length() != 0) {
+        return std::nullopt;
+      }
+    } else {
+      Open(copy.newPath, OpenMode::kCreate);
+    }
   }
   CheckInFolder(copy.newPath);
   const std::int64_t records = deferred.records;
@@ -218,14 +237,58 @@ std::optional<std::int64_t> OverlayFileSystem::DeferRecordCopy(const RecordCopy&
   return records;
 }
 
+bool OverlayFileSystem::CopiesRead(const std::string& path) const {
+  return std::any_of(nodes_.begin(), nodes_.end(),
+                     [&path](const auto& node) { return node.second.deferred && node.second.deferred->sourceName == path; });
+}
+
+void OverlayFileSystem::MakeCopiesReading(const std::string& path) {
+  for (const auto& [name, node] : nodes_) {
+    if (node.deferred && node.deferred->sourceName == path) MakeDeferredCopy(name);
+  }
+}
+
+void OverlayFileSystem::KeepForCopies(const std::string& path) {
+  const std::string kept = path + ".kept-" + std::to_string(++keptCount_) + std::string(kShadowSuffix);
+  base_.Rename(ShadowOf(path), kept);
+  keptFiles_.insert(kept);
+  for (auto& [name, node] : nodes_) {
+    if (!node.deferred || node.deferred->sourceName != path) continue;
+    auto moved = std::make_shared<DeferredCopy>(*node.deferred);
+    moved->source = kept;
+    moved->sourceName.clear();  // nothing reaches the kept file by a name any more
+    node.deferred = std::move(moved);
+  }
+}
+
+void OverlayFileSystem::ReleaseSource(const std::string& source) {
+  if (!keptFiles_.contains(source)) return;
+  const bool stillRead = std::any_of(nodes_.begin(), nodes_.end(), [&source](const auto& node) {
+    return node.second.deferred && node.second.deferred->source == source;
+  });
+  if (stillRead) return;
+  base_.Remove(source);
+  keptFiles_.erase(source);
+}
+
+void OverlayFileSystem::DropDeferredCopy(Node& node) {
+  if (!node.deferred) return;
+  const std::string source = node.deferred->source;
+  node.deferred.reset();
+  ReleaseSource(source);
+}
+
 void OverlayFileSystem::MakeDeferredCopy(const std::string& path) {
   const auto node = nodes_.find(path);
   if (node == nodes_.end() || !node->second.deferred) return;
   const std::shared_ptr<const DeferredCopy> copy = std::move(node->second.deferred);
   node->second.deferred.reset();
-  const std::unique_ptr<File> in = base_.Open(copy->source, OpenMode::kRead);
-  const std::unique_ptr<File> out = base_.Open(ShadowOf(path), OpenMode::kCreate);
-  MapRecords(*in, copy->records, copy->sourceLength, *out, copy->newLength, copy->map);
+  {
+    const std::unique_ptr<File> in = base_.Open(copy->source, OpenMode::kRead);
+    const std::unique_ptr<File> out = base_.Open(ShadowOf(path), OpenMode::kCreate);
+    MapRecords(*in, copy->records, copy->sourceLength, *out, copy->newLength, copy->map);
+  }
+  ReleaseSource(copy->source);
 }
 
 void OverlayFileSystem::CopyOnWrite(Content& content) {
@@ -267,6 +330,7 @@ std::string OverlayFileSystem::PhysicalPath(const std::string& path, const std::
 std::unique_ptr<File> OverlayFileSystem::Open(const std::string& path, OpenMode mode) {
   if (IsPrivate(path)) return std::make_unique<PrivateFile>(base_.Open(path, mode));
   MakeDeferredCopy(path);
+  if (mode != OpenMode::kRead) MakeCopiesReading(path);
   const auto state = Current(path);
   if (mode == OpenMode::kRead) {
     if (!state) Missing("open", path);
@@ -301,8 +365,14 @@ void OverlayFileSystem::Remove(const std::string& path) {
   CheckInFolder(path);
   const auto live = LiveContent(path);
   if (*state == State::kShadow) {
-    // A copy not made yet is never made: its shadow file is still empty.
-    base_.Remove(ShadowOf(path));
+    // A copy not made yet is never made: its shadow file is still empty. A shadow file that
+    // copies not made yet read is kept for them under another name.
+    DropDeferredCopy(nodes_.at(path));
+    if (CopiesRead(path)) {
+      KeepForCopies(path);
+    } else {
+      base_.Remove(ShadowOf(path));
+    }
     if (live) live->physical.clear();
   }
   // An original stays on disk until the commit; open files keep reading it.
@@ -318,8 +388,14 @@ void OverlayFileSystem::Rename(const std::string& from, const std::string& to) {
   if (from == to) return;
   if (!fromPrivate) CheckInFolder(from);
   if (!toPrivate) CheckInFolder(to);
-  if (!fromPrivate) MakeDeferredCopy(from);
-  if (!toPrivate && nodes_.contains(to)) nodes_[to].deferred.reset();  // replaced unmade
+  if (!fromPrivate) {
+    MakeDeferredCopy(from);
+    MakeCopiesReading(from);
+  }
+  if (!toPrivate) {
+    MakeCopiesReading(to);
+    if (nodes_.contains(to)) DropDeferredCopy(nodes_.at(to));  // replaced before it was made
+  }
 
   const std::string target = toPrivate ? to : ShadowOf(to);
   const auto replaced = toPrivate ? nullptr : LiveContent(to);

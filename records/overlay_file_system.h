@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,9 +80,11 @@ class OverlayFileSystem final : public FileSystem {
   friend class OverlayFile;
 
   enum class State { kOriginal, kShadow, kDeleted };
-  // A copy taken on and not made yet: the records of an original file, mapped.
+  // A copy taken on and not made yet: the records of a file on disk that nothing changes
+  // before the copy is made, mapped.
   struct DeferredCopy {
-    std::string source;  // the original file; it stays as it is until the commit
+    std::string source;      // an original file, a shadow file, or a shadow file kept for it
+    std::string sourceName;  // the name whose shadow file `source` is; "" for the others
     std::size_t sourceLength;
     std::int64_t records;
     std::size_t newLength;
@@ -108,6 +111,14 @@ class OverlayFileSystem final : public FileSystem {
   std::unique_ptr<File> NewShadowFile(const std::string& path);
   // Writes the records of a name's deferred copy into its shadow file, if it has one.
   void MakeDeferredCopy(const std::string& path);
+  // Whether deferred copies read the shadow file of `path`; making them, before that
+  // shadow file changes; keeping it under another name for them when the name goes.
+  bool CopiesRead(const std::string& path) const;
+  void MakeCopiesReading(const std::string& path);
+  void KeepForCopies(const std::string& path);
+  // Forgets a deferred copy that is not to be made; a kept file nothing reads any more goes.
+  void DropDeferredCopy(Node& node);
+  void ReleaseSource(const std::string& source);
   // The deferred copy of a name, or null.
   std::shared_ptr<const DeferredCopy> DeferredCopyOf(const std::string& path) const;
   // Gives `content` its own file before its first change: the original stays as it was.
@@ -121,6 +132,8 @@ class OverlayFileSystem final : public FileSystem {
   std::map<std::string, Node> nodes_;
   bool committing_ = false;
   int unnamedFiles_ = 0;
+  std::set<std::string> keptFiles_;  // shadow files kept for deferred copies after their name went
+  int keptCount_ = 0;
 };
 
 // Removes what an interrupted run left in `folder` besides the original files: the

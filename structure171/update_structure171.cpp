@@ -10,7 +10,8 @@ namespace du {
 static_assert(stem::JOURN_71.recordLength == Journal71Record::kLength);
 
 void ResetJournalWords(Dossier& dossier) {
-  EditRecords(dossier, stem::JOURN_71, [](ByteSpan journal) { PutI16(journal, Journal71Record::Word1, 0); });
+  EditRecords(dossier, stem::JOURN_71, [](ByteSpan journal) { PutI16(journal, Journal71Record::Word1, 0); },
+              EditReads::kRecordOnly);
 }
 
 void UpdateStructure171(Dossier& dossier) {

@@ -1,6 +1,8 @@
 // The overlay the stages work through, and the commit journal that makes its result the
 // dossier's files.
 #include <gtest/gtest.h>
+
+#include <cctype>
 #include <sys/stat.h>
 
 #include "records/commit_journal.h"
@@ -205,6 +207,7 @@ TEST(Overlay, CopiesOfRecordsAreWrittenOnlyWhenTheirResultIsNeeded) {
   DossierFixture f;
   WriteFile(f.File("A.ABC"), "a1a2a3x");  // three records of 2 bytes and a partial one
   WriteFile(f.File("KEPT.ABC"), "k1");
+  WriteFile(f.File("P.ABC"), "p1p2");
   WriteCounter disk;
   const auto copy = [&](OverlayFileSystem& overlay, const std::string& from, std::size_t length, const std::string& to,
                         std::string tail) {
@@ -233,10 +236,32 @@ TEST(Overlay, CopiesOfRecordsAreWrittenOnlyWhenTheirResultIsNeeded) {
     EXPECT_EQ(ReadThrough(overlay, f.File("F.ABC")), "K!e");
     EXPECT_EQ(disk.written[shadow("C.ABC")], 12U);
     EXPECT_EQ(disk.written[shadow("D.ABC")], 0U);
+
+    // Copies from the run's own files read them as they were when the copy was taken:
+    // "C.ABC" is changed in place, "F.ABC" deleted and made again.
+    EXPECT_EQ(copy(overlay, "C.ABC", 4, "H.ABC", "h"), 3);
+    EXPECT_EQ(copy(overlay, "F.ABC", 3, "I.ABC", "i"), 1);
+    overlay.Open(f.File("C.ABC"), OpenMode::kCreate)->WriteAt(0, Bytes("C"));
+    overlay.Remove(f.File("F.ABC"));
+    overlay.Open(f.File("F.ABC"), OpenMode::kCreate)->WriteAt(0, Bytes("new"));
+    // An edit in place of an original is a deferred copy too, and chains with the next one.
+    const auto upper = [](ConstByteSpan oldRecord, ByteSpan record) {
+      record[0] = static_cast<Byte>(std::toupper(oldRecord[0]));
+      record[1] = oldRecord[1];
+    };
+    EXPECT_EQ(CopyRecords(overlay, {f.File("P.ABC"), 2, f.File("P.ABC"), 2, CountWidth::k16, true}, upper), 2);
+    EXPECT_EQ(copy(overlay, "P.ABC", 2, "Q.ABC", "q"), 2);
+    EXPECT_EQ(disk.written[shadow("P.ABC")] + disk.written[shadow("Q.ABC")], 0U);
     ApplyCommitOperations(PosixFileSystem(), f.Folder(), overlay.TakeOperations());
   }
-  EXPECT_EQ(Snapshot(f.Folder()), (std::map<std::string, ByteString>{
-                                      {"C.ABC", "a1bca2bca3bc"}, {"D.ABC", "k1d"}, {"F.ABC", "K!e"}, {"KEPT.ABC", "K!"}}));
+  EXPECT_EQ(Snapshot(f.Folder()), (std::map<std::string, ByteString>{{"C.ABC", "C1bca2bca3bc"},
+                                                                      {"D.ABC", "k1d"},
+                                                                      {"F.ABC", "new"},
+                                                                      {"H.ABC", "a1bcha2bcha3bch"},
+                                                                      {"I.ABC", "K!ei"},
+                                                                      {"KEPT.ABC", "K!"},
+                                                                      {"P.ABC", "P1P2"},
+                                                                      {"Q.ABC", "P1qP2q"}}));
 }
 
 TEST(CommitJournal, RoundTripsAnyFileNameAndRefusesDamage) {

@@ -134,7 +134,8 @@ std::vector<Candidate> GuardedCopyCandidates() {
 std::vector<Candidate> EditCandidates() {
   return {{"EditRecords in place", stem::C204_CLI, stem::C204_CLI,
            [](Dossier& d, const std::string& path, const std::string&) {
-             EditRecords(d, path, stem::C204_CLI.recordLength, [](ByteSpan customer) { customer.back() = 'N'; });
+             EditRecords(d, path, stem::C204_CLI.recordLength, [](ByteSpan customer) { customer.back() = 'N'; },
+                         EditReads::kRecordOnly);
            }}};
 }
 

@@ -9,6 +9,11 @@
 // it through the commit journal. A run that stops before that leaves every original file as
 // it was, and only shadow files that the next run removes.
 //
+// A copy whose map reads nothing but the record is only noted (DeferRecordCopy) and made
+// when its file is first opened, renamed, or the run commits; the copies of a file converted
+// several times in a row run as one, and a file deleted before it is needed is never
+// written. A shadow file such a copy reads stays as it is until the copy is made.
+//
 // The temporary files of published rewrites (names ending in kTemporarySuffix) are private
 // to the run and go to disk under their own names.
 //

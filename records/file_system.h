@@ -65,6 +65,8 @@ class FileSystem {
   // file's records as they are now. It returns the number of records the new file will
   // hold, or nothing when the caller is to copy now, which is what the default does.
   virtual std::optional<std::int64_t> DeferRecordCopy(const RecordCopy& copy, const RecordMapper& map);
+  // Whether different files may be opened, read and written from several threads at once.
+  virtual bool AllowsThreads() const { return false; }
 };
 
 // The real file system.

@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <thread>
 
 #include "records/errors.h"
 #include "records/published_file.h"
 #include "records/record_copy.h"
 #include "records/record_file.h"
+#include "records/run_in_parallel.h"
 
 namespace du {
 
@@ -191,10 +193,9 @@ std::optional<std::int64_t> OverlayFileSystem::DeferRecordCopy(const RecordCopy&
   DeferredCopy deferred;
   if (const auto earlier = DeferredCopyOf(copy.oldPath)) {
     // The old file's own copy is not made yet: the two maps run as one.
-    if (earlier->newLength != copy.oldLength) return std::nullopt;
+    if (earlier->NewLength() != copy.oldLength) return std::nullopt;
     deferred = *earlier;
-    deferred.newLength = copy.newLength;
-    deferred.map = ChainMappers(earlier->map, earlier->newLength, map);
+    deferred.steps.push_back({map, copy.newLength});
   } else if (LiveContent(copy.oldPath)) {
     return std::nullopt;  // an open handle could still change the bytes
   } else if (*oldState == State::kOriginal) {
@@ -202,12 +203,12 @@ std::optional<std::int64_t> OverlayFileSystem::DeferRecordCopy(const RecordCopy&
     const std::uint64_t length = base_.Open(copy.oldPath, OpenMode::kRead)->Length();
     // An edit in place keeps a trailing partial record, which a deferred copy does not hold.
     if (inPlace && length % copy.oldLength != 0) return std::nullopt;
-    deferred = {copy.oldPath, "", copy.oldLength, static_cast<std::int64_t>(length / copy.oldLength), copy.newLength, map};
+    deferred = {copy.oldPath, "", copy.oldLength, static_cast<std::int64_t>(length / copy.oldLength), {{map, copy.newLength}}};
   } else if (!inPlace) {
     // The run's own file: its shadow file is kept as it is until the copy is made.
     const std::uint64_t length = base_.Open(ShadowOf(copy.oldPath), OpenMode::kRead)->Length();
     deferred = {ShadowOf(copy.oldPath), copy.oldPath, copy.oldLength,
-                static_cast<std::int64_t>(length / copy.oldLength), copy.newLength, map};
+                static_cast<std::int64_t>(length / copy.oldLength), {{map, copy.newLength}}};
   } else {
     return std::nullopt;
   }
@@ -278,17 +279,43 @@ void OverlayFileSystem::DropDeferredCopy(Node& node) {
   ReleaseSource(source);
 }
 
+void OverlayFileSystem::WriteDeferredCopy(const std::string& path, const DeferredCopy& copy) {
+  // The maps run as one, with their own buffers: copies made at once share no state.
+  RecordMapper map = copy.steps.front().map;
+  std::size_t length = copy.steps.front().newLength;
+  for (std::size_t i = 1; i < copy.steps.size(); ++i) {
+    map = ChainMappers(std::move(map), length, copy.steps[i].map);
+    length = copy.steps[i].newLength;
+  }
+  const std::unique_ptr<File> in = base_.Open(copy.source, OpenMode::kRead);
+  const std::unique_ptr<File> out = base_.Open(ShadowOf(path), OpenMode::kCreate);
+  MapRecords(*in, copy.records, copy.sourceLength, *out, length, map);
+}
+
 void OverlayFileSystem::MakeDeferredCopy(const std::string& path) {
   const auto node = nodes_.find(path);
   if (node == nodes_.end() || !node->second.deferred) return;
   const std::shared_ptr<const DeferredCopy> copy = std::move(node->second.deferred);
   node->second.deferred.reset();
-  {
-    const std::unique_ptr<File> in = base_.Open(copy->source, OpenMode::kRead);
-    const std::unique_ptr<File> out = base_.Open(ShadowOf(path), OpenMode::kCreate);
-    MapRecords(*in, copy->records, copy->sourceLength, *out, copy->newLength, copy->map);
-  }
+  WriteDeferredCopy(path, *copy);
   ReleaseSource(copy->source);
+}
+
+void OverlayFileSystem::MakeAllDeferredCopies() {
+  std::vector<std::pair<std::string, std::shared_ptr<const DeferredCopy>>> pending;
+  for (auto& [path, node] : nodes_) {
+    if (node.deferred) pending.emplace_back(path, std::move(node.deferred));
+    node.deferred.reset();
+  }
+  // The largest first, so that the threads end together.
+  std::sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
+    return a.second->records * static_cast<std::int64_t>(a.second->NewLength()) >
+           b.second->records * static_cast<std::int64_t>(b.second->NewLength());
+  });
+  // Each copy reads a file nothing changes any more and writes its own shadow file.
+  const unsigned threads = base_.AllowsThreads() ? std::clamp(std::thread::hardware_concurrency(), 1U, 4U) : 1U;
+  RunInParallel(pending.size(), threads, [&](std::size_t i) { WriteDeferredCopy(pending[i].first, *pending[i].second); });
+  for (const auto& [path, copy] : pending) ReleaseSource(copy->source);
 }
 
 void OverlayFileSystem::CopyOnWrite(Content& content) {
@@ -463,9 +490,7 @@ std::vector<std::string> OverlayFileSystem::ListFolder(const std::string& folder
 }
 
 std::vector<CommitOperation> OverlayFileSystem::TakeOperations() {
-  for (const auto& [path, node] : nodes_) {
-    if (node.deferred) MakeDeferredCopy(path);
-  }
+  MakeAllDeferredCopies();
   committing_ = true;
   std::vector<CommitOperation> operations;
   for (const auto& [path, node] : nodes_) {

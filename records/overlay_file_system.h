@@ -92,8 +92,12 @@ class OverlayFileSystem final : public FileSystem {
     std::string sourceName;  // the name whose shadow file `source` is; "" for the others
     std::size_t sourceLength;
     std::int64_t records;
-    std::size_t newLength;
-    RecordMapper map;
+    struct Step {
+      RecordMapper map;  // reads only the record and keeps no state: copies may run at once
+      std::size_t newLength;
+    };
+    std::vector<Step> steps;  // one map after the other
+    std::size_t NewLength() const { return steps.back().newLength; }
   };
   struct Node {
     State state;
@@ -116,6 +120,9 @@ class OverlayFileSystem final : public FileSystem {
   std::unique_ptr<File> NewShadowFile(const std::string& path);
   // Writes the records of a name's deferred copy into its shadow file, if it has one.
   void MakeDeferredCopy(const std::string& path);
+  // Makes every deferred copy, on several threads when the file system allows them.
+  void MakeAllDeferredCopies();
+  void WriteDeferredCopy(const std::string& path, const DeferredCopy& copy);
   // Whether deferred copies read the shadow file of `path`; making them, before that
   // shadow file changes; keeping it under another name for them when the name goes.
   bool CopiesRead(const std::string& path) const;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -14,7 +15,11 @@
 namespace du {
 namespace {
 
-std::string SystemReason(int error) { return std::strerror(error); }
+// The system's text for an error number; safe to call from several threads.
+std::string SystemReason(int error) {
+  std::array<char, 256> text{};
+  return ::strerror_r(error, text.data(), text.size());
+}
 
 [[noreturn]] void Fail(const std::string& operation, const std::string& path) {
   throw FileError(operation, path, SystemReason(errno));
@@ -96,6 +101,7 @@ class PosixFile final : public File {
 
 class Posix final : public FileSystem {
  public:
+  bool AllowsThreads() const override { return true; }  // no state of its own
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
     int flags = O_CLOEXEC;
     switch (mode) {

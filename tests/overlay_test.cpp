@@ -264,6 +264,65 @@ TEST(Overlay, CopiesOfRecordsAreWrittenOnlyWhenTheirResultIsNeeded) {
                                                                       {"Q.ABC", "P1qP2q"}}));
 }
 
+// Lets the overlay use threads, and fails to open one file for writing into it (which the
+// overlay does only when it makes a deferred copy; it creates the file empty before).
+class ThreadedFailingDisk : public test::ForwardingFileSystem {
+ public:
+  explicit ThreadedFailingDisk(std::string failing) : failing_(std::move(failing)) {}
+  bool AllowsThreads() const override { return true; }
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
+    if (path == failing_ && mode == OpenMode::kCreate) throw FileError("open", path, "Input/output error");
+    return ForwardingFileSystem::Open(path, mode);
+  }
+
+ private:
+  std::string failing_;
+};
+
+TEST(Overlay, CopiesMadeAtOnceAtTheCommitAreWholeOrTheRunFailsNamingTheFile) {
+  DossierFixture f;
+  std::map<std::string, ByteString> originals;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".ABC";
+    originals[name] = ByteString(static_cast<std::size_t>(3 * (i + 1) * 1000), static_cast<char>('a' + i));
+    WriteFile(f.File(name), originals[name]);
+  }
+  const auto copyAll = [&](OverlayFileSystem& overlay) {
+    for (int i = 0; i < 12; ++i) {
+      const std::string n = std::to_string(i);
+      CopyRecords(overlay, {f.File("F" + n + ".ABC"), 3, f.File("G" + n + ".ABC"), 4, CountWidth::k32, true}, Append("!"));
+      overlay.Remove(f.File("F" + n + ".ABC"));
+    }
+  };
+  {
+    ThreadedFailingDisk disk(f.File("G7.ABC") + std::string(kShadowSuffix));
+    OverlayFileSystem overlay(disk, f.Folder());
+    copyAll(overlay);
+    try {
+      overlay.TakeOperations();
+      ADD_FAILURE() << "the failing copy went unnoticed";
+    } catch (const FileError& error) {
+      EXPECT_NE(std::string(error.what()).find("G7.ABC"), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_EQ(Snapshot(f.Folder()), originals) << "a failed run leaves the originals and nothing else";
+
+  ThreadedFailingDisk disk("");
+  {
+    OverlayFileSystem overlay(disk, f.Folder());
+    copyAll(overlay);
+    ApplyCommitOperations(PosixFileSystem(), f.Folder(), overlay.TakeOperations());
+  }
+  const auto after = Snapshot(f.Folder());
+  ASSERT_EQ(after.size(), 12U);
+  for (int i = 0; i < 12; ++i) {
+    const std::string letter(1, static_cast<char>('a' + i));
+    ByteString expected;
+    for (int r = 0; r < (i + 1) * 1000; ++r) expected += letter + letter + letter + "!";
+    EXPECT_EQ(after.at("G" + std::to_string(i) + ".ABC"), expected) << i;
+  }
+}
+
 TEST(CommitJournal, RoundTripsAnyFileNameAndRefusesDamage) {
   CommitJournal journal;
   journal.header.fill(0x41);

@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <stdexcept>
+#include <vector>
 
 #include "records/bytes.h"
 #include "records/catalogue.h"
@@ -9,6 +14,7 @@
 #include "records/published_file.h"
 #include "records/record_copy.h"
 #include "records/record_file.h"
+#include "records/run_in_parallel.h"
 #include "records/windows1252.h"
 #include "tests/test_support.h"
 
@@ -180,6 +186,25 @@ TEST(CopyRecords, SixteenBitCopyRefusesBeforeWritingAnything) {
   EXPECT_THROW(CopyRecords(f.Context().fs, {oldPath, 1, f.File("NEW.ABC"), 2, CountWidth::k16}, Double),
                DossierError);
   EXPECT_FALSE(test::FileExists(f.File("NEW.ABC")));
+}
+
+TEST(RunInParallel, RunsEveryPieceOnceAndHandsBackTheFirstFailure) {
+  for (const unsigned threads : {1U, 2U, 8U}) {
+    std::vector<std::atomic<int>> runs(100);
+    RunInParallel(runs.size(), threads, [&](std::size_t i) { ++runs[i]; });
+    for (std::size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i], 1) << "piece " << i << ", " << threads << " threads";
+
+    std::atomic<int> started{0};
+    EXPECT_THROW(RunInParallel(1000, threads,
+                               [&](std::size_t i) {
+                                 ++started;
+                                 if (i == 3) throw std::runtime_error("piece 3 failed");
+                                 std::this_thread::sleep_for(std::chrono::microseconds(100));
+                               }),
+                 std::runtime_error);
+    EXPECT_LT(started, 1000) << "pieces kept starting after a failure, " << threads << " threads";
+  }
+  RunInParallel(0, 4, [](std::size_t) { FAIL() << "no piece to run"; });
 }
 
 TEST(PublishedFile, IsInvisibleUntilPublishedAndLeftoversAreRemoved) {

@@ -34,6 +34,9 @@ class File {
   virtual std::uint64_t Length() = 0;
   // Returns once the file's data has reached the disk.
   virtual void Sync() = 0;
+  // Asks the system to start writing the file's data to the disk, without waiting for it:
+  // a later flush then has less left to do. Only a hint; it makes nothing durable.
+  virtual void StartWriteBack() {}
   // Takes an exclusive advisory lock on the file without waiting; false when another
   // process holds it. The lock lasts until the file is closed.
   virtual bool TryLockExclusive() = 0;

@@ -279,7 +279,7 @@ void OverlayFileSystem::DropDeferredCopy(Node& node) {
   ReleaseSource(source);
 }
 
-void OverlayFileSystem::WriteDeferredCopy(const std::string& path, const DeferredCopy& copy) {
+void OverlayFileSystem::WriteDeferredCopy(const std::string& path, const DeferredCopy& copy, bool final) {
   // The maps run as one, with their own buffers: copies made at once share no state.
   RecordMapper map = copy.steps.front().map;
   std::size_t length = copy.steps.front().newLength;
@@ -290,6 +290,9 @@ void OverlayFileSystem::WriteDeferredCopy(const std::string& path, const Deferre
   const std::unique_ptr<File> in = base_.Open(copy.source, OpenMode::kRead);
   const std::unique_ptr<File> out = base_.Open(ShadowOf(path), OpenMode::kCreate);
   MapRecords(*in, copy.records, copy.sourceLength, *out, length, map);
+  // A copy made for the commit is flushed next: the disk can start on it while the next
+  // copies are made. (An intermediate file is not: it may be deleted before it is written.)
+  if (final) out->StartWriteBack();
 }
 
 void OverlayFileSystem::MakeDeferredCopy(const std::string& path) {
@@ -297,7 +300,7 @@ void OverlayFileSystem::MakeDeferredCopy(const std::string& path) {
   if (node == nodes_.end() || !node->second.deferred) return;
   const std::shared_ptr<const DeferredCopy> copy = std::move(node->second.deferred);
   node->second.deferred.reset();
-  WriteDeferredCopy(path, *copy);
+  WriteDeferredCopy(path, *copy, false);
   ReleaseSource(copy->source);
 }
 
@@ -314,7 +317,7 @@ void OverlayFileSystem::MakeAllDeferredCopies() {
   });
   // Each copy reads a file nothing changes any more and writes its own shadow file.
   const unsigned threads = base_.AllowsThreads() ? std::clamp(std::thread::hardware_concurrency(), 1U, 4U) : 1U;
-  RunInParallel(pending.size(), threads, [&](std::size_t i) { WriteDeferredCopy(pending[i].first, *pending[i].second); });
+  RunInParallel(pending.size(), threads, [&](std::size_t i) { WriteDeferredCopy(pending[i].first, *pending[i].second, true); });
   for (const auto& [path, copy] : pending) ReleaseSource(copy->source);
 }
 

@@ -122,7 +122,8 @@ class OverlayFileSystem final : public FileSystem {
   void MakeDeferredCopy(const std::string& path);
   // Makes every deferred copy, on several threads when the file system allows them.
   void MakeAllDeferredCopies();
-  void WriteDeferredCopy(const std::string& path, const DeferredCopy& copy);
+  // `final`: the copy is made for the commit, which flushes it next.
+  void WriteDeferredCopy(const std::string& path, const DeferredCopy& copy, bool final);
   // Whether deferred copies read the shadow file of `path`; making them, before that
   // shadow file changes; keeping it under another name for them when the name goes.
   bool CopiesRead(const std::string& path) const;

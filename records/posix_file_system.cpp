@@ -83,6 +83,9 @@ class PosixFile final : public File {
     if (::fdatasync(fd_) != 0) Fail("flush", path_);
   }
 
+  // A failure here loses nothing: the flush that follows reports any real error.
+  void StartWriteBack() override { ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
   bool TryLockExclusive() override {
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;

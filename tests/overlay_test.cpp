@@ -171,14 +171,16 @@ TEST(Overlay, ShadowFilesAreReplacedByNewFilesNeverEmptiedOrRenamedOver) {
 class WriteCounter : public test::ForwardingFileSystem {
  public:
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
-    return std::make_unique<CountedFile>(ForwardingFileSystem::Open(path, mode), written[path]);
+    return std::make_unique<CountedFile>(ForwardingFileSystem::Open(path, mode), written[path], writeBacks[path]);
   }
   std::map<std::string, std::uint64_t> written;
+  std::map<std::string, int> writeBacks;  // write-backs started early
 
  private:
   class CountedFile final : public File {
    public:
-    CountedFile(std::unique_ptr<File> file, std::uint64_t& written) : file_(std::move(file)), written_(written) {}
+    CountedFile(std::unique_ptr<File> file, std::uint64_t& written, int& writeBacks)
+        : file_(std::move(file)), written_(written), writeBacks_(writeBacks) {}
     std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override { return file_->ReadAt(offset, dst); }
     void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
       file_->WriteAt(offset, src);
@@ -186,12 +188,17 @@ class WriteCounter : public test::ForwardingFileSystem {
     }
     std::uint64_t Length() override { return file_->Length(); }
     void Sync() override { file_->Sync(); }
+    void StartWriteBack() override {
+      file_->StartWriteBack();
+      ++writeBacks_;
+    }
     bool TryLockExclusive() override { return file_->TryLockExclusive(); }
     const std::string& Path() const override { return file_->Path(); }
 
    private:
     std::unique_ptr<File> file_;
     std::uint64_t& written_;
+    int& writeBacks_;
   };
 };
 
@@ -252,7 +259,13 @@ TEST(Overlay, CopiesOfRecordsAreWrittenOnlyWhenTheirResultIsNeeded) {
     EXPECT_EQ(CopyRecords(overlay, {f.File("P.ABC"), 2, f.File("P.ABC"), 2, CountWidth::k16, true}, upper), 2);
     EXPECT_EQ(copy(overlay, "P.ABC", 2, "Q.ABC", "q"), 2);
     EXPECT_EQ(disk.written[shadow("P.ABC")] + disk.written[shadow("Q.ABC")], 0U);
-    ApplyCommitOperations(PosixFileSystem(), f.Folder(), overlay.TakeOperations());
+    const auto operations = overlay.TakeOperations();
+    // The copies made for the commit start their write-back; one made earlier for a reader
+    // does not (an intermediate file may be deleted before it is written out).
+    EXPECT_EQ(disk.writeBacks[shadow("D.ABC")], 1);
+    EXPECT_EQ(disk.writeBacks[shadow("Q.ABC")], 1);
+    EXPECT_EQ(disk.writeBacks[shadow("C.ABC")], 0);
+    ApplyCommitOperations(PosixFileSystem(), f.Folder(), operations);
   }
   EXPECT_EQ(Snapshot(f.Folder()), (std::map<std::string, ByteString>{{"C.ABC", "C1bca2bca3bc"},
                                                                       {"D.ABC", "k1d"},

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "records/forwarding_file.h"
+
 namespace du::bench {
 namespace {
 
@@ -13,31 +15,27 @@ void Timed(double& seconds, const Operation& operation) {
   seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-class CountingFile final : public File {
+class CountingFile final : public ForwardingFile {
  public:
-  CountingFile(std::unique_ptr<File> file, FileSystemCounts& counts) : file_(std::move(file)), counts_(counts) {}
+  CountingFile(std::unique_ptr<File> file, FileSystemCounts& counts) : ForwardingFile(std::move(file)), counts_(counts) {}
 
   std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override {
-    const std::size_t got = file_->ReadAt(offset, dst);
+    const std::size_t got = ForwardingFile::ReadAt(offset, dst);
     ++counts_.reads;
     counts_.bytesRead += got;
     return got;
   }
   void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
-    file_->WriteAt(offset, src);
+    ForwardingFile::WriteAt(offset, src);
     ++counts_.writes;
     counts_.bytesWritten += src.size();
   }
-  std::uint64_t Length() override { return file_->Length(); }
   void Sync() override {
     ++counts_.fileFlushes;
-    Timed(counts_.flushSeconds, [&] { file_->Sync(); });
+    Timed(counts_.flushSeconds, [&] { ForwardingFile::Sync(); });
   }
-  bool TryLockExclusive() override { return file_->TryLockExclusive(); }
-  const std::string& Path() const override { return file_->Path(); }
 
  private:
-  std::unique_ptr<File> file_;
   FileSystemCounts& counts_;
 };
 

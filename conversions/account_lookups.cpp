@@ -1,48 +1,28 @@
 #include "conversions/account_lookups.h"
 
 #include <algorithm>
-#include <functional>
 #include <stdexcept>
 
+#include "conversions/block_record_reader.h"
 #include "records/catalogue.h"
 #include "records/record_file.h"
 #include "records/replace_records.h"
 #include "records/shared_records.h"
 
 namespace du {
-namespace {
-
-// Hands records 1 to `count` of a file to `take`, reading them in large blocks.
-void ReadRecords(RecordFile& file, std::int64_t count, const std::function<void(ConstByteSpan)>& take) {
-  const std::size_t length = file.RecordLength();
-  const std::int64_t perBlock = std::max<std::int64_t>(1, static_cast<std::int64_t>((std::size_t{1} << 18) / length));
-  std::vector<Byte> block(static_cast<std::size_t>(perBlock) * length);
-  for (std::int64_t done = 0; done < count;) {
-    const std::int64_t n = std::min(perBlock, count - done);
-    const ByteSpan records = ByteSpan(block).first(static_cast<std::size_t>(n) * length);
-    const std::size_t got = file.Raw().ReadAt(static_cast<std::uint64_t>(done) * length, records);
-    std::fill(records.begin() + static_cast<std::ptrdiff_t>(got), records.end(), Byte{0});
-    for (std::int64_t i = 0; i < n; ++i) take(records.subspan(static_cast<std::size_t>(i) * length, length));
-    done += n;
-  }
-}
-
-}  // namespace
-
 LedgerLookups::LedgerLookups(Dossier& dossier)
     : fs_(dossier.fs), accountPath_(FileName(dossier, stem::S_VRN_G2)) {
-  RecordFile accounts(fs_, accountPath_, GeneralAccountRecord::kLength);
-  accountCount_ = accounts.Count16();
+  BlockRecordReader accounts(fs_, accountPath_, GeneralAccountRecord::kLength);
+  accountCount_ = accounts.Records().Count16();
   accountNumbers_.reserve(static_cast<std::size_t>(accountCount_));
-  ReadRecords(accounts, accountCount_, [this](ConstByteSpan record) {
-    accountNumbers_.push_back(GetI32(record, GeneralAccountRecord::AccountNumber));
-  });
+  for (std::int64_t i = 1; i <= accountCount_; ++i) {
+    accountNumbers_.push_back(GetI32(accounts.Read(i), GeneralAccountRecord::AccountNumber));
+  }
 
-  RecordFile journals(fs_, FileName(dossier, stem::S_VRN_J2), JournalRecord::kLength);
-  const std::int16_t journalCount = journals.Count16();
+  BlockRecordReader journals(fs_, FileName(dossier, stem::S_VRN_J2), JournalRecord::kLength);
+  const std::int16_t journalCount = journals.Records().Count16();
   journalCodes_.reserve(static_cast<std::size_t>(journalCount));
-  ReadRecords(journals, journalCount,
-              [this](ConstByteSpan record) { journalCodes_.push_back(GetText(record, JournalRecord::Code)); });
+  for (std::int64_t i = 1; i <= journalCount; ++i) journalCodes_.push_back(GetText(journals.Read(i), JournalRecord::Code));
 }
 
 std::int32_t LedgerLookups::AccountNumberAt(std::int16_t recordNumber) const {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "records/errors.h"
+#include "records/forwarding_file.h"
 #include "records/published_file.h"
 #include "records/record_copy.h"
 #include "records/record_file.h"
@@ -25,18 +26,10 @@ struct OverlayFileSystem::Content {
 namespace {
 
 // A run-private file: on disk as it is, except that flushing waits for the commit.
-class PrivateFile final : public File {
+class PrivateFile final : public ForwardingFile {
  public:
-  explicit PrivateFile(std::unique_ptr<File> file) : file_(std::move(file)) {}
-  std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override { return file_->ReadAt(offset, dst); }
-  void WriteAt(std::uint64_t offset, ConstByteSpan src) override { file_->WriteAt(offset, src); }
-  std::uint64_t Length() override { return file_->Length(); }
+  using ForwardingFile::ForwardingFile;
   void Sync() override {}
-  bool TryLockExclusive() override { return file_->TryLockExclusive(); }
-  const std::string& Path() const override { return file_->Path(); }
-
- private:
-  std::unique_ptr<File> file_;
 };
 
 [[noreturn]] void Missing(const std::string& operation, const std::string& path) {
@@ -45,16 +38,6 @@ class PrivateFile final : public File {
 
 bool EndsWith(const std::string& name, std::string_view suffix) {
   return name.size() > suffix.size() && name.ends_with(suffix);
-}
-
-void CopyBytes(File& from, File& to) {
-  std::vector<Byte> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(from.Length(), std::uint64_t{1} << 20)) + 1);
-  for (std::uint64_t at = 0;;) {
-    const std::size_t got = from.ReadAt(at, buffer);
-    if (got == 0) break;
-    to.WriteAt(at, ConstByteSpan(buffer).first(got));
-    at += got;
-  }
 }
 
 }  // namespace
@@ -327,7 +310,7 @@ void OverlayFileSystem::CopyOnWrite(Content& content) {
                                    : content.physical + ".unnamed-" + std::to_string(++unnamedFiles_) +
                                          std::string(kShadowSuffix);
   std::unique_ptr<File> copy = base_.Open(target, OpenMode::kReplace);
-  CopyBytes(*content.file, *copy);
+  CopyBytes(*content.file, 0, *copy);
   base_.CopyPermissions(content.physical, target);
   // Bytes no name reaches any more (their name was deleted or renamed over) stay readable
   // through the open file only, as a removed file does.
@@ -457,7 +440,7 @@ void OverlayFileSystem::Rename(const std::string& from, const std::string& to) {
 void OverlayFileSystem::CopyFile(const std::string& from, const std::string& to) {
   const std::unique_ptr<File> in = base_.Open(from, OpenMode::kRead);
   const std::unique_ptr<File> out = base_.Open(to, OpenMode::kReplace);
-  CopyBytes(*in, *out);
+  CopyBytes(*in, 0, *out);
   base_.CopyPermissions(from, to);
 }
 

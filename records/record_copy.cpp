@@ -13,12 +13,12 @@ namespace {
 // About a megabyte of old records per read: large enough that system calls do not count.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
-// Copies the bytes of `from` beyond `start` to the same place in `to`, through `buffer`,
-// grown to a block when it is smaller.
-void CopyTail(File& from, std::uint64_t start, File& to, std::vector<Byte>& buffer) {
+}  // namespace
+
+void CopyBytes(File& from, std::uint64_t start, File& to) {
   const std::uint64_t end = from.Length();
   if (end <= start) return;
-  buffer.resize(std::max(buffer.size(), static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, end - start))));
+  std::vector<Byte> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, end - start)));
   for (std::uint64_t at = start; at < end;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - at));
     const std::size_t got = from.ReadAt(at, ByteSpan(buffer).first(want));
@@ -27,8 +27,6 @@ void CopyTail(File& from, std::uint64_t start, File& to, std::vector<Byte>& buff
     at += got;
   }
 }
-
-}  // namespace
 
 void EnsureFileExists(FileSystem& fs, const std::string& path) {
   if (!fs.Exists(path)) fs.Open(path, OpenMode::kCreate);
@@ -86,8 +84,7 @@ std::int64_t CopyRecords(FileSystem& fs, const RecordCopy& copy, const RecordMap
   // A new file that already held more than the converted records keeps its later bytes.
   if (fs.Exists(copy.newPath)) {
     const auto existing = fs.Open(copy.newPath, OpenMode::kRead);
-    std::vector<Byte> buffer;
-    CopyTail(*existing, static_cast<std::uint64_t>(count) * copy.newLength, out.Out(), buffer);
+    CopyBytes(*existing, static_cast<std::uint64_t>(count) * copy.newLength, out.Out());
   }
   out.Publish();
   return count;

@@ -28,6 +28,10 @@ void MapRecords(File& in, std::int64_t count, std::size_t oldLength, File& out, 
 // One map that does `first`, then `second` on its result (records of `middleLength` bytes).
 RecordMapper ChainMappers(RecordMapper first, std::size_t middleLength, RecordMapper second);
 
+// Copies the bytes of `from` from offset `start` to its end to the same offsets in `to`, a
+// block of about a megabyte at a time.
+void CopyBytes(File& from, std::uint64_t start, File& to);
+
 // Creates `path` empty when it is missing; an existing file is left as it is.
 void EnsureFileExists(FileSystem& fs, const std::string& path);
 

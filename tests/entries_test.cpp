@@ -8,6 +8,7 @@
 
 #include "conversions/families.h"
 #include "records/errors.h"
+#include "records/forwarding_file.h"
 #include "tests/test_support.h"
 
 namespace du::test {
@@ -192,21 +193,15 @@ class FailingEntryReads final : public ForwardingFileSystem {
   }
 
  private:
-  class FailingFile final : public File {
+  class FailingFile final : public ForwardingFile {
    public:
-    FailingFile(std::unique_ptr<File> file, const bool& armed) : file_(std::move(file)), armed_(armed) {}
+    FailingFile(std::unique_ptr<File> file, const bool& armed) : ForwardingFile(std::move(file)), armed_(armed) {}
     std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override {
-      if (armed_) throw FileError("read", file_->Path(), "Input/output error");
-      return file_->ReadAt(offset, dst);
+      if (armed_) throw FileError("read", Path(), "Input/output error");
+      return ForwardingFile::ReadAt(offset, dst);
     }
-    void WriteAt(std::uint64_t offset, ConstByteSpan src) override { file_->WriteAt(offset, src); }
-    std::uint64_t Length() override { return file_->Length(); }
-    void Sync() override { file_->Sync(); }
-    bool TryLockExclusive() override { return file_->TryLockExclusive(); }
-    const std::string& Path() const override { return file_->Path(); }
 
    private:
-    std::unique_ptr<File> file_;
     const bool& armed_;
   };
 };

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "records/errors.h"
+#include "records/forwarding_file.h"
 #include "records/published_file.h"
 
 namespace du::test {
@@ -51,48 +52,45 @@ const char* FaultName(Fault fault) {
   return "?";
 }
 
-class FaultInjectingFile final : public File {
+class FaultInjectingFile final : public ForwardingFile {
  public:
   FaultInjectingFile(FaultInjectingFileSystem& fs, std::unique_ptr<File> file, FaultInjectingFileSystem::FileId id)
-      : fs_(fs), file_(std::move(file)), id_(id) {}
+      : ForwardingFile(std::move(file)), fs_(fs), id_(id) {}
 
   std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override {
     fs_.CheckAlive();
-    return file_->ReadAt(offset, dst);
+    return ForwardingFile::ReadAt(offset, dst);
   }
 
   void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
     if (fs_.FaultIsNext() && (fs_.fault_ == Fault::kCrash || fs_.fault_ == Fault::kPowerCut)) {
       // A process killed in the middle of a write leaves part of it behind.
-      fs_.BeforeDataChange(id_, file_.get(), Path());
-      file_->WriteAt(offset, src.first(src.size() / 2));
+      fs_.BeforeDataChange(id_, &Inner(), Path());
+      ForwardingFile::WriteAt(offset, src.first(src.size() / 2));
     }
     fs_.Mutate("write", Path());
-    fs_.BeforeDataChange(id_, file_.get(), Path());
-    file_->WriteAt(offset, src);
+    fs_.BeforeDataChange(id_, &Inner(), Path());
+    ForwardingFile::WriteAt(offset, src);
   }
 
   std::uint64_t Length() override {
     fs_.CheckAlive();
-    return file_->Length();
+    return ForwardingFile::Length();
   }
 
   void Sync() override {
     fs_.Mutate("sync", Path());
-    if (fs_.flushToDisk_) file_->Sync();
+    if (fs_.flushToDisk_) ForwardingFile::Sync();
     fs_.Flushed(id_);
   }
 
   bool TryLockExclusive() override {
     fs_.CheckAlive();
-    return file_->TryLockExclusive();
+    return ForwardingFile::TryLockExclusive();
   }
-
-  const std::string& Path() const override { return file_->Path(); }
 
  private:
   FaultInjectingFileSystem& fs_;
-  std::unique_ptr<File> file_;
   FaultInjectingFileSystem::FileId id_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "records/commit_journal.h"
 #include "records/errors.h"
+#include "records/forwarding_file.h"
 #include "records/overlay_file_system.h"
 #include "records/published_file.h"
 #include "records/record_copy.h"
@@ -177,26 +178,20 @@ class WriteCounter : public test::ForwardingFileSystem {
   std::map<std::string, int> writeBacks;  // write-backs started early
 
  private:
-  class CountedFile final : public File {
+  class CountedFile final : public ForwardingFile {
    public:
     CountedFile(std::unique_ptr<File> file, std::uint64_t& written, int& writeBacks)
-        : file_(std::move(file)), written_(written), writeBacks_(writeBacks) {}
-    std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override { return file_->ReadAt(offset, dst); }
+        : ForwardingFile(std::move(file)), written_(written), writeBacks_(writeBacks) {}
     void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
-      file_->WriteAt(offset, src);
+      ForwardingFile::WriteAt(offset, src);
       written_ += src.size();
     }
-    std::uint64_t Length() override { return file_->Length(); }
-    void Sync() override { file_->Sync(); }
     void StartWriteBack() override {
-      file_->StartWriteBack();
+      ForwardingFile::StartWriteBack();
       ++writeBacks_;
     }
-    bool TryLockExclusive() override { return file_->TryLockExclusive(); }
-    const std::string& Path() const override { return file_->Path(); }
 
    private:
-    std::unique_ptr<File> file_;
     std::uint64_t& written_;
     int& writeBacks_;
   };

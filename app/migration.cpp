@@ -85,7 +85,7 @@ void CheckTradeDossierCodes(Dossier& dossier) {
   const std::unique_ptr<File> tradeDossiers = dossier.fs.Open(path, OpenMode::kRead);
   const std::int16_t count = CheckCount16(static_cast<std::int64_t>(tradeDossiers->Length() / TradeDossierRecord::kLength), path);
   TradeDossierBytes record{};
-  for (std::int16_t i = 1; i <= count; ++i) {
+  for (std::int64_t i = 1; i <= count; ++i) {
     tradeDossiers->ReadAt(static_cast<std::uint64_t>(i - 1) * TradeDossierRecord::kLength, record);
     CheckSafeCode(GetText(record, TradeDossierRecord::TradeDossierCode),
                   "trade-dossier code of record " + std::to_string(i) + " of '" + path + "'");

@@ -32,7 +32,7 @@ void ForEachExercise(Dossier& dossier, AbsentExercise onAbsent,
 void ForEachTradeDossier(Dossier& dossier, const std::function<void()>& convert) {
   RecordFile tradeDossiers = OpenDataFile(dossier, DataFile::kTradeDossiers);
   const std::int16_t count = dossier.tradeDossierCount;
-  for (std::int16_t i = 1; i <= count; ++i) {
+  for (std::int64_t i = 1; i <= count; ++i) {
     tradeDossiers.Read(i, dossier.tradeDossier);
     convert();
   }

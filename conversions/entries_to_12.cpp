@@ -24,7 +24,7 @@ class JournalCodes {
   explicit JournalCodes(Dossier& dossier) {
     BlockRecordReader journals(dossier.fs, FileName(dossier, stem::JOURN_71), Journal71Record::kLength);
     const std::int16_t count = journals.Records().Count16();
-    for (std::int16_t j = 1; j <= count; ++j) {
+    for (std::int64_t j = 1; j <= count; ++j) {
       codes_.set(Key(Bytes(journals.Read(j), Journal71Record::Code)));
     }
   }
@@ -70,7 +70,7 @@ bool AnyEntryChanges(Dossier& dossier, const std::string& entries, const Journal
   BlockRecordReader reader(dossier.fs, entries, Entry12Record::kLength);
   const std::int16_t count = reader.Records().Count16();
   std::array<Byte, Entry12Record::kLength> entry{};
-  for (std::int16_t h = 1; h <= count; ++h) {
+  for (std::int64_t h = 1; h <= count; ++h) {
     const ConstByteSpan stored = reader.Read(h);
     std::copy(stored.begin(), stored.end(), entry.begin());
     if (RenumberEntry(entry, journals, year)) return true;

@@ -346,6 +346,16 @@ TEST(EntriesTo12, CountsAbove32767EndTheRunBeforeTheFileIsWritten) {
   }
 }
 
+TEST(EntriesTo12, FilesOfExactly32767RecordsAreRead) {
+  DossierFixture fx;
+  WriteExercises(fx, PresentExercises(1));
+  WriteFile(fx.File("JOURN_71.ABC"), Repeat(Journal("AC"), 32767));
+  const ByteString entries = Repeat(Entry12("ZZ12"), 32767);  // no journal "ZZ": nothing changes
+  WriteFile(fx.File("ECR12-1.ABC"), entries);
+  ConvertEntriesTo12(fx.Context());
+  EXPECT_EQ(ReadFile(fx.File("ECR12-1.ABC")), entries);
+}
+
 // ---------------------------------------------------------------- entries to release 13
 
 TEST(EntriesTo13, AppendsZeroValuesToEntriesAndLines) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "records/path_syntax.h"
 #include "records/published_file.h"
 
 namespace du {
@@ -26,11 +27,6 @@ int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-bool IsSafeName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
 }
 
 // Reads the journal's lines front to back; any mismatch leaves it failed.
@@ -154,7 +150,7 @@ std::optional<CommitJournal> DecodeCommitJournal(std::string_view bytes) {
     in.Take(" ");
     operation.name = std::string(in.Bytes(length));
     in.Take("\n");
-    if (!IsSafeName(operation.name)) return std::nullopt;
+    if (!IsPlainFileName(operation.name)) return std::nullopt;
     journal.operations.push_back(std::move(operation));
   }
   in.Take("end ");

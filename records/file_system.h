@@ -1,7 +1,7 @@
 // The one seam between the conversions and the file system.
 //
 // Every open, read, write, flush, rename, delete and length goes through these two small
-// interfaces. The POSIX implementation is the real one; tests substitute versions that fail
+// interfaces. The POSIX and Windows implementations are the real ones; tests substitute versions that fail
 // or stop at a chosen operation. Every failing operation throws FileError naming the
 // operation, the file and the system's reason; no operation reports failure otherwise.
 #pragma once
@@ -72,7 +72,13 @@ class FileSystem {
   virtual bool AllowsThreads() const { return false; }
 };
 
-// The real file system.
+// The real file system of the system the utility runs on.
+FileSystem& SystemFileSystem();
+
+#ifdef _WIN32
+FileSystem& WindowsFileSystem();
+#else
 FileSystem& PosixFileSystem();
+#endif
 
 }  // namespace du

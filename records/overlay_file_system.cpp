@@ -8,6 +8,7 @@
 
 #include "records/errors.h"
 #include "records/forwarding_file.h"
+#include "records/path_syntax.h"
 #include "records/published_file.h"
 #include "records/record_copy.h"
 #include "records/record_file.h"
@@ -88,7 +89,7 @@ std::string OverlayFileSystem::ShadowOf(const std::string& path) const { return 
 
 void OverlayFileSystem::CheckInFolder(const std::string& path) const {
   if (path.size() <= folder_.size() || !path.starts_with(folder_) ||
-      path.find('/', folder_.size()) != std::string::npos) {
+      path.find_first_of(kFolderSeparators, folder_.size()) != std::string::npos) {
     throw std::logic_error("the update changes '" + path + "', which is not a file of the dossier folder '" +
                            folder_ + "'");
   }

@@ -179,17 +179,11 @@ class Posix final : public FileSystem {
 
 }  // namespace
 
-void FileSystem::SyncAll(const std::string& folder) {
-  throw FileError("flush the file system of", folder, "not supported by this file system");
-}
-
-std::optional<std::int64_t> FileSystem::DeferRecordCopy(const RecordCopy& /*copy*/, const RecordMapper& /*map*/) {
-  return std::nullopt;
-}
-
 FileSystem& PosixFileSystem() {
   static Posix instance;  // stateless
   return instance;
 }
+
+FileSystem& SystemFileSystem() { return PosixFileSystem(); }
 
 }  // namespace du

@@ -1,9 +1,11 @@
 #include "records/published_file.h"
 
+#include "records/path_syntax.h"
+
 namespace du {
 
 std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
+  const auto slash = path.find_last_of(kFolderSeparators);
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 

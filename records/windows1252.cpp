@@ -41,14 +41,20 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
 }
 
 void CheckSafeCode(std::string_view code, std::string_view what) {
-  for (const char c : code) {
-    if (c == '/' || c == '\\' || c == '\0') {
-      std::string shown;
-      for (const char s : code) shown += s == '\0' ? std::string("\\0") : std::string(1, s);
-      throw DossierError("refusing the " + std::string(what) + " '" + shown +
-                         "': a code must not contain '/', '\\' or a zero byte");
-    }
-  }
+  // "/" and "\\" would lead out of the dossier folder, a zero byte would cut the name short;
+  // on Windows a ":" would name a drive or another stream of the file.
+#ifdef _WIN32
+  constexpr std::string_view kRefused{"/\\:\0", 4};
+  constexpr std::string_view kRefusedText = "'/', '\\', ':' or a zero byte";
+#else
+  constexpr std::string_view kRefused{"/\\\0", 3};
+  constexpr std::string_view kRefusedText = "'/', '\\' or a zero byte";
+#endif
+  if (code.find_first_of(kRefused) == std::string_view::npos) return;
+  std::string shown;
+  for (const char s : code) shown += s == '\0' ? std::string("\\0") : std::string(1, s);
+  throw DossierError("refusing the " + std::string(what) + " '" + shown + "': a code must not contain " +
+                     std::string(kRefusedText));
 }
 
 }  // namespace du

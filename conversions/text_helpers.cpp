@@ -1,7 +1,11 @@
 #include "conversions/text_helpers.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <locale.h>
 #include <time.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -142,6 +146,26 @@ char SeparatorOfFormattedDate(std::string_view formattedDate) {
 }
 }  // namespace detail
 
+#ifdef _WIN32
+char SystemDateSeparator() {
+    // 31 December 2024 in the user's short date format: day and month have two digits.
+    SYSTEMTIME known_date{};
+    known_date.wYear = 2024;
+    known_date.wMonth = 12;
+    known_date.wDay = 31;
+    std::array<wchar_t, 128> buffer{};
+    const int length = GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &known_date, nullptr,
+                                       buffer.data(), static_cast<int>(buffer.size()), nullptr);
+    if (length <= 1) return '/';
+    // Only ASCII punctuation counts, so the wide characters are narrowed one by one.
+    std::string formatted;
+    for (int i = 0; i + 1 < length; ++i) {
+        const wchar_t c = buffer[static_cast<std::size_t>(i)];
+        formatted += c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    return detail::SeparatorOfFormattedDate(formatted);
+}
+#else
 char SystemDateSeparator() {
     // A private locale object from the environment: the process-wide locale
     // (and with it every other conversion of the program) is left untouched.
@@ -157,6 +181,7 @@ char SystemDateSeparator() {
     freelocale(locale);
     return detail::SeparatorOfFormattedDate(std::string_view(buffer.data(), length));
 }
+#endif
 
 bool IsExercisePresent(std::span<const std::uint8_t> exerciseRecord, char separator) {
     constexpr std::size_t kDateWidth = 8;

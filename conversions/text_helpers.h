@@ -38,7 +38,8 @@ bool TextMatches(std::string_view text, std::string_view words);
 void NormalizeDateSeparators(std::string& text, char separator);
 
 // The date separator of the running system's locale (LC_TIME from the
-// environment), or '/' when it cannot be determined. Consults the locale on
+// environment; on Windows the user's short date format), or '/' when it cannot
+// be determined. Consults the locale on
 // every call: callers fetch it once and keep it.
 char SystemDateSeparator();
 

@@ -1,0 +1,305 @@
+// Windows implementation of the file-system seam.
+//
+// Names are UTF-8 inside the utility and go to the system's wide-character functions as
+// UTF-16. Data files are opened without following reparse points (links, junctions): one
+// that is found is refused, like a folder or a device. While the run holds a file, other
+// programs may read it but neither write it nor open it for writing. Publishing renames
+// with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH. Windows cannot flush a folder: its
+// entries are kept by the file system's own journal, and the flush of everything that the
+// commit asks for flushes, one by one, the data of every file this process wrote. New files
+// take the permissions the dossier folder passes on to them; no access list is copied.
+#include <windows.h>
+
+#include <limits>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "records/errors.h"
+#include "records/file_system.h"
+#include "records/path_syntax.h"
+#include "records/windows_text.h"
+
+namespace du {
+namespace {
+
+[[noreturn]] void Fail(const std::string& operation, const std::string& path, DWORD error) {
+  throw FileError(operation, path, SystemErrorText(error));
+}
+
+[[noreturn]] void Fail(const std::string& operation, const std::string& path) {
+  Fail(operation, path, ::GetLastError());
+}
+
+std::wstring WidePath(const std::string& path, const char* operation) {
+  return WideText(path.empty() ? std::string(".") : path, operation, path);
+}
+
+// Whether the error of a failed look-up means that nothing of that name is there.
+bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// A lock far beyond the end of any dossier file: it keeps a second run out without keeping
+// anyone from reading or writing the file's bytes, as an advisory lock does elsewhere.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+constexpr DWORD kLockOffsetLow = 0xFFFFFFF0;
+
+// Reads and writes go in pieces the system's 32-bit lengths can carry.
+constexpr std::size_t kLargestPiece = std::size_t{1} << 30;
+
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+class WindowsFile;
+
+// The files this process wrote and has not flushed since, and which of them are open: the
+// commit's flush of everything flushes them, through an open handle where there is one
+// (other handles of the run are not shared for writing).
+class WrittenFiles {
+ public:
+  void Opened(const std::string& path, WindowsFile* file) {
+    const std::lock_guard lock(mutex_);
+    open_.emplace(path, file);
+  }
+  void Closed(const std::string& path, WindowsFile* file) {
+    const std::lock_guard lock(mutex_);
+    for (auto [at, end] = open_.equal_range(path); at != end; ++at) {
+      if (at->second == file) {
+        open_.erase(at);
+        break;
+      }
+    }
+  }
+  void Written(const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    written_.insert(path);
+  }
+  void Renamed(const std::string& from, const std::string& to) {
+    const std::lock_guard lock(mutex_);
+    if (written_.erase(from) > 0) written_.insert(to);
+  }
+  void Removed(const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    written_.erase(path);
+  }
+  void FlushAll();
+
+ private:
+  std::mutex mutex_;
+  std::set<std::string> written_;
+  std::multimap<std::string, WindowsFile*> open_;
+};
+
+class WindowsFile final : public File {
+ public:
+  WindowsFile(HANDLE handle, std::string path, WrittenFiles* written)
+      : handle_(handle), path_(std::move(path)), written_(written) {
+    if (written_ != nullptr) written_->Opened(path_, this);
+  }
+  ~WindowsFile() override {
+    if (written_ != nullptr) written_->Closed(path_, this);
+    ::CloseHandle(handle_);
+  }
+  WindowsFile(const WindowsFile&) = delete;
+  WindowsFile& operator=(const WindowsFile&) = delete;
+
+  std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override {
+    std::size_t done = 0;
+    while (done < dst.size()) {
+      const DWORD want = static_cast<DWORD>(std::min(dst.size() - done, kLargestPiece));
+      OVERLAPPED at = At(offset + done);
+      DWORD got = 0;
+      if (!::ReadFile(handle_, dst.data() + done, want, &got, &at)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_HANDLE_EOF) break;
+        Fail("read", path_, error);
+      }
+      if (got == 0) break;
+      done += got;
+    }
+    return done;
+  }
+
+  void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
+    if (written_ == nullptr) Fail("write", path_, ERROR_ACCESS_DENIED);  // opened for reading only
+    if (!src.empty() && !noted_) {
+      written_->Written(path_);
+      noted_ = true;
+    }
+    std::size_t done = 0;
+    while (done < src.size()) {
+      const DWORD want = static_cast<DWORD>(std::min(src.size() - done, kLargestPiece));
+      OVERLAPPED at = At(offset + done);
+      DWORD put = 0;
+      if (!::WriteFile(handle_, src.data() + done, want, &put, &at)) Fail("write", path_);
+      done += put;
+    }
+  }
+
+  std::uint64_t Length() override {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle_, &size)) Fail("read the length of", path_);
+    return static_cast<std::uint64_t>(size.QuadPart);
+  }
+
+  void Sync() override { Flush(); }
+
+  bool TryLockExclusive() override {
+    OVERLAPPED at{};
+    at.Offset = kLockOffsetLow;
+    at.OffsetHigh = kLockOffsetHigh;
+    if (::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return true;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return false;
+    Fail("lock", path_, error);
+  }
+
+  const std::string& Path() const override { return path_; }
+
+  // Flushes the file's data, whichever handle of this process wrote it.
+  void Flush() {
+    if (!::FlushFileBuffers(handle_)) Fail("flush", path_);
+  }
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+  WrittenFiles* written_;  // null for a file opened only for reading
+  bool noted_ = false;
+};
+
+void WrittenFiles::FlushAll() {
+  const std::lock_guard lock(mutex_);
+  for (const std::string& path : written_) {
+    const auto open = open_.find(path);
+    if (open != open_.end()) {
+      open->second->Flush();
+      continue;
+    }
+    const std::wstring wide = WidePath(path, "flush");
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (IsMissing(error)) continue;  // removed by another name: nothing left to flush
+      Fail("open for flushing", path, error);
+    }
+    const BOOL flushed = ::FlushFileBuffers(handle);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(handle);
+    if (!flushed) Fail("flush", path, error);
+  }
+  written_.clear();
+}
+
+// Ends the run unless an open handle is one of a plain file, which the update may work on.
+void CheckRegularFile(HANDLE handle, const std::string& path) {
+  if (::GetFileType(handle) != FILE_TYPE_DISK) throw FileError("open", path, "not a regular file (a device or a pipe)");
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) Fail("read the kind of", path);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    throw FileError("open", path, "not a regular file (a link or another reparse point, which the update does not follow)");
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) throw FileError("open", path, "not a regular file (a folder)");
+}
+
+class Windows final : public FileSystem {
+ public:
+  bool AllowsThreads() const override { return true; }  // its one state is guarded
+
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
+    const std::wstring wide = WidePath(path, "open");
+    const bool forWriting = mode != OpenMode::kRead;
+    const DWORD access = forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    // An existing file is never emptied before it is known to be a plain file.
+    const DWORD disposition = forWriting ? OPEN_ALWAYS : OPEN_EXISTING;
+    const HANDLE handle = ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                       disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      // A folder cannot be opened as a file: say so rather than "access denied".
+      const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw FileError("open", path, "not a regular file (a folder)");
+      }
+      Fail("open", path, error);
+    }
+    auto file = std::make_unique<WindowsFile>(handle, path, forWriting ? &written_ : nullptr);
+    CheckRegularFile(handle, path);
+    if (mode == OpenMode::kReplace) {
+      FILE_END_OF_FILE_INFO end{};
+      if (!::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end)) Fail("empty", path);
+    }
+    return file;
+  }
+
+  bool Exists(const std::string& path) override {
+    const std::wstring wide = WidePath(path, "look for");
+    if (::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = ::GetLastError();
+    if (IsMissing(error)) return false;
+    Fail("look for", path, error);
+  }
+
+  void Remove(const std::string& path) override {
+    const std::wstring wide = WidePath(path, "delete");
+    if (!::DeleteFileW(wide.c_str())) Fail("delete", path);
+    written_.Removed(path);
+  }
+
+  void Rename(const std::string& from, const std::string& to) override {
+    const std::string operation = "rename '" + from + "' to";
+    const std::wstring wideFrom = WidePath(from, "rename");
+    const std::wstring wideTo = WidePath(to, "rename");
+    if (!::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      Fail(operation, to);
+    }
+    written_.Renamed(from, to);
+  }
+
+  // The replacement keeps the permissions it inherited from the dossier folder when it was
+  // created there; access lists are left as the folder gives them.
+  void CopyPermissions(const std::string& /*from*/, const std::string& /*to*/) override {}
+
+  // The file system keeps its folder entries in its own journal; renames are written through.
+  void SyncFolder(const std::string& /*folder*/) override {}
+
+  void SyncAll(const std::string& /*folder*/) override { written_.FlushAll(); }
+
+  std::vector<std::string> ListFolder(const std::string& folder) override {
+    std::string pattern = folder.empty() ? std::string(".") : folder;
+    if (kFolderSeparators.find(pattern.back()) == std::string_view::npos) pattern += kFolderSeparator;
+    pattern += '*';
+    const std::wstring wide = WidePath(pattern, "list the folder");
+    WIN32_FIND_DATAW entry{};
+    const HANDLE find = ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+                                           FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) Fail("list the folder", folder);
+    std::vector<std::string> names;
+    do {
+      const std::wstring_view name = entry.cFileName;
+      if (name != L"." && name != L"..") names.push_back(Utf8Text(name));
+    } while (::FindNextFileW(find, &entry));
+    const DWORD error = ::GetLastError();
+    ::FindClose(find);
+    if (error != ERROR_NO_MORE_FILES) Fail("list the folder", folder, error);
+    return names;
+  }
+
+ private:
+  WrittenFiles written_;
+};
+
+}  // namespace
+
+FileSystem& WindowsFileSystem() {
+  static Windows instance;
+  return instance;
+}
+
+FileSystem& SystemFileSystem() { return WindowsFileSystem(); }
+
+}  // namespace du

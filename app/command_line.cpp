@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+
 namespace du {
 namespace {
 
@@ -33,12 +35,35 @@ std::string JoinArguments(const std::vector<std::string>& arguments) {
   return text;
 }
 
-DossierLocation ParseCommandLine(std::string_view text) {
+DossierLocation ParseCommandLine(std::string_view text, char folderSeparator) {
   DossierLocation location;
   location.code = std::string(text.substr(0, OffsetOfCharacter(text, 3)));
   location.baseFolder = std::string(text.substr(OffsetOfCharacter(text, 4)));
-  location.folder = location.baseFolder + "S-VRN." + location.code + "/";
+  location.folder = location.baseFolder + "S-VRN." + location.code + folderSeparator;
   return location;
+}
+
+std::string_view TextAfterProgramName(std::string_view commandLine) {
+  std::size_t at = 0;
+  if (commandLine.starts_with('"')) {
+    const std::size_t closing = commandLine.find('"', 1);
+    at = closing == std::string_view::npos ? commandLine.size() : closing + 1;
+  }
+  at = std::min(commandLine.find_first_of(" \t", at), commandLine.size());
+  at = std::min(commandLine.find_first_not_of(" \t", at), commandLine.size());
+  return commandLine.substr(at);
+}
+
+RawCommandLine SplitRawCommandLine(std::string_view text) {
+  RawCommandLine split;
+  while (text.starts_with("--")) {
+    const std::size_t end = std::min(text.find(' '), text.size());
+    split.options.emplace_back(text.substr(0, end));
+    text.remove_prefix(std::min(text.find_first_not_of(' ', end), text.size()));
+  }
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  split.dossierText = std::string(text);
+  return split;
 }
 
 }  // namespace du

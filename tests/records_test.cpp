@@ -60,6 +60,12 @@ TEST(Windows1252, UnsafeCodesAreRefused) {
   }
   EXPECT_NO_THROW(CheckSafeCode("\xE9t\xE9", "code"));
   EXPECT_NO_THROW(CheckSafeCode("..", "code"));  // stays a part of a name inside the folder
+  // On Windows a ":" names a drive or a stream of the file; elsewhere it is a plain character.
+#ifdef _WIN32
+  EXPECT_THROW(CheckSafeCode("A:C", "code"), DossierError);
+#else
+  EXPECT_NO_THROW(CheckSafeCode("A:C", "code"));
+#endif
 }
 
 TEST(Catalogue, NamesOfEveryScope) {
@@ -104,8 +110,10 @@ TEST(RecordFile, SixteenBitCountsStopAbove32767) {
   DossierFixture f;
   const std::string path = f.File("BIG.ABC");
   WriteFile(path, ByteString(32768, 'x'));
-  RecordFile file(f.Context().fs, path, 1);
-  EXPECT_THROW(file.Count16(), DossierError);
+  {
+    RecordFile file(f.Context().fs, path, 1);
+    EXPECT_THROW(file.Count16(), DossierError);
+  }
   RecordFile exact(f.Context().fs, path, 2);  // 16384 records
   EXPECT_EQ(exact.Count16(), 16384);
 }

@@ -91,7 +91,7 @@ TEST(CommandLine, PositionsCountCharacters) {
     const DossierLocation l = ParseCommandLine(c.text);
     EXPECT_EQ(l.code, c.code) << c.text;
     EXPECT_EQ(l.baseFolder, c.base) << c.text;
-    EXPECT_EQ(l.folder, c.base + "S-VRN." + c.code + "/") << c.text;
+    EXPECT_EQ(l.folder, c.base + "S-VRN." + c.code + kFolderSeparator) << c.text;
   }
   EXPECT_EQ(JoinArguments({"ABC", "/data/"}), "ABC /data/");
   EXPECT_EQ(JoinArguments({"ABC /data/"}), "ABC /data/");

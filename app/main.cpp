@@ -17,6 +17,9 @@
 #ifdef DU_WITH_WINDOW
 #include "app/window_progress.h"
 #endif
+#ifdef _WIN32
+#include "app/windows_process.h"
+#endif
 
 namespace {
 
@@ -41,10 +44,23 @@ std::unique_ptr<du::Progress> OpenProgressDisplay([[maybe_unused]] bool windowWa
   return std::make_unique<du::TerminalProgress>();
 }
 
+// The arguments after the program's name. On Windows they come from the raw command line,
+// as the host application writes it: an unquoted base folder may hold spaces there.
+std::vector<std::string> ProgramArguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#ifdef _WIN32
+  return du::WindowsProgramArguments();
+#else
+  return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const du::ProgramOptions options = du::ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
+#ifdef _WIN32
+  const du::ConsoleStreams console;
+#endif
+  const du::ProgramOptions options = du::ParseProgramOptions(ProgramArguments(argc, argv));
   if (options.help) {
     std::cout << kUsage;
     return 0;
@@ -58,7 +74,7 @@ int main(int argc, char** argv) {
   try {
     progress->ShowText(du::ProgressText());
     const du::DossierLocation location = du::ParseCommandLine(du::JoinArguments(options.dossierArguments));
-    du::Dossier dossier(du::PosixFileSystem(), *progress);
+    du::Dossier dossier(du::SystemFileSystem(), *progress);
     dossier.code = location.code;
     dossier.folder = location.folder;
     dossier.dateSeparator = du::SystemDateSeparator();

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/window_hold.h"
+
 namespace du {
 namespace {
 
@@ -33,8 +35,6 @@ constexpr auto kPaintWait = std::chrono::seconds(2);
 // How often the waits look at the clock again.
 constexpr double kWaitStepSeconds = 0.05;
 
-constexpr const char* kHoldVariable = "DOSSIER_UPDATE_HOLD_WINDOW_MS";
-constexpr long kLongestHoldMs = 60000;
 
 // The progress window; it remembers that it has been painted at least once.
 class Affichage final : public Fl_Window {
@@ -64,16 +64,6 @@ void WaitUntil(Clock::time_point deadline, Done done) {
     if (left <= 0) break;
     Fl::wait(std::min(left, kWaitStepSeconds));
   }
-}
-
-// The test hook's time, 0 when the variable is unset or not a whole number.
-std::chrono::milliseconds HoldTime() {
-  const char* text = std::getenv(kHoldVariable);
-  if (text == nullptr || *text == '\0') return std::chrono::milliseconds(0);
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (*end != '\0' || value <= 0) return std::chrono::milliseconds(0);
-  return std::chrono::milliseconds(std::min(value, kLongestHoldMs));
 }
 
 }  // namespace
@@ -112,7 +102,7 @@ std::unique_ptr<WindowProgress> WindowProgress::Open() {
 WindowProgress::WindowProgress(std::unique_ptr<Window> window) : window_(std::move(window)) {}
 
 WindowProgress::~WindowProgress() {
-  const auto hold = HoldTime();
+  const auto hold = WindowHoldTime();
   if (hold.count() > 0 && window_->affichage.shown()) {
     WaitUntil(Clock::now() + hold, [] { return false; });
   }

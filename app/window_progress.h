@@ -6,9 +6,8 @@
 // conversions (never inside one) it processes its pending events, so that it repaints when
 // uncovered and the desktop does not take it for a hung program.
 //
-// Test hook: the environment variable DOSSIER_UPDATE_HOLD_WINDOW_MS (a whole number of
-// milliseconds, at most 60000) keeps the window on screen that long after the run, still
-// repainting, so that a test can take a screenshot. Nothing else reads it.
+// The window is FLTK's on Linux (window_progress.cpp) and the system's own on Windows
+// (window_progress_win32.cpp); both keep the test hook of window_hold.h.
 #pragma once
 
 #include <memory>
@@ -20,8 +19,8 @@ namespace du {
 
 class WindowProgress final : public Progress {
  public:
-  // The window when the desktop's display can be reached (DISPLAY is set and the connection
-  // opens); nullptr otherwise. Nothing is shown before the first ShowText.
+  // The window when the desktop can be reached (on Linux: DISPLAY is set and the connection
+  // opens; on Windows: the window can be created); nullptr otherwise. Nothing is shown before the first ShowText.
   static std::unique_ptr<WindowProgress> Open();
 
   ~WindowProgress() override;

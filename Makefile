@@ -4,7 +4,8 @@ MAKEFLAGS += --no-print-directory
 VERSION ?= 0
 DEMO_DIR ?= demo
 
-.PHONY: build build-asan build-bench bench demo test test-fast test-long clean
+.PHONY: build build-asan build-bench bench demo test test-fast test-long clean windows test-windows test-windows-crash \
+        test-windows-if-available package package-windows
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -30,10 +31,42 @@ bench: build-bench
 demo: build
 	bash tools/demo.sh build $(DEMO_DIR) $(VERSION)
 
-# Every test, in the plain build and again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test, in the plain build and again under AddressSanitizer and UndefinedBehaviorSanitizer;
+# then the Windows suite under Wine, when the cross compiler and Wine are installed.
 test: build build-asan
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) test-windows-if-available
+
+# The Windows executables, cross-built with MinGW-w64 and linked statically:
+# build-windows/dossier-update.exe and build-windows/dossier-sample.exe.
+WINDOWS_CXX ?= x86_64-w64-mingw32-g++-posix
+WINE ?= /usr/lib/wine/wine64
+windows:
+	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build-windows -j $(JOBS) --target dossier-update dossier-sample
+
+# The cross-built tests under Wine, the byte-for-byte comparison with the Linux build, and the
+# window on a virtual display (tests/windows/run_suite.sh). No sanitizers in this build.
+test-windows: build windows
+	cmake --build build-windows -j $(JOBS) --target dossier_tests
+	bash tests/windows/run_suite.sh build-windows build
+
+# The runs that stop the update at every operation, under Wine (several minutes).
+test-windows-crash: build windows
+	cmake --build build-windows -j $(JOBS) --target dossier_tests
+	DU_WINDOWS_TEST_FILTER='CrashRecovery.*:-*Long.*' bash tests/windows/run_suite.sh build-windows build
+
+test-windows-if-available:
+	@if command -v $(WINDOWS_CXX) >/dev/null && [ -x $(WINE) ]; then $(MAKE) test-windows; else \
+	  echo "SKIPPED: the Windows suite: it needs $(WINDOWS_CXX) and $(WINE)" \
+	       "(Debian: g++-mingw-w64-x86-64-posix mingw-w64 wine64)"; fi
+
+# Release archives: a ZIP of the Windows executables and the README (build-windows/*.zip).
+package: package-windows
+
+package-windows: windows
+	cd build-windows && cpack -G ZIP
 
 test-fast: build
 	cd build && ctest --output-on-failure -j $(JOBS)
@@ -44,4 +77,4 @@ test-long: build
 	cmake --build build --target test-long
 
 clean:
-	rm -rf build build-asan build-bench demo
+	rm -rf build build-asan build-bench build-windows demo

@@ -186,7 +186,7 @@ TEST(CrashRecovery, CommitFlushesInTheOrderThatSurvivesPowerCuts) {
   const std::vector<test::Mutation>& log = reference.log;
   const std::string header = "S-VRN_NM.ABC";
   const std::string journal = header + std::string(kCommitJournalSuffix);
-  const auto nameOf = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+  const auto nameOf = [](const std::string& path) { return path.substr(path.find_last_of(kFolderSeparators) + 1); };
   const auto find = [&](std::size_t from, const std::string& kind, const std::string& name) {
     for (std::size_t i = from; i < log.size(); ++i) {
       if (log[i].kind == kind && (name.empty() || nameOf(log[i].path) == name)) return i;

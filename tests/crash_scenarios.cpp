@@ -1,13 +1,16 @@
 #include "tests/crash_scenarios.h"
 
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
 #include "app/migration.h"
 #include "records/catalogue.h"
 #include "records/progress.h"
+#include "tests/test_support.h"
 #include "tools/sample_writer.h"
 
 namespace du::test {
@@ -81,12 +84,26 @@ PreparedDossier::PreparedDossier(const CrashScenario& scenario) : source_(Scratc
 }
 
 void PreparedDossier::CopyTo(const std::string& base) const {
-  std::filesystem::copy(source_.Path(), base, std::filesystem::copy_options::recursive);
+  // Entry by entry: the library of the Windows build refuses to copy into a folder that exists.
+  const std::filesystem::path from = NativePath(source_.Path());
+  const std::filesystem::path to = NativePath(base);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(from)) {
+    const std::filesystem::path target = to / std::filesystem::relative(entry.path(), from);
+    if (entry.is_directory()) {
+      std::filesystem::create_directories(target);
+    } else {
+      std::filesystem::copy_file(entry.path(), target);
+    }
+  }
 }
 
+#ifdef _WIN32
+std::string ScratchParent() { return Utf8Of(std::filesystem::temp_directory_path()); }
+#else
 std::string ScratchParent() {
   return ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
 }
+#endif
 
 void RunInProcess(FileSystem& fs, const std::string& base) {
   SilentProgress progress;

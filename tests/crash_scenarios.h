@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "records/path_syntax.h"
 #include "records/file_system.h"
 #include "tests/test_support.h"
 
@@ -32,7 +33,7 @@ class PreparedDossier {
  public:
   explicit PreparedDossier(const CrashScenario& scenario);
   void CopyTo(const std::string& base) const;
-  static std::string FolderIn(const std::string& base) { return base + "S-VRN.ABC/"; }
+  static std::string FolderIn(const std::string& base) { return base + "S-VRN.ABC" + kFolderSeparator; }
 
  private:
   TempFolder source_;

@@ -1,9 +1,11 @@
 // End-to-end runs of dossier-update on dossiers written by dossier-sample: which stages run
 // for which data version, the exact bytes of the widened files, the version stamp, and how
 // the run ends when something is wrong.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -260,7 +262,8 @@ TEST(EndToEnd, AMissingDossierFolderEndsTheRunNamingTheHeaderAndCreatesNothing) 
   const RunResult run = RunUpdate("ABC", base.Path());
 
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.errorOutput.find("S-VRN.ABC/S-VRN_NM.ABC"), std::string::npos) << run.errorOutput;
+  EXPECT_NE(run.errorOutput.find(std::string("S-VRN.ABC") + kFolderSeparator + "S-VRN_NM.ABC"), std::string::npos)
+      << run.errorOutput;
   EXPECT_TRUE(SnapshotTree(base.Path()).empty());
 }
 
@@ -279,7 +282,11 @@ TEST(EndToEnd, AFileNameTakenByAFolderEndsTheRunNamingItAndTheHeaderKeepsItsVers
 
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.errorOutput.find(c.blocked), std::string::npos) << run.errorOutput;
+#ifdef _WIN32
+    EXPECT_NE(run.errorOutput.find("not a regular file (a folder)"), std::string::npos) << run.errorOutput;
+#else
     EXPECT_NE(run.errorOutput.find("Is a directory"), std::string::npos) << run.errorOutput;
+#endif
     EXPECT_EQ(dossier.Read("S-VRN_NM.ABC"), header);
   }
 }
@@ -317,6 +324,27 @@ TEST(EndToEnd, ATradeDossierCodeThatCouldLeaveTheFolderIsRefusedBeforeAnythingIs
   }
 }
 
+#ifdef _WIN32
+// On Windows a run holds the header as it holds every file: others may read it, nobody else
+// may open it for writing. A second run is stopped there, by the system, before it reaches
+// the lock.
+TEST(EndToEnd, ASecondRunOnADossierBeingUpdatedEndsAndChangesNothing) {
+  const SampleDossier dossier(0);
+  const auto before = SnapshotTree(dossier.Base());
+  std::unique_ptr<File> header = SystemFileSystem().Open(dossier.File("S-VRN_NM.ABC"), OpenMode::kCreate);
+  ASSERT_TRUE(header->TryLockExclusive());
+
+  const RunResult blocked = dossier.Update();
+
+  EXPECT_EQ(blocked.exitStatus, 1);
+  EXPECT_NE(blocked.errorOutput.find("S-VRN_NM.ABC"), std::string::npos) << blocked.errorOutput;
+  EXPECT_NE(blocked.errorOutput.find("(error 32)"), std::string::npos) << blocked.errorOutput;  // in use
+  EXPECT_EQ(SnapshotTree(dossier.Base()), before);
+
+  header.reset();
+  EXPECT_EQ(dossier.Update().exitStatus, 0);
+}
+#else
 TEST(EndToEnd, ASecondRunOnADossierBeingUpdatedEndsAndChangesNothing) {
   const SampleDossier dossier(0);
   const auto before = SnapshotTree(dossier.Base());
@@ -333,6 +361,7 @@ TEST(EndToEnd, ASecondRunOnADossierBeingUpdatedEndsAndChangesNothing) {
   ::close(header);
   EXPECT_EQ(dossier.Update().exitStatus, 0);
 }
+#endif
 
 TEST(EndToEnd, HelpAndVersionTouchNoFile) {
   struct Case {

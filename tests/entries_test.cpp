@@ -188,7 +188,7 @@ class FailingEntryReads final : public ForwardingFileSystem {
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
     auto file = ForwardingFileSystem::Open(path, mode);
-    if (!path.ends_with("/ECR6-1.ABC")) return file;
+    if (!path.ends_with(std::string(1, kFolderSeparator) + "ECR6-1.ABC")) return file;
     return std::make_unique<FailingFile>(std::move(file), armed);
   }
 

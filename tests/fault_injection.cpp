@@ -1,6 +1,10 @@
 #include "tests/fault_injection.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +16,7 @@
 #include "records/errors.h"
 #include "records/forwarding_file.h"
 #include "records/published_file.h"
+#include "tests/test_support.h"
 
 namespace du::test {
 namespace {
@@ -25,11 +30,25 @@ int ErrorOf(Fault fault) {
   }
 }
 
+#ifdef _WIN32
+// Windows's stat() gives no file number: the volume and the file's index name the file.
+std::pair<std::uint64_t, std::uint64_t> IdOf(const std::string& path) {
+  const HANDLE handle = ::CreateFileW(NativePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const BOOL read = ::GetFileInformationByHandle(handle, &info);
+  ::CloseHandle(handle);
+  if (!read) throw std::runtime_error("cannot read the file number of " + path);
+  return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+#else
 std::pair<std::uint64_t, std::uint64_t> IdOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
+#endif
 
 std::string ContentOf(File& file) {
   std::string content(static_cast<std::size_t>(file.Length()), '\0');

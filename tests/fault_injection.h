@@ -42,7 +42,7 @@ class FaultInjectingFileSystem final : public FileSystem {
  public:
   // Flushes reach `base` only when `flushToDisk` is set: what a flush guarantees is what the
   // power cut of this file system honours, and the tests run faster without waiting for disks.
-  explicit FaultInjectingFileSystem(FileSystem& base = PosixFileSystem(), bool flushToDisk = false);
+  explicit FaultInjectingFileSystem(FileSystem& base = SystemFileSystem(), bool flushToDisk = false);
 
   // The `operation`-th mutating operation (from 1) meets `fault`.
   void InjectAt(std::int64_t operation, Fault fault);

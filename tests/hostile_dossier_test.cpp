@@ -4,6 +4,7 @@
 // nothing of its own behind, and touches nothing outside the dossier folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -19,23 +20,46 @@ namespace {
 
 using test::ByteString;
 
+// Whether the system can hold a file whose name ends with this suffix, so that the test can
+// write it. Windows also takes no control character and none of <>:"|?*, and drops the
+// dots and spaces at the end of a name.
+bool CanNameAFile(const std::string& suffix) {
+  if (suffix.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return false;
+#ifdef _WIN32
+  if (suffix.find_first_of("<>:\"|?*") != std::string::npos || suffix.ends_with('.') || suffix.ends_with(' ')) return false;
+  return std::none_of(suffix.begin(), suffix.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+#else
+  return true;
+#endif
+}
+
+// A code the run refuses before it touches anything.
+bool IsRefused(const std::string& code) {
+#ifdef _WIN32
+  return code.find_first_of("/\\:") != std::string::npos;
+#else
+  return code.find_first_of("/\\") != std::string::npos;
+#endif
+}
+
 class HostileDossier {
  public:
   HostileDossier(std::uint32_t seed, std::string code) : random_(seed), code_(std::move(code)) {}
 
-  // For a code with "/" or "\", the folder the run would use if it did not refuse the code.
+  // For a code with "/" or "\" (or ":" on Windows), the folder the run would use if it did
+  // not refuse the code.
   std::string Folder() const { return base_.Path() + "S-VRN." + code_ + "/"; }
   const std::string& Base() const { return base_.Path(); }
   const std::string& Code() const { return code_; }
 
   void Write() {
-    std::filesystem::create_directories(Folder());
+    std::filesystem::create_directories(test::NativePath(Folder()));
     // What the update must leave alone: a file beside the dossier and another dossier.
     test::WriteFile(Base() + "sibling.txt", "not part of the dossier");
-    std::filesystem::create_directories(Base() + "S-VRN.XYZ");
+    std::filesystem::create_directories(test::NativePath(Base() + "S-VRN.XYZ"));
     test::WriteFile(Base() + "S-VRN.XYZ/S-VRN_NM.XYZ", test::HeaderBytesWithVersion(0));
     // A code that could lead out of the folder gets no files: the run refuses it first.
-    if (code_.find_first_of("/\\") != std::string::npos) return;
+    if (IsRefused(code_)) return;
 
     WriteHeader();
     std::vector<ByteString> tradeCodes;
@@ -63,7 +87,7 @@ class HostileDossier {
         case Scope::kTradeDossier:
           for (const ByteString& trade : tradeCodes) {
             const std::string suffix = Windows1252ToUtf8(trade);
-            if (suffix.find_first_of(std::string("/\\\0", 3)) == std::string::npos) {
+            if (CanNameAFile(suffix)) {
               WriteData(std::string(stem.stem) + suffix, stem.recordLength);
             }
           }
@@ -121,9 +145,11 @@ class HostileDossier {
 // Everything under `base` except the dossier folder.
 std::map<std::string, ByteString> Surroundings(const std::string& base, const std::string& dossierFolder) {
   std::map<std::string, ByteString> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(base)) {
-    const std::string path = entry.path().string();
-    if (path.starts_with(dossierFolder) || path + "/" == dossierFolder) continue;
+  // Paths compared as the system spells them ("\" on Windows).
+  const std::string folder = test::Utf8Of(test::NativePath(dossierFolder).lexically_normal());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(test::NativePath(base))) {
+    const std::string path = test::Utf8Of(entry.path().lexically_normal());
+    if (path.starts_with(folder) || path + kFolderSeparator == folder) continue;
     files[path] = entry.is_regular_file() ? test::ReadFile(path) : "(folder)";
   }
   return files;
@@ -144,7 +170,7 @@ void CheckRun(HostileDossier& dossier, const std::string& what) {
                                                               << first.errorOutput;
   EXPECT_EQ(test::ErrorMessages(first.errorOutput), first.exitStatus) << what << "\n" << first.errorOutput;
   EXPECT_TRUE(Surroundings(dossier.Base(), dossier.Folder()) == around) << what << ": something outside the dossier changed";
-  if (dossier.Code().find_first_of("/\\") != std::string::npos) {
+  if (IsRefused(dossier.Code())) {
     EXPECT_EQ(first.exitStatus, 1) << what;
     return;
   }
@@ -158,7 +184,13 @@ void CheckRun(HostileDossier& dossier, const std::string& what) {
 }
 
 void RunRandomDossiers(std::uint32_t firstSeed, std::uint32_t count) {
+#ifdef _WIN32
+  // Windows drops the dots at the end of a name ("S-VRN...") as it reads it, so ".." names
+  // the folder "S-VRN" there; a ":" is refused instead.
+  static const std::string kCodes[] = {"ABC", "ABC", "ABC", "\xC3\x89T\xC3\x89", "A:B", "A/B", "/..", "A\\B", "A B", "AB"};
+#else
   static const std::string kCodes[] = {"ABC", "ABC", "ABC", "\xC3\x89T\xC3\x89", "..", "A/B", "/..", "A\\B", "A B", "AB"};
+#endif
   for (std::uint32_t seed = firstSeed; seed < firstSeed + count; ++seed) {
     HostileDossier dossier(seed, kCodes[seed % std::size(kCodes)]);
     dossier.Write();
@@ -177,7 +209,7 @@ TEST(HostileDossiers, JournalCountsAtTheEdgeOf16Bits) {
   for (const std::size_t count : {std::size_t{32767}, std::size_t{32768}}) {
     test::TempFolder base;
     const std::string folder = base.Path() + "S-VRN.ABC/";
-    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(test::NativePath(folder));
     test::WriteFile(folder + "S-VRN_NM.ABC", test::HeaderBytesWithVersion(150));
     test::WriteFile(folder + "JOURN_71.ABC", test::Repeat(ByteString(35, 'j'), count));
     const test::FolderState before = test::StateOf(folder);

@@ -36,11 +36,14 @@ ByteString ReadAll(File& file) {
 
 ByteString ReadThrough(FileSystem& fs, const std::string& path) { return ReadAll(*fs.Open(path, OpenMode::kRead)); }
 
+#ifndef _WIN32  // Windows files take the permissions of their folder
 unsigned ModeOf(const std::string& path) {
   struct stat st {};
   ::stat(path.c_str(), &st);
   return st.st_mode & 07777;
 }
+
+#endif
 
 TEST(Overlay, OriginalFilesStayAsTheyAreWhileTheRunSeesItsOwnChanges) {
   DossierFixture f;
@@ -48,10 +51,12 @@ TEST(Overlay, OriginalFilesStayAsTheyAreWhileTheRunSeesItsOwnChanges) {
   WriteFile(f.File("EDIT.ABC"), "0123456789");
   WriteFile(f.File("EMPTY.ABC"), "old bytes");
   WriteFile(f.File("GONE.ABC"), "gone");
+#ifndef _WIN32
   ::chmod(f.File("EDIT.ABC").c_str(), 0640);
+#endif
   const auto before = Snapshot(f.Folder());
   {
-    OverlayFileSystem overlay(PosixFileSystem(), f.Folder());
+    OverlayFileSystem overlay(SystemFileSystem(), f.Folder());
     overlay.Open(f.File("EDIT.ABC"), OpenMode::kCreate)->WriteAt(2, Bytes("ab"));
     overlay.Open(f.File("EMPTY.ABC"), OpenMode::kReplace);
     overlay.Remove(f.File("GONE.ABC"));
@@ -69,17 +74,22 @@ TEST(Overlay, OriginalFilesStayAsTheyAreWhileTheRunSeesItsOwnChanges) {
 
     // On disk, only shadow files beside the originals, which the copy keeps the permissions of.
     for (const auto& [name, bytes] : before) EXPECT_EQ(ReadFile(f.File(name)), bytes) << name;
+#ifndef _WIN32
     EXPECT_EQ(ModeOf(f.File("EDIT.ABC") + std::string(kShadowSuffix)), 0640u);
+#endif
     EXPECT_EQ(Snapshot(f.Folder()).size(), before.size() + 3);
   }
   // A run that never committed takes its shadows away with it.
   EXPECT_EQ(Snapshot(f.Folder()), before);
 }
 
+// Windows cannot give a file's name to another while the file is open (the run closes its
+// files before it publishes them), so this holds on POSIX systems only.
+#ifndef _WIN32
 TEST(Overlay, HandlesOfOneFileShareItsBytesAcrossCopyOnWriteRenameAndRemove) {
   DossierFixture f;
   WriteFile(f.File("A.ABC"), "aaaa");
-  OverlayFileSystem overlay(PosixFileSystem(), f.Folder());
+  OverlayFileSystem overlay(SystemFileSystem(), f.Folder());
   const auto reader = overlay.Open(f.File("A.ABC"), OpenMode::kRead);
   const auto writer = overlay.Open(f.File("A.ABC"), OpenMode::kCreate);
   writer->WriteAt(4, Bytes("bb"));
@@ -115,13 +125,15 @@ TEST(Overlay, HandlesOfOneFileShareItsBytesAcrossCopyOnWriteRenameAndRemove) {
   EXPECT_EQ(overlay.TakeOperations(), (std::vector<CommitOperation>{{Kind::kReplace, "A.ABC"}, {Kind::kDelete, "B.ABC"}}));
 }
 
+#endif
+
 TEST(Overlay, CommitOperationsMakeTheRunsViewTheFolderAndCanBeRepeated) {
   DossierFixture f;
   WriteFile(f.File("OLD.ABC"), "old");
   WriteFile(f.File("IN_PLACE.ABC"), "12345");
   std::vector<CommitOperation> operations;
   {
-    OverlayFileSystem overlay(PosixFileSystem(), f.Folder());
+    OverlayFileSystem overlay(SystemFileSystem(), f.Folder());
     RecordFile(overlay, f.File("IN_PLACE.ABC"), 5).Write(1, Bytes("abcde"));
     RecordFile(overlay, f.File("NEW.ABC"), 3).Write(2, Bytes("new"));
     RecordFile(overlay, f.File("SHORT_LIVED.ABC"), 3);
@@ -132,7 +144,7 @@ TEST(Overlay, CommitOperationsMakeTheRunsViewTheFolderAndCanBeRepeated) {
   EXPECT_EQ(operations, (std::vector<CommitOperation>{
                             {Kind::kReplace, "IN_PLACE.ABC"}, {Kind::kReplace, "NEW.ABC"}, {Kind::kDelete, "OLD.ABC"}}));
   for (int pass = 0; pass < 2; ++pass) {
-    ApplyCommitOperations(PosixFileSystem(), f.Folder(), operations);
+    ApplyCommitOperations(SystemFileSystem(), f.Folder(), operations);
     EXPECT_EQ(Snapshot(f.Folder()), (std::map<std::string, ByteString>{
                                         {"IN_PLACE.ABC", "abcde"}, {"NEW.ABC", ByteString(3, '\0') + "new"}}));
   }
@@ -260,7 +272,7 @@ TEST(Overlay, CopiesOfRecordsAreWrittenOnlyWhenTheirResultIsNeeded) {
     EXPECT_EQ(disk.writeBacks[shadow("D.ABC")], 1);
     EXPECT_EQ(disk.writeBacks[shadow("Q.ABC")], 1);
     EXPECT_EQ(disk.writeBacks[shadow("C.ABC")], 0);
-    ApplyCommitOperations(PosixFileSystem(), f.Folder(), operations);
+    ApplyCommitOperations(SystemFileSystem(), f.Folder(), operations);
   }
   EXPECT_EQ(Snapshot(f.Folder()), (std::map<std::string, ByteString>{{"C.ABC", "C1bca2bca3bc"},
                                                                       {"D.ABC", "k1d"},
@@ -319,7 +331,7 @@ TEST(Overlay, CopiesMadeAtOnceAtTheCommitAreWholeOrTheRunFailsNamingTheFile) {
   {
     OverlayFileSystem overlay(disk, f.Folder());
     copyAll(overlay);
-    ApplyCommitOperations(PosixFileSystem(), f.Folder(), overlay.TakeOperations());
+    ApplyCommitOperations(SystemFileSystem(), f.Folder(), overlay.TakeOperations());
   }
   const auto after = Snapshot(f.Folder());
   ASSERT_EQ(after.size(), 12U);
@@ -365,8 +377,8 @@ TEST(CommitJournal, FingerprintCountsAMissingFileAsEmpty) {
   DossierFixture f;
   WriteFile(f.File("EMPTY"), "");
   WriteFile(f.File("FULL"), ByteString(3 << 20, 'x'));
-  EXPECT_EQ(FingerprintOf(PosixFileSystem(), f.File("MISSING")), FingerprintOf(PosixFileSystem(), f.File("EMPTY")));
-  const FileFingerprint full = FingerprintOf(PosixFileSystem(), f.File("FULL"));
+  EXPECT_EQ(FingerprintOf(SystemFileSystem(), f.File("MISSING")), FingerprintOf(SystemFileSystem(), f.File("EMPTY")));
+  const FileFingerprint full = FingerprintOf(SystemFileSystem(), f.File("FULL"));
   EXPECT_EQ(full.length, 3u << 20);
   EXPECT_EQ(full.digest, Sha256Of(ByteString(3 << 20, 'x')));
   // The standard test vector.

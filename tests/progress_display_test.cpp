@@ -46,6 +46,8 @@ TEST(ProgramOptions, TakesNoWindowOnlyFromTheLeadingArguments) {
   }
 }
 
+#ifndef _WIN32
+// The display of an X desktop; Windows has one desktop per session, and no variable names it.
 // Sets DISPLAY for the programs this test starts, and puts it back afterwards.
 class DisplayVariable {
  public:
@@ -98,10 +100,14 @@ TEST(ProgressDisplay, FallsBackToStandardErrorWithoutADisplay) {
   }
 }
 
+#endif
+
 // --help and --version need no display and touch no dossier: nothing goes to standard error,
 // which the progress text would.
 TEST(ProgressDisplay, HelpAndVersionShowNoProgress) {
+#ifndef _WIN32
   const DisplayVariable display(std::nullopt);
+#endif
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--help"}, {"--version"}, {"--no-window", "--help"}}) {
     SCOPED_TRACE("arguments: " + du::JoinArguments(arguments));

@@ -42,7 +42,7 @@ TEST(SampleEntries, EveryOlderReleaseReachesRelease13AsTheSampleOfRelease13) {
     SCOPED_TRACE(testing::Message() << "data version " << version);
     EntrySample older(version);
     SilentProgress progress;
-    Dossier dossier(PosixFileSystem(), progress);
+    Dossier dossier(SystemFileSystem(), progress);
     dossier.code = "ABC";
     dossier.folder = older.folder;
     dossier.dataVersion = static_cast<std::int16_t>(version);

@@ -1,50 +1,82 @@
 #include "tests/test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+extern char** environ;
+#endif
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 #include "records/shared_records.h"
-
-extern char** environ;
 
 namespace du::test {
 
 namespace {
 
+#ifdef _WIN32
+std::string SystemTemporaryFolder() { return Utf8Of(std::filesystem::temp_directory_path()); }
+#else
 std::string SystemTemporaryFolder() {
   const char* base = std::getenv("TMPDIR");
   return base != nullptr && *base != '\0' ? base : "/tmp";
 }
+#endif
 
 }  // namespace
 
+std::filesystem::path NativePath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 TempFolder::TempFolder() : TempFolder(SystemTemporaryFolder()) {}
 
+#ifdef _WIN32
+TempFolder::TempFolder(const std::string& parent) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = parent + (parent.ends_with('\\') ? "" : "\\") + "du-test-" + std::to_string(random());
+    if (std::filesystem::create_directory(NativePath(candidate))) {
+      path_ = candidate + "\\";
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+#else
 TempFolder::TempFolder(const std::string& parent) {
   std::string pattern = parent + "/du-test-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
   path_ = pattern + "/";
 }
+#endif
 
 TempFolder::~TempFolder() {
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(NativePath(path_), ignored);
 }
 
-DossierFixture::DossierFixture(std::string code) : dossier_(PosixFileSystem(), progress_) {
+DossierFixture::DossierFixture(std::string code) : dossier_(SystemFileSystem(), progress_) {
   dossier_.code = code;
-  dossier_.folder = temp_.Path() + "S-VRN." + code + "/";
-  std::filesystem::create_directories(dossier_.folder);
+  dossier_.folder = temp_.Path() + "S-VRN." + code + kFolderSeparator;
+  std::filesystem::create_directories(NativePath(dossier_.folder));
 }
 
 void DossierFixture::SetTradeDossier(std::string_view code) {
@@ -53,32 +85,33 @@ void DossierFixture::SetTradeDossier(std::string_view code) {
 }
 
 void WriteFile(const std::string& path, const ByteString& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(NativePath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 ByteString ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(NativePath(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   return ByteString(std::istreambuf_iterator<char>(in), {});
 }
 
-bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool FileExists(const std::string& path) { return std::filesystem::exists(NativePath(path)); }
 
 std::map<std::string, ByteString> Snapshot(const std::string& folder) {
   std::map<std::string, ByteString> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    files[entry.path().filename().string()] = ReadFile(entry.path().string());
+  for (const auto& entry : std::filesystem::directory_iterator(NativePath(folder))) {
+    files[Utf8Of(entry.path().filename())] = ReadFile(Utf8Of(entry.path()));
   }
   return files;
 }
 
 std::map<std::string, ByteString> SnapshotTree(const std::string& folder) {
   std::map<std::string, ByteString> entries;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    const std::string name = std::filesystem::relative(entry.path(), folder).string();
-    entries[name] = entry.is_directory() ? ByteString("<folder>") : ReadFile(entry.path().string());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(NativePath(folder))) {
+    const std::u8string relative = std::filesystem::relative(entry.path(), NativePath(folder)).generic_u8string();
+    const std::string name(relative.begin(), relative.end());
+    entries[name] = entry.is_directory() ? ByteString("<folder>") : ReadFile(Utf8Of(entry.path()));
   }
   return entries;
 }
@@ -126,6 +159,86 @@ ByteString HeaderBytesWithVersion(std::int16_t version) {
   return Text("Association des Amis du Parc", 30) + ByteString(109, ' ') + I16(version);
 }
 
+#ifdef _WIN32
+namespace {
+
+// A program named without a folder is the one beside the test program.
+std::wstring ProgramPath(const std::string& program) {
+  const std::filesystem::path path = NativePath(program);
+  if (path.has_parent_path()) return path.wstring();
+  std::wstring self(32768, L'\0');
+  self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+  return (std::filesystem::path(self).parent_path() / path).wstring();
+}
+
+// One argument as the C run-time library splits a command line: quoted when it holds a space
+// or a quote, with the backslashes before a quote doubled.
+std::wstring QuotedArgument(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
+}
+
+HANDLE InheritableFile(const std::wstring& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create a capture file");
+  return handle;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& workingFolder) {
+  TempFolder capture;
+  const std::string errorPath = capture.Path() + "stderr";
+  const std::string outputPath = capture.Path() + "stdout";
+  // dossier-update reads its command line raw, as the host application writes it: the
+  // arguments joined by single spaces. Other programs get theirs quoted.
+  const bool raw = program == DU_UPDATE_EXE;
+  std::wstring commandLine = L"\"" + ProgramPath(program) + L"\"";
+  for (const std::string& argument : arguments) {
+    const std::wstring wide = NativePath(argument).wstring();
+    commandLine += L" " + (raw ? wide : QuotedArgument(wide));
+  }
+  const HANDLE errorFile = InheritableFile(NativePath(errorPath).wstring());
+  const HANDLE outputFile = InheritableFile(NativePath(outputPath).wstring());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = outputFile;
+  startup.hStdError = errorFile;
+  PROCESS_INFORMATION process{};
+  const std::wstring folder = NativePath(workingFolder).wstring();
+  const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                        workingFolder.empty() ? nullptr : folder.c_str(), &startup, &process);
+  ::CloseHandle(errorFile);
+  ::CloseHandle(outputFile);
+  if (!started) throw std::runtime_error("cannot start " + program);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  ::GetExitCodeProcess(process.hProcess, &status);
+  PROCESS_MEMORY_COUNTERS memory{};
+  ::GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return {static_cast<int>(status), ReadFile(errorPath), ReadFile(outputPath),
+          static_cast<long>(memory.PeakWorkingSetSize / 1024)};
+}
+#else
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& workingFolder) {
   TempFolder capture;
@@ -151,6 +264,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(errorPath),
           ReadFile(outputPath), usage.ru_maxrss};
 }
+
+#endif
 
 RunResult RunUpdate(const std::string& code, const std::string& base) {
   // No window: the runs of the tests do not depend on the desktop they are started from.

@@ -3,16 +3,23 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "records/dossier.h"
+#include "records/path_syntax.h"
 
 namespace du::test {
 
 using ByteString = std::string;  // raw file or record bytes
+
+// A UTF-8 path as the system's path type, and back: on Windows a std::string path would
+// otherwise be read in the system's ANSI code page.
+std::filesystem::path NativePath(const std::string& utf8);
+std::string Utf8Of(const std::filesystem::path& path);
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
@@ -23,7 +30,7 @@ class TempFolder {
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& Path() const { return path_; }  // ends with "/"
+  const std::string& Path() const { return path_; }  // ends with the folder separator
 
  private:
   std::string path_;
@@ -96,7 +103,7 @@ class ForwardingFileSystem : public FileSystem {
   std::vector<std::string> ListFolder(const std::string& folder) override { return real_.ListFolder(folder); }
 
  private:
-  FileSystem& real_ = PosixFileSystem();
+  FileSystem& real_ = SystemFileSystem();
 };
 
 }  // namespace du::test

@@ -1,8 +1,14 @@
 #include "conversions/text_helpers.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <locale.h>
+#endif
 
+#include <array>
+#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -215,6 +221,16 @@ TEST(SeparatorOfFormattedDate, TakesPunctuationAfterTheFirstNumber) {
     }
 }
 
+#ifdef _WIN32
+// On Windows the separator is the one of the user's short date format, which the system
+// also gives on its own.
+TEST(SystemDateSeparator, IsTheOneOfTheUsersShortDateFormat) {
+    std::array<wchar_t, 8> separator{};
+    ASSERT_GT(GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDATE, separator.data(), 8), 0);
+    const wchar_t expected = separator[0] < 0x80 && std::ispunct(static_cast<int>(separator[0])) ? separator[0] : L'/';
+    EXPECT_EQ(static_cast<wchar_t>(du::SystemDateSeparator()), expected);
+}
+#else
 class ScopedLcAll {
 public:
     explicit ScopedLcAll(const char* value) {
@@ -250,5 +266,7 @@ TEST(SystemDateSeparator, ReadsTheEnvironmentLocale) {
     freelocale(probe);
     EXPECT_EQ(du::SystemDateSeparator(), '.');
 }
+
+#endif
 
 }  // namespace

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The Windows suite, under Wine: the cross-built unit and end-to-end tests; sample dossiers of
+# versions 0, 62, 120 and 150 updated by the Windows executable and by the Linux one, compared
+# byte for byte; and the progress window on a virtual display. One Wine server serves the run.
+#
+# usage: run_suite.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
+# The Wine prefix lives in WINDOWS_BUILD_DIR/wine, the work files in WINDOWS_BUILD_DIR/suite.
+# Exit status 77 (skipped) when Wine is missing.
+set -euo pipefail
+
+windows_build=$(realpath "$1")
+linux_build=$(realpath "$2")
+tests=$(dirname "$(realpath "${BASH_SOURCE[0]}")")/..
+wine=${WINE:-/usr/lib/wine/wine64}
+wineserver=${WINESERVER:-/usr/lib/wine/wineserver}
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+fail() {
+  echo "FAILED: $*"
+  for log in "$work/stderr" "$work/xvfb.log"; do
+    [[ ! -s $log ]] || { echo "--- $log"; cat "$log"; }
+  done
+  exit 1
+}
+[[ -x $wine && -x $wineserver ]] || skip "Wine is not installed (Debian: wine64)"
+
+work=$windows_build/suite
+rm -rf "$work"
+mkdir -p "$work"
+export WINEPREFIX=$windows_build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+# The Linux build's results must be those of the same locale.
+export LANG=C.UTF-8
+
+# A path as the Windows programs see it: Wine shows the root folder as drive Z:.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# The virtual display first, when there is one, so that every Wine process of the run draws
+# on the same desktop.
+source "$tests/x11/window_checks.sh"
+have_display=
+if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null && command -v xwd >/dev/null; then
+  start_virtual_display && have_display=yes
+fi
+[[ -n $have_display ]] || unset DISPLAY
+cleanup() {
+  [[ -z ${update_pid:-} ]] || kill "$update_pid" 2>/dev/null || true
+  "$wineserver" -k 2>/dev/null || true
+  [[ -z $xvfb_pid ]] || kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+started=$(date +%s)
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p
+[[ -f $WINEPREFIX/system.reg ]] || "$wine" wineboot --init >/dev/null 2>&1 || fail "Wine could not set up $WINEPREFIX"
+echo "Wine ready after $(( $(date +%s) - started )) s"
+
+# 1. The unit and end-to-end suites. The long runs stay out, as on Linux, and so do the two
+#    runs that stop the update at every operation of a dossier (minutes under Wine): what they
+#    check is the order of the run's own operations, the same on both systems;
+#    `make test-windows-crash` runs them under Wine.
+filter=${DU_WINDOWS_TEST_FILTER:--*Long.*:CrashRecovery.AFaultAtEveryMutation*:CrashRecovery.InterruptedFinish*}
+"$wine" "$windows_build/dossier_tests.exe" --gtest_filter="$filter" --gtest_brief=1 ||
+  fail "the cross-built tests failed under Wine"
+echo "unit and end-to-end tests passed under Wine after $(( $(date +%s) - started )) s"
+
+# 2. The same sample dossiers updated by both executables give the same files, byte for byte.
+for version in 0 62 120 150; do
+  base=$work/samples-$version
+  mkdir -p "$base/linux" "$base/windows"
+  "$linux_build/dossier-sample" --out "$base/linux" --version "$version" --trade-dossiers 2 --exercises 3 \
+    --records 40 --seed "$version" >/dev/null || fail "dossier-sample could not write version $version"
+  cp -a "$base/linux/." "$base/windows/"
+  "$linux_build/dossier-update" --no-window ABC "$base/linux/" >"$work/stdout" 2>"$work/stderr" ||
+    fail "the Linux update of version $version failed"
+  "$wine" "$windows_build/dossier-update.exe" --no-window "ABC $(windows_path "$base/windows/")" \
+    >"$work/stdout" 2>"$work/stderr" || fail "the Windows update of version $version failed"
+  diff -r "$base/linux" "$base/windows" >"$work/differences" ||
+    fail "version $version: the Windows update gave other files than the Linux one: $(cat "$work/differences")"
+  echo "version $version: $(find "$base/windows" -type f | wc -l) files identical to the Linux build's"
+done
+
+# 3. The progress window: found by its title, its client area 334x19, its label drawn; the
+#    close button does not stop the update.
+if [[ -z $have_display ]]; then
+  echo "SKIPPED: the window under Wine (needs Xvfb, xwininfo and xwd: Debian xvfb, x11-utils, x11-apps)"
+  exit 0
+fi
+if command -v magick >/dev/null; then im=(magick); elif command -v convert >/dev/null; then im=(convert)
+else
+  echo "SKIPPED: the window under Wine (needs ImageMagick: Debian imagemagick)"
+  exit 0
+fi
+mkdir -p "$work/window/S-VRN.ABC"
+head -c 141 /dev/zero >"$work/window/S-VRN.ABC/S-VRN_NM.ABC"
+DOSSIER_UPDATE_HOLD_WINDOW_MS=8000 "$wine" "$windows_build/dossier-update.exe" "ABC $(windows_path "$work/window/")" \
+  >"$work/stdout" 2>"$work/stderr" &
+update_pid=$!
+wait_for_window "$update_pid"
+[[ $width == 334 && $height == 19 ]] || fail "the window's client area is ${width}x${height}, not 334x19"
+if [[ -x $linux_build/send-window-close ]]; then
+  "$linux_build/send-window-close" dossier-update || fail "the close request could not be sent"
+  sleep 0.5
+  xwininfo -name dossier-update | grep -q 'Map State: IsViewable' || fail "the window went away when asked to close"
+fi
+check_window_look
+wait "$update_pid" && status=0 || status=$?
+update_pid=
+[[ $status == 0 ]] || fail "the update with its window ended with status $status"
+! grep -q 'Mise' "$work/stderr" || fail "the progress text went to standard error although the window was shown"
+stamp=$(od -An -tx1 -j139 -N2 "$work/window/S-VRN.ABC/S-VRN_NM.ABC" | tr -d ' ')
+[[ $stamp == ab00 ]] || fail "the header was not stamped 171 (bytes 139-140: $stamp)"
+echo "PASSED: the Windows suite under Wine in $(( $(date +%s) - started )) s; the window's screenshot is $work/window.png"

@@ -1,0 +1,192 @@
+// The Windows file system behind the seam: UTF-16 names, sharing that keeps other programs
+// from writing what the run holds, the lock of one run at a time, no reparse point followed,
+// the flush of everything a run wrote, and errors in the system's words.
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "records/errors.h"
+#include "records/file_system.h"
+#include "test_support.h"
+
+namespace du {
+namespace {
+
+using test::ByteString;
+using test::NativePath;
+using test::TempFolder;
+
+ConstByteSpan Bytes(const std::string& text) {
+  return ConstByteSpan(reinterpret_cast<const Byte*>(text.data()), text.size());
+}
+
+// Opens a file as another program would, asking for `access` and sharing everything.
+HANDLE OpenAsAnotherProgram(const std::string& path, DWORD access) {
+  return ::CreateFileW(NativePath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The message of the FileError that `action` throws, or "" when it throws none.
+template <typename Action>
+std::string FailureOf(Action action) {
+  try {
+    action();
+  } catch (const FileError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(WindowsFileSystem, NamesAreUtf8AndReachTheSystemAsUtf16) {
+  TempFolder temp;
+  FileSystem& fs = WindowsFileSystem();
+  // "CLIEN_55.été" and "C983_DOS.€œ": trade-dossier codes of Windows-1252 letters.
+  const std::string first = temp.Path() + "CLIEN_55.\xC3\xA9t\xC3\xA9";
+  const std::string second = temp.Path() + "C983_DOS.\xE2\x82\xAC\xC5\x93";
+  fs.Open(first, OpenMode::kReplace)->WriteAt(0, Bytes("records"));
+  EXPECT_TRUE(fs.Exists(first));
+  // The system sees the name as UTF-16, so another program finds the same file.
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(temp.Path()) / L"CLIEN_55.\u00E9t\u00E9"));
+
+  fs.Rename(first, second);
+  std::vector<std::string> names = fs.ListFolder(temp.Path());
+  EXPECT_EQ(names, std::vector<std::string>{"C983_DOS.\xE2\x82\xAC\xC5\x93"});
+  EXPECT_EQ(test::ReadFile(second), "records");
+  fs.Remove(second);
+  EXPECT_FALSE(fs.Exists(second));
+}
+
+TEST(WindowsFileSystem, RenameReplacesTheFileOfTheNewName) {
+  TempFolder temp;
+  FileSystem& fs = WindowsFileSystem();
+  test::WriteFile(temp.Path() + "OLD", "old bytes");
+  test::WriteFile(temp.Path() + "NEW", "new");
+  fs.Rename(temp.Path() + "NEW", temp.Path() + "OLD");
+  EXPECT_EQ(test::ReadFile(temp.Path() + "OLD"), "new");
+  EXPECT_FALSE(fs.Exists(temp.Path() + "NEW"));
+}
+
+// While the run holds a file, others may read it but not write it; a file someone else
+// is writing cannot be taken by the run.
+TEST(WindowsFileSystem, OtherProgramsCannotWriteWhatTheRunHolds) {
+  TempFolder temp;
+  FileSystem& fs = WindowsFileSystem();
+  const std::string path = temp.Path() + "S-VRN_NM.ABC";
+  test::WriteFile(path, "header");
+  for (const OpenMode mode : {OpenMode::kRead, OpenMode::kCreate}) {
+    const std::unique_ptr<File> held = fs.Open(path, mode);
+    const HANDLE writer = OpenAsAnotherProgram(path, GENERIC_WRITE);
+    const DWORD error = ::GetLastError();
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "opened for writing while the run holds the file";
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (writer != INVALID_HANDLE_VALUE) ::CloseHandle(writer);
+    const HANDLE reader = OpenAsAnotherProgram(path, GENERIC_READ);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE) << "a reader was kept out";
+    if (reader != INVALID_HANDLE_VALUE) ::CloseHandle(reader);
+  }
+
+  const HANDLE writer = OpenAsAnotherProgram(path, GENERIC_WRITE);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  const std::string message = FailureOf([&] { fs.Open(path, OpenMode::kCreate); });
+  ::CloseHandle(writer);
+  EXPECT_NE(message.find("cannot open '" + path + "'"), std::string::npos) << message;
+  EXPECT_NE(message.find("(error 32)"), std::string::npos) << message;  // ERROR_SHARING_VIOLATION
+}
+
+TEST(WindowsFileSystem, OneRunAtATimeHoldsTheLock) {
+  TempFolder temp;
+  FileSystem& fs = WindowsFileSystem();
+  const std::string path = temp.Path() + "S-VRN_NM.ABC";
+  test::WriteFile(path, ByteString(141, '\0'));
+  std::unique_ptr<File> first = fs.Open(path, OpenMode::kRead);
+  const std::unique_ptr<File> second = fs.Open(path, OpenMode::kRead);
+  EXPECT_TRUE(first->TryLockExclusive());
+  EXPECT_FALSE(second->TryLockExclusive());
+  // The lock keeps no one from the bytes: the holder and others read them.
+  std::array<Byte, 141> bytes{};
+  EXPECT_EQ(second->ReadAt(0, bytes), 141U);
+  first.reset();
+  EXPECT_TRUE(second->TryLockExclusive());
+}
+
+TEST(WindowsFileSystem, FoldersAndReparsePointsAreNotOpened) {
+  TempFolder temp;
+  FileSystem& fs = WindowsFileSystem();
+  const std::string folder = temp.Path() + "C995_CLI.001";
+  std::filesystem::create_directory(NativePath(folder));
+  for (const OpenMode mode : {OpenMode::kRead, OpenMode::kCreate, OpenMode::kReplace}) {
+    const std::string message = FailureOf([&] { fs.Open(folder, mode); });
+    EXPECT_NE(message.find("not a regular file (a folder)"), std::string::npos) << message;
+  }
+
+  const std::string target = temp.Path() + "elsewhere";
+  const std::string link = temp.Path() + "S-VRN_EX.ABC";
+  test::WriteFile(target, "someone else's file");
+  // Creating a link needs a right or the developer mode on Windows; Wine says it made one
+  // but shows nothing of that name.
+  const bool made = ::CreateSymbolicLinkW(NativePath(link).c_str(), NativePath(target).c_str(),
+                                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+  const DWORD attributes = ::GetFileAttributesW(NativePath(link).c_str());
+  if (!made || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    GTEST_SKIP() << "this system does not let the test create a symbolic link";
+  }
+  for (const OpenMode mode : {OpenMode::kRead, OpenMode::kCreate, OpenMode::kReplace}) {
+    const std::string message = FailureOf([&] { fs.Open(link, mode); });
+    EXPECT_NE(message.find("reparse point"), std::string::npos) << message;
+  }
+  EXPECT_EQ(test::ReadFile(target), "someone else's file") << "the file behind the link was changed";
+}
+
+TEST(WindowsFileSystem, ErrorsNameTheOperationTheFileAndTheSystemsReason) {
+  TempFolder temp;
+  FileSystem& fs = WindowsFileSystem();
+  const std::string missing = temp.Path() + "no folder\\S-VRN_NM.ABC";
+  const std::string message = FailureOf([&] { fs.Open(missing, OpenMode::kCreate); });
+  EXPECT_TRUE(message.starts_with("cannot open '" + missing + "': ")) << message;
+  EXPECT_NE(message.find("(error 3)"), std::string::npos) << message;  // ERROR_PATH_NOT_FOUND
+  EXPECT_GT(message.size(), ("cannot open '" + missing + "': (error 3)").size()) << "no words from the system";
+
+  const std::string rename = FailureOf([&] { fs.Rename(temp.Path() + "A", temp.Path() + "B"); });
+  EXPECT_TRUE(rename.starts_with("cannot rename '" + temp.Path() + "A' to '" + temp.Path() + "B': ")) << rename;
+  EXPECT_FALSE(fs.Exists(missing));
+  EXPECT_THROW(fs.ListFolder(temp.Path() + "no folder"), FileError);
+}
+
+// The commit's flush of everything reaches every file the run wrote: those still open
+// through the run's own handle (others may not open them for writing), those closed, and
+// those renamed since; removed ones are left out.
+TEST(WindowsFileSystem, FlushingEverythingReachesEveryFileTheRunWrote) {
+  TempFolder temp;
+  FileSystem& fs = WindowsFileSystem();
+  const std::unique_ptr<File> open = fs.Open(temp.Path() + "OPEN", OpenMode::kReplace);
+  open->WriteAt(0, Bytes("still open"));
+  fs.Open(temp.Path() + "CLOSED", OpenMode::kReplace)->WriteAt(0, Bytes("closed"));
+  fs.Open(temp.Path() + "MOVED.tmp", OpenMode::kReplace)->WriteAt(0, Bytes("moved"));
+  fs.Rename(temp.Path() + "MOVED.tmp", temp.Path() + "MOVED");
+  fs.Open(temp.Path() + "GONE", OpenMode::kReplace)->WriteAt(0, Bytes("gone"));
+  fs.Remove(temp.Path() + "GONE");
+  EXPECT_NO_THROW(fs.SyncAll(temp.Path()));
+  EXPECT_EQ(test::ReadFile(temp.Path() + "MOVED"), "moved");
+}
+
+TEST(WindowsFileSystem, ReplacingEmptiesTheFileCreatingKeepsIt) {
+  TempFolder temp;
+  FileSystem& fs = WindowsFileSystem();
+  const std::string path = temp.Path() + "LGFCT_17.001";
+  test::WriteFile(path, "twelve bytes");
+  EXPECT_EQ(fs.Open(path, OpenMode::kCreate)->Length(), 12U);
+  EXPECT_EQ(fs.Open(path, OpenMode::kReplace)->Length(), 0U);
+  std::array<Byte, 4> bytes{};
+  EXPECT_EQ(fs.Open(path, OpenMode::kRead)->ReadAt(0, bytes), 0U);
+}
+
+}  // namespace
+}  // namespace du
+
+#endif

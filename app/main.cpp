@@ -1,6 +1,6 @@
-// dossier-update: brings the data files of one accounting dossier to the release 17.1
-// layouts. Usage: dossier-update [--no-window] CODE BASEFOLDER  (or 'CODE BASEFOLDER' as one
-// argument).
+// dossier-update: brings the data files of one accounting dossier, or of every dossier of a
+// base folder, to the release 17.1 layouts. Usage: dossier-update --help.
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/messages.h"
 #include "app/migration.h"
+#include "app/outcome_line.h"
 #include "app/program_options.h"
 #include "app/terminal_progress.h"
 #include "conversions/text_helpers.h"
@@ -20,17 +22,6 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: dossier-update [--no-window] CODE BASEFOLDER\n"
-    "  Brings the data files of dossier CODE, kept in BASEFOLDER/S-VRN.CODE/, to the\n"
-    "  release 17.1 layouts. BASEFOLDER is used exactly as given and should end with '/'.\n"
-    "  The whole command line may also be given as one argument: 'CODE BASEFOLDER'.\n"
-    "  While it works, a small window shows what it does; without a display, or with\n"
-    "  --no-window, that text goes to standard error instead.\n"
-    "  --no-window  no window, even on a desktop\n"
-    "  --help       show this text\n"
-    "  --version    show the release the files are brought to\n";
-
 // The window on a desktop, otherwise the terminal.
 std::unique_ptr<du::Progress> OpenProgressDisplay([[maybe_unused]] bool windowWanted) {
 #ifdef DU_WITH_WINDOW
@@ -41,31 +32,43 @@ std::unique_ptr<du::Progress> OpenProgressDisplay([[maybe_unused]] bool windowWa
   return std::make_unique<du::TerminalProgress>();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const du::ProgramOptions options = du::ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (options.help) {
-    std::cout << kUsage;
-    return 0;
-  }
-  if (options.version) {
-    std::cout << "dossier-update " << du::kProgramVersion << '\n';
-    return 0;
-  }
-
+int UpdateOneDossier(const du::ProgramOptions& options) {
+  const du::DossierLocation location = du::ParseCommandLine(du::JoinArguments(options.dossierArguments));
   const std::unique_ptr<du::Progress> progress = OpenProgressDisplay(options.showWindow);
   try {
+    const auto start = std::chrono::steady_clock::now();
     progress->ShowText(du::ProgressText());
-    const du::DossierLocation location = du::ParseCommandLine(du::JoinArguments(options.dossierArguments));
     du::Dossier dossier(du::PosixFileSystem(), *progress);
     dossier.code = location.code;
     dossier.folder = location.folder;
     dossier.dateSeparator = du::SystemDateSeparator();
-    du::RunMigration(dossier);
+    const du::RunReport report = du::RunMigration(dossier);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    if (!options.quiet) std::cout << du::OutcomeLine(location.code, report, seconds.count()) << '\n';
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "dossier-update: " << error.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  du::InitMessages(argc > 0 ? argv[0] : nullptr);
+  try {
+    const du::ProgramOptions options = du::ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (options.help) {
+      std::cout << du::UsageText();
+      return 0;
+    }
+    if (options.version) {
+      std::cout << "dossier-update " << du::kProgramVersion << '\n';
+      return 0;
+    }
+    return UpdateOneDossier(options);
+  } catch (const du::UsageError& error) {
+    std::cerr << "dossier-update: " << error.what() << "\n\n" << du::UsageText();
     return 1;
   }
 }

@@ -13,6 +13,17 @@
 namespace du::test {
 namespace {
 
+// Runs `parse` and expects a UsageError whose message holds `message`.
+template <typename Parse>
+void ExpectUsageError(Parse parse, const std::string& message) {
+  try {
+    parse();
+    ADD_FAILURE() << "accepted";
+  } catch (const UsageError& error) {
+    EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+  }
+}
+
 TEST(ProgramOptions, OptionsStandBeforeTheDossierWords) {
   struct Case {
     std::vector<std::string> arguments;
@@ -84,12 +95,7 @@ TEST(ProgramOptions, ArgumentsThatCannotRunAreUsageErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(JoinArguments(c.arguments));
-    try {
-      ParseProgramOptions(c.arguments);
-      ADD_FAILURE() << "accepted";
-    } catch (const UsageError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
-    }
+    ExpectUsageError([&] { ParseProgramOptions(c.arguments); }, c.message);
   }
 }
 
@@ -129,12 +135,7 @@ TEST(CommandLine, ACodeOfOtherThanThreeCharactersOrNoBaseFolderIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    try {
-      ParseCommandLine(c.text);
-      ADD_FAILURE() << "accepted";
-    } catch (const UsageError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
-    }
+    ExpectUsageError([&] { ParseCommandLine(c.text); }, c.message);
   }
 }
 

@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
       std::cout << "dossier-update " << du::kProgramVersion << '\n';
       return 0;
     }
+    if (options.backupFolder) throw du::UsageError("--backup is not available in this build yet");
     return options.allBaseFolder ? UpdateEveryDossier(options) : UpdateOneDossier(options);
   } catch (const du::UsageError& error) {
     std::cerr << "dossier-update: " << error.what() << "\n\n" << du::UsageText();

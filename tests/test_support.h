@@ -104,6 +104,7 @@ class ForwardingFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override { return real_.Open(path, mode); }
   bool Exists(const std::string& path) override { return real_.Exists(path); }
+  std::optional<FileStatus> Status(const std::string& path) override { return real_.Status(path); }
   void Remove(const std::string& path) override { real_.Remove(path); }
   void Rename(const std::string& from, const std::string& to) override { real_.Rename(from, to); }
   void CopyPermissions(const std::string& from, const std::string& to) override { real_.CopyPermissions(from, to); }

@@ -8,11 +8,11 @@ DEMO_DIR ?= demo
         test-windows-if-available package package-windows
 
 build:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDU_WERROR=ON >/dev/null
 	cmake --build build -j $(JOBS)
 
 build-asan:
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDU_SANITIZE=ON >/dev/null
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDU_SANITIZE=ON -DDU_WERROR=ON >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
 # The benchmarks, in their own build folder so that `make build` and `make test` never build
@@ -21,7 +21,7 @@ build-asan:
 # passes options to dossier-bench, e.g. BENCH_ARGS="--sizes 100 --runs 3".
 BENCH_ARGS ?=
 build-bench:
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDU_BENCH=ON -DDU_TESTS=OFF >/dev/null
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDU_BENCH=ON -DDU_TESTS=OFF -DDU_WERROR=ON >/dev/null
 	cmake --build build-bench -j $(JOBS) --target dossier-bench dossier-bench-records
 
 bench: build-bench
@@ -43,7 +43,7 @@ test: build build-asan
 WINDOWS_CXX ?= x86_64-w64-mingw32-g++-posix
 WINE ?= /usr/lib/wine/wine64
 windows:
-	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release -DDU_WERROR=ON >/dev/null
 	cmake --build build-windows -j $(JOBS) --target dossier-update dossier-sample
 
 # The cross-built tests under Wine, the byte-for-byte comparison with the Linux build, and the

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "app/messages.h"
+#include "app/program_options.h"
+
 namespace du {
 namespace {
 
@@ -36,34 +39,51 @@ std::string JoinArguments(const std::vector<std::string>& arguments) {
 }
 
 DossierLocation ParseCommandLine(std::string_view text, char folderSeparator) {
+  const std::size_t codeEnd = OffsetOfCharacter(text, 3);
+  const std::string_view code = text.substr(0, codeEnd);
+  const bool threeCharacters = OffsetOfCharacter(code, 2) < code.size() && code.find(' ') == std::string_view::npos;
+  if (!threeCharacters || (codeEnd < text.size() && text[codeEnd] != ' ')) {
+    throw UsageError(Substitute(Tr("the dossier code must be exactly three characters, not '{1}'"),
+                                {text.substr(0, text.find(' '))}));
+  }
+  if (codeEnd + 1 >= text.size()) {
+    throw UsageError(Substitute(Tr("no base folder given after the dossier code '{1}'"), {code}));
+  }
+  return LocateDossier(std::string(code), std::string(text.substr(codeEnd + 1)), folderSeparator);
+}
+
+DossierLocation LocateDossier(std::string code, std::string baseFolder, char folderSeparator) {
   DossierLocation location;
-  location.code = std::string(text.substr(0, OffsetOfCharacter(text, 3)));
-  location.baseFolder = std::string(text.substr(OffsetOfCharacter(text, 4)));
+  location.code = std::move(code);
+  location.baseFolder = std::move(baseFolder);
+  if (!location.baseFolder.empty() && kFolderSeparators.find(location.baseFolder.back()) == std::string_view::npos) {
+    location.baseFolder += folderSeparator;
+  }
   location.folder = location.baseFolder + "S-VRN." + location.code + folderSeparator;
   return location;
 }
 
-std::string_view TextAfterProgramName(std::string_view commandLine) {
+std::string RawDossierText(std::string_view commandLine, std::size_t optionWords) {
+  constexpr std::string_view kBlanks = " \t";
   std::size_t at = 0;
+  // The program's name: quoted as a whole, or up to the first blank.
   if (commandLine.starts_with('"')) {
     const std::size_t closing = commandLine.find('"', 1);
     at = closing == std::string_view::npos ? commandLine.size() : closing + 1;
   }
-  at = std::min(commandLine.find_first_of(" \t", at), commandLine.size());
-  at = std::min(commandLine.find_first_not_of(" \t", at), commandLine.size());
-  return commandLine.substr(at);
-}
-
-RawCommandLine SplitRawCommandLine(std::string_view text) {
-  RawCommandLine split;
-  while (text.starts_with("--")) {
-    const std::size_t end = std::min(text.find(' '), text.size());
-    split.options.emplace_back(text.substr(0, end));
-    text.remove_prefix(std::min(text.find_first_not_of(' ', end), text.size()));
+  at = std::min(commandLine.find_first_of(kBlanks, at), commandLine.size());
+  // Each option word, up to a blank outside double quotes.
+  for (std::size_t word = 0; word < optionWords; ++word) {
+    at = std::min(commandLine.find_first_not_of(kBlanks, at), commandLine.size());
+    bool quoted = false;
+    while (at < commandLine.size() && (quoted || kBlanks.find(commandLine[at]) == std::string_view::npos)) {
+      if (commandLine[at] == '"') quoted = !quoted;
+      ++at;
+    }
   }
+  std::string_view text = commandLine.substr(std::min(commandLine.find_first_not_of(kBlanks, at), commandLine.size()));
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-  split.dossierText = std::string(text);
-  return split;
+  return std::string(text);
 }
 
 }  // namespace du

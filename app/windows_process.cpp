@@ -1,20 +1,31 @@
 #include "app/windows_process.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <iostream>
 #include <streambuf>
 
 #include "app/command_line.h"
+#include "app/program_options.h"
 #include "records/windows_text.h"
 
 namespace du {
 
 std::vector<std::string> WindowsProgramArguments() {
-  const std::string commandLine = Utf8Text(::GetCommandLineW());
-  RawCommandLine split = SplitRawCommandLine(TextAfterProgramName(commandLine));
-  std::vector<std::string> arguments = std::move(split.options);
-  if (!split.dossierText.empty()) arguments.push_back(std::move(split.dossierText));
+  // The options as Windows splits any command line; then the dossier's words as the host
+  // application wrote them, which may hold spaces without quotes.
+  const wchar_t* commandLine = ::GetCommandLineW();
+  int count = 0;
+  wchar_t** words = ::CommandLineToArgvW(commandLine, &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count && words != nullptr; ++i) arguments.push_back(Utf8Text(words[i]));
+  if (words != nullptr) ::LocalFree(words);
+  const ProgramOptions options = ParseProgramOptions(arguments);
+  if (options.help || options.version || options.dossierArguments.empty()) return arguments;
+  const std::size_t optionWords = arguments.size() - options.dossierArguments.size();
+  arguments.resize(optionWords);
+  arguments.push_back(RawDossierText(Utf8Text(commandLine), optionWords));
   return arguments;
 }
 

@@ -11,8 +11,9 @@
 
 namespace du {
 
-// The program's arguments from the process's raw command line (GetCommandLineW): the
-// leading options, then the dossier's command-line text as one argument when there is one.
+// The program's arguments from the process's command line (GetCommandLineW): the options as
+// Windows splits them, then the dossier's command-line text, taken raw, as one argument when
+// there is one. Throws UsageError as ParseProgramOptions does.
 std::vector<std::string> WindowsProgramArguments();
 
 // The executable is a desktop program: started by the host application it has no console

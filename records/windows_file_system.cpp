@@ -43,6 +43,32 @@ bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == E
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 constexpr DWORD kLockOffsetLow = 0xFFFFFFF0;
 
+// What the system tells of an open file, in the seam's terms. Windows counts time in 100
+// nanoseconds since 1601.
+FileStatus StatusOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000;
+  FileStatus status;
+  status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? FileStatus::Kind::kSymbolicLink
+                : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? FileStatus::Kind::kFolder
+                                                                             : FileStatus::Kind::kRegular;
+  status.length = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  const auto ticks = static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                               info.ftLastWriteTime.dwLowDateTime);
+  status.modified = (ticks - kTicksFrom1601To1970) * 100;
+  status.device = info.dwVolumeSerialNumber;
+  status.fileNumber = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return status;
+}
+
+// Why a name that is not a regular file cannot be opened, in the user's terms.
+const char* WhatItIs(FileStatus::Kind kind) {
+  switch (kind) {
+    case FileStatus::Kind::kSymbolicLink: return "it is a link (a reparse point), which the update never follows";
+    case FileStatus::Kind::kFolder: return "it is a folder, not a regular file";
+    default: return "it is a device or a pipe, not a regular file";
+  }
+}
+
 // Reads and writes go in pieces the system's 32-bit lengths can carry.
 constexpr std::size_t kLargestPiece = std::size_t{1} << 30;
 
@@ -159,6 +185,12 @@ class WindowsFile final : public File {
 
   const std::string& Path() const override { return path_; }
 
+  FileStatus Status() override {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle_, &info)) Fail("read the status of", path_);
+    return StatusOf(info);
+  }
+
   // Flushes the file's data, whichever handle of this process wrote it.
   void Flush() {
     if (!::FlushFileBuffers(handle_)) Fail("flush", path_);
@@ -197,13 +229,11 @@ void WrittenFiles::FlushAll() {
 
 // Ends the run unless an open handle is one of a plain file, which the update may work on.
 void CheckRegularFile(HANDLE handle, const std::string& path) {
-  if (::GetFileType(handle) != FILE_TYPE_DISK) throw FileError("open", path, "not a regular file (a device or a pipe)");
+  if (::GetFileType(handle) != FILE_TYPE_DISK) throw FileError("open", path, WhatItIs(FileStatus::Kind::kOther));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle, &info)) Fail("read the kind of", path);
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    throw FileError("open", path, "not a regular file (a link or another reparse point, which the update does not follow)");
-  }
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) throw FileError("open", path, "not a regular file (a folder)");
+  const FileStatus::Kind kind = StatusOf(info).kind;
+  if (kind != FileStatus::Kind::kRegular) throw FileError("open", path, WhatItIs(kind));
 }
 
 class Windows final : public FileSystem {
@@ -223,7 +253,7 @@ class Windows final : public FileSystem {
       // A folder cannot be opened as a file: say so rather than "access denied".
       const DWORD attributes = ::GetFileAttributesW(wide.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        throw FileError("open", path, "not a regular file (a folder)");
+        throw FileError("open", path, WhatItIs(FileStatus::Kind::kFolder));
       }
       Fail("open", path, error);
     }
@@ -242,6 +272,27 @@ class Windows final : public FileSystem {
     const DWORD error = ::GetLastError();
     if (IsMissing(error)) return false;
     Fail("look for", path, error);
+  }
+
+  std::optional<FileStatus> Status(const std::string& path) override {
+    const std::wstring wide = WidePath(path, "look at");
+    // No access to the data: only what the name holds, the name itself when it is a link.
+    const HANDLE handle = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (IsMissing(error)) return std::nullopt;
+      Fail("look at", path, error);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL read = ::GetFileInformationByHandle(handle, &info);
+    const DWORD error = ::GetLastError();
+    const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
+    ::CloseHandle(handle);
+    if (!read) Fail("look at", path, error);
+    FileStatus status = StatusOf(info);
+    if (!disk) status.kind = FileStatus::Kind::kOther;
+    return status;
   }
 
   void Remove(const std::string& path) override {

@@ -282,11 +282,7 @@ TEST(EndToEnd, AFileNameTakenByAFolderEndsTheRunNamingItAndTheHeaderKeepsItsVers
 
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.errorOutput.find(c.blocked), std::string::npos) << run.errorOutput;
-#ifdef _WIN32
-    EXPECT_NE(run.errorOutput.find("not a regular file (a folder)"), std::string::npos) << run.errorOutput;
-#else
-    EXPECT_NE(run.errorOutput.find("Is a directory"), std::string::npos) << run.errorOutput;
-#endif
+    EXPECT_NE(run.errorOutput.find("it is a folder"), std::string::npos) << run.errorOutput;
     EXPECT_EQ(dossier.Read("S-VRN_NM.ABC"), header);
   }
 }

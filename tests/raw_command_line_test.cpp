@@ -1,56 +1,42 @@
-// The command line as Windows hands it over: the raw text after the program's name, its
-// leading options, one pair of enclosing quotes, and the dossier folder built with "\".
+// The command line as Windows hands it over: the dossier's text is the raw text after the
+// program's name and the option words, without one pair of enclosing quotes, and the dossier
+// folder is built with "\".
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "app/command_line.h"
 
 namespace du {
 namespace {
 
-TEST(RawCommandLine, TheProgramNameEndsAsWindowsReadsIt) {
+TEST(RawCommandLine, TheDossierTextIsWhatFollowsTheNameAndTheOptions) {
   struct Case {
-    std::string commandLine, after;
-  };
-  const Case cases[] = {
-      {R"(dossier-update.exe ABC C:\Compta\)", R"(ABC C:\Compta\)"},
-      {R"("C:\Program Files\Compta\dossier-update.exe" ABC C:\Program Files\Compta\)", R"(ABC C:\Program Files\Compta\)"},
-      {"dossier-update.exe \t  ABC C:\\D\\", "ABC C:\\D\\"},
-      {R"("C:\a b\dossier-update.exe")", ""},
-      {"dossier-update.exe", ""},
-      {R"("unclosed quote ABC)", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(TextAfterProgramName(c.commandLine), c.after) << c.commandLine;
-}
-
-TEST(RawCommandLine, LeadingOptionsAndOneEnclosingPairOfQuotesComeOff) {
-  struct Case {
-    std::string text;
-    std::vector<std::string> options;
+    std::string commandLine;
+    std::size_t optionWords;
     std::string dossierText;
   };
   const Case cases[] = {
       // The host's own form: unquoted, spaces inside the base folder, "\" at the end.
-      {R"(ABC C:\Program Files\Compta\)", {}, R"(ABC C:\Program Files\Compta\)"},
-      {R"(--no-window "ABC C:\Compta\")", {"--no-window"}, R"(ABC C:\Compta\)"},
-      {R"(--no-window  --check ABC C:\a b\)", {"--no-window", "--check"}, R"(ABC C:\a b\)"},
-      {R"("ABC C:\Compta\")", {}, R"(ABC C:\Compta\)"},
+      {R"(dossier-update.exe ABC C:\Program Files\Compta\)", 0, R"(ABC C:\Program Files\Compta\)"},
+      {R"("C:\Program Files\Compta\dossier-update.exe" ABC C:\Program Files\Compta\)", 0,
+       R"(ABC C:\Program Files\Compta\)"},
+      {"dossier-update.exe \t  ABC C:\\D\\", 0, "ABC C:\\D\\"},
+      {R"(dossier-update.exe --no-window "ABC C:\Compta\")", 1, R"(ABC C:\Compta\)"},
+      {R"(dossier-update.exe --no-window  --quiet ABC C:\a b\)", 2, R"(ABC C:\a b\)"},
+      // An option's value may be quoted, spaces and all.
+      {R"(dossier-update.exe --backup "C:\My Backups\" ABC C:\a b\)", 2, R"(ABC C:\a b\)"},
+      {R"(dossier-update.exe --backup="C:\My Backups\" ABC C:\D\)", 1, R"(ABC C:\D\)"},
+      {R"(dossier-update.exe "ABC C:\Compta\")", 0, R"(ABC C:\Compta\)"},
       // Only a pair that encloses all the rest comes off, and only one.
-      {R"(ABC "C:\a b\")", {}, R"(ABC "C:\a b\")"},
-      {R"(""ABC C:\D\"")", {}, R"("ABC C:\D\")"},
-      {R"(")", {}, R"(")"},
-      // Options are leading words only.
-      {R"(ABC C:\--no-window\)", {}, R"(ABC C:\--no-window\)"},
-      {"--help", {"--help"}, ""},
-      {"", {}, ""},
+      {R"(dossier-update.exe ABC "C:\a b\")", 0, R"(ABC "C:\a b\")"},
+      {R"(dossier-update.exe ""ABC C:\D\"")", 0, R"("ABC C:\D\")"},
+      {R"(dossier-update.exe ")", 0, R"(")"},
+      {R"("C:\a b\dossier-update.exe")", 0, ""},
+      {"dossier-update.exe", 0, ""},
+      {R"("unclosed quote ABC)", 0, ""},
   };
-  for (const Case& c : cases) {
-    const RawCommandLine split = SplitRawCommandLine(c.text);
-    EXPECT_EQ(split.options, c.options) << c.text;
-    EXPECT_EQ(split.dossierText, c.dossierText) << c.text;
-  }
+  for (const Case& c : cases) EXPECT_EQ(RawDossierText(c.commandLine, c.optionWords), c.dossierText) << c.commandLine;
 }
 
 TEST(RawCommandLine, TheDossierFolderEndsWithABackslashOnWindows) {
@@ -58,6 +44,8 @@ TEST(RawCommandLine, TheDossierFolderEndsWithABackslashOnWindows) {
   EXPECT_EQ(location.code, "ABC");
   EXPECT_EQ(location.baseFolder, R"(C:\Program Files\Compta\)");
   EXPECT_EQ(location.folder, R"(C:\Program Files\Compta\S-VRN.ABC\)");
+  // A base folder without its final separator gets the system's.
+  EXPECT_EQ(ParseCommandLine(R"(ABC C:\Compta)", '\\').folder, R"(C:\Compta\S-VRN.ABC\)");
 }
 
 }  // namespace

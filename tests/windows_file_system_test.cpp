@@ -62,6 +62,24 @@ TEST(WindowsFileSystem, NamesAreUtf8AndReachTheSystemAsUtf16) {
   EXPECT_FALSE(fs.Exists(second));
 }
 
+// What a name holds, without following it, and the identity of a file: the same through its
+// name and through an open handle, another for another file.
+TEST(WindowsFileSystem, StatusTellsTheKindLengthAndIdentity) {
+  TempFolder temp;
+  FileSystem& fs = WindowsFileSystem();
+  EXPECT_EQ(fs.Status(temp.Path() + "MISSING"), std::nullopt);
+  std::filesystem::create_directory(NativePath(temp.Path() + "FOLDER"));
+  EXPECT_EQ(fs.Status(temp.Path() + "FOLDER")->kind, FileStatus::Kind::kFolder);
+  test::WriteFile(temp.Path() + "A", "twelve bytes");
+  test::WriteFile(temp.Path() + "B", "other");
+  const std::optional<FileStatus> a = fs.Status(temp.Path() + "A");
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(a->kind, FileStatus::Kind::kRegular);
+  EXPECT_EQ(a->length, 12U);
+  EXPECT_EQ(fs.Open(temp.Path() + "A", OpenMode::kRead)->Status(), *a);
+  EXPECT_NE(fs.Status(temp.Path() + "B")->fileNumber, a->fileNumber);
+}
+
 TEST(WindowsFileSystem, RenameReplacesTheFileOfTheNewName) {
   TempFolder temp;
   FileSystem& fs = WindowsFileSystem();
@@ -122,7 +140,7 @@ TEST(WindowsFileSystem, FoldersAndReparsePointsAreNotOpened) {
   std::filesystem::create_directory(NativePath(folder));
   for (const OpenMode mode : {OpenMode::kRead, OpenMode::kCreate, OpenMode::kReplace}) {
     const std::string message = FailureOf([&] { fs.Open(folder, mode); });
-    EXPECT_NE(message.find("not a regular file (a folder)"), std::string::npos) << message;
+    EXPECT_NE(message.find("it is a folder"), std::string::npos) << message;
   }
 
   const std::string target = temp.Path() + "elsewhere";

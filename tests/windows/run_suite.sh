@@ -51,7 +51,7 @@ trap cleanup EXIT
 
 started=$(date +%s)
 mkdir -p "$WINEPREFIX"
-"$wineserver" -p
+"$wineserver" -p 2>/dev/null || true  # a server already running for the prefix serves as well
 [[ -f $WINEPREFIX/system.reg ]] || "$wine" wineboot --init >/dev/null 2>&1 || fail "Wine could not set up $WINEPREFIX"
 echo "Wine ready after $(( $(date +%s) - started )) s"
 

@@ -56,7 +56,8 @@ DossierLocation LocateDossier(std::string code, std::string baseFolder, char fol
   DossierLocation location;
   location.code = std::move(code);
   location.baseFolder = std::move(baseFolder);
-  if (!location.baseFolder.empty() && kFolderSeparators.find(location.baseFolder.back()) == std::string_view::npos) {
+  // "/" ends a folder everywhere; on Windows "\" does too.
+  if (!location.baseFolder.empty() && location.baseFolder.back() != '/' && location.baseFolder.back() != folderSeparator) {
     location.baseFolder += folderSeparator;
   }
   location.folder = location.baseFolder + "S-VRN." + location.code + folderSeparator;

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     dossier.code = location.code;
     dossier.folder = location.folder;
     dossier.dateSeparator = du::SystemDateSeparator();
-    du::RunMigration(dossier);
+    du::RunMigration(dossier, du::CopyThreadsOfThisMachine());
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "dossier-update: " << error.what() << '\n';

@@ -21,6 +21,12 @@ enum class RunOutcome {
 };
 
 // Runs the update of the dossier whose `code` and `folder` are set. Every failure throws.
-RunOutcome RunMigration(Dossier& dossier);
+// `copyThreads`: how many of the copies still pending at the commit may be made at once;
+// more than one only when the files of `dossier.fs` may be used from several threads at
+// once (those of the POSIX file system may).
+RunOutcome RunMigration(Dossier& dossier, unsigned copyThreads = 1);
+
+// The threads worth giving the copies of the commit on this machine: one per core, at most four.
+unsigned CopyThreadsOfThisMachine();
 
 }  // namespace du

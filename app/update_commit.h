@@ -5,7 +5,7 @@
 
 #include "records/commit_journal.h"
 #include "records/dossier.h"
-#include "records/overlay_file_system.h"
+#include "records/copy_scheduler.h"
 #include "records/record_file.h"
 
 namespace du {
@@ -19,7 +19,7 @@ CommitJournal StartCommitJournal(Dossier& dossier);
 
 // Flushes what the stages wrote, writes the journal, applies it, stamps the header through
 // `header` (open and locked by the driver) and removes the journal.
-void CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header);
+void CommitUpdate(Dossier& dossier, CopyScheduler& copies, CommitJournal journal, RecordFile& header);
 
 // When the dossier holds the journal of an interrupted commit, finishes that commit and
 // returns true: the update is then complete. A journal that cannot be read, or that was

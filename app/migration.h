@@ -2,9 +2,11 @@
 // version is below, in order, and stamps version 171.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "app/update_commit.h"
 #include "records/dossier.h"
 
 namespace du {
@@ -18,13 +20,27 @@ std::string ProgressText();
 enum class RunOutcome {
   kAlreadyCurrent,  // the dossier was above 170: nothing was touched
   kUpdated,         // every stage ran and the header now says 171
+  kCreated,         // there was no header (or an empty one): the folder became a new dossier
+  kFinished,        // an interrupted update was finished from its commit journal
 };
+
+// What a run did to its dossier.
+struct RunReport {
+  RunOutcome outcome = RunOutcome::kAlreadyCurrent;
+  std::int16_t versionBefore = 0;  // the data version read at start-up
+  std::int16_t versionAfter = 0;   // the data version the header says at the end
+  CommitCounts counts;             // the files the commit put in place and removed
+};
+
+// Called once the run holds the dossier's lock and knows it will change it, before anything
+// changes: `versionBefore` is the version read at start-up. A throw ends the run unchanged.
+using BeforeChange = std::function<void(std::int16_t versionBefore)>;
 
 // Runs the update of the dossier whose `code` and `folder` are set. Every failure throws.
 // `copyThreads`: how many of the copies still pending at the commit may be made at once;
 // more than one only when the files of `dossier.fs` may be used from several threads at
 // once (those of the POSIX file system may).
-RunOutcome RunMigration(Dossier& dossier, unsigned copyThreads = 1);
+RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange = {}, unsigned copyThreads = 1);
 
 // The threads worth giving the copies of the commit on this machine: one per core, at most four.
 unsigned CopyThreadsOfThisMachine();

@@ -143,6 +143,11 @@ std::unique_ptr<File> CopyScheduler::Open(const std::string& path, OpenMode mode
   return overlay_.Open(path, mode);
 }
 
+std::optional<FileStatus> CopyScheduler::Status(const std::string& path) {
+  Make(path);  // the status tells the length: the file must hold its records
+  return overlay_.Status(path);
+}
+
 void CopyScheduler::Remove(const std::string& path) {
   // A copy not made yet is never made: its shadow file is still empty.
   Drop(path);

@@ -49,6 +49,7 @@ class CopyScheduler final : public FileSystem {
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   bool Exists(const std::string& path) override { return overlay_.Exists(path); }
+  std::optional<FileStatus> Status(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
   void CopyPermissions(const std::string& from, const std::string& to) override { overlay_.CopyPermissions(from, to); }

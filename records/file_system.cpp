@@ -9,8 +9,4 @@ void FileSystem::SyncAll(const std::string& folder) {
   throw FileError("flush the file system of", folder, "not supported by this file system");
 }
 
-std::optional<std::int64_t> FileSystem::DeferRecordCopy(const RecordCopy& /*copy*/, const RecordMapper& /*map*/) {
-  return std::nullopt;
-}
-
 }  // namespace du

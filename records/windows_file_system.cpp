@@ -238,8 +238,6 @@ void CheckRegularFile(HANDLE handle, const std::string& path) {
 
 class Windows final : public FileSystem {
  public:
-  bool AllowsThreads() const override { return true; }  // its one state is guarded
-
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
     const std::wstring wide = WidePath(path, "open");
     const bool forWriting = mode != OpenMode::kRead;

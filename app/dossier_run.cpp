@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "app/backup.h"
+
 namespace du {
 
 void UpdateDossier(FileSystem& fs, Progress& progress, const DossierLocation& location,
@@ -13,6 +15,7 @@ void UpdateDossier(FileSystem& fs, Progress& progress, const DossierLocation& lo
   dossier.dateSeparator = options.dateSeparator;
   run.report = RunMigration(dossier, [&](std::int16_t versionBefore) {
     run.versionSeen = versionBefore;
+    if (options.backupFolder) BackUpDossier(fs, dossier.folder, dossier.code, versionBefore, *options.backupFolder);
   });
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
   run.seconds = seconds.count();

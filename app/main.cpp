@@ -1,7 +1,9 @@
 // dossier-update: brings the data files of one accounting dossier, or of every dossier of a
 // base folder, to the release 17.1 layouts. Usage: dossier-update --help.
+#ifndef _WIN32
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <algorithm>
@@ -68,10 +70,14 @@ int UpdateOneDossier(const du::ProgramOptions& options) {
 
 // The terminal's width in characters, when standard output is a terminal.
 std::optional<std::size_t> TerminalWidth() {
+#ifdef _WIN32
+  return std::nullopt;
+#else
   if (::isatty(STDOUT_FILENO) != 1) return std::nullopt;
   struct winsize size {};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return 80;
+#endif
 }
 
 // Writes the report beside its final name, then renames it there: a reader never sees half.
@@ -127,7 +133,6 @@ int main(int argc, char** argv) {
       std::cout << "dossier-update " << du::kProgramVersion << '\n';
       return 0;
     }
-    if (options.backupFolder) throw du::UsageError("--backup is not available in this build yet");
     return options.allBaseFolder ? UpdateEveryDossier(options) : UpdateOneDossier(options);
   } catch (const du::UsageError& error) {
     std::cerr << "dossier-update: " << error.what() << "\n\n" << du::UsageText();

@@ -207,4 +207,19 @@ std::vector<std::string> FaultInjectingFileSystem::ListFolder(const std::string&
   return base_.ListFolder(folder);
 }
 
+void FaultInjectingFileSystem::MakeFolder(const std::string& path) {
+  CheckAlive();
+  base_.MakeFolder(path);
+}
+
+void FaultInjectingFileSystem::RemoveFolder(const std::string& path) {
+  CheckAlive();
+  base_.RemoveFolder(path);
+}
+
+std::uint64_t FaultInjectingFileSystem::FreeSpace(const std::string& folder) {
+  CheckAlive();
+  return base_.FreeSpace(folder);
+}
+
 }  // namespace du::test

@@ -60,6 +60,11 @@ class FaultInjectingFileSystem final : public FileSystem {
   void SyncFolder(const std::string& folder) override;
   void SyncAll(const std::string& folder) override;
   std::vector<std::string> ListFolder(const std::string& folder) override;
+  // Forwarded, and never faulted: the tests fault the writes of the files inside. No blocks
+  // are shared, so that every copy is written through this file system.
+  void MakeFolder(const std::string& path) override;
+  void RemoveFolder(const std::string& path) override;
+  std::uint64_t FreeSpace(const std::string& folder) override;
 
  private:
   friend class FaultInjectingFile;

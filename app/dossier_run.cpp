@@ -11,8 +11,9 @@ void UpdateDossier(FileSystem& fs, Progress& progress, const DossierLocation& lo
   dossier.code = location.code;
   dossier.folder = location.folder;
   dossier.dateSeparator = options.dateSeparator;
-  run.report = RunMigration(
-      dossier, [&](std::int16_t versionBefore) { run.versionSeen = versionBefore; }, options.copyThreads);
+  RunSettings settings;
+  settings.copyThreads = options.copyThreads;
+  run.report = RunMigration(dossier, [&](std::int16_t versionBefore) { run.versionSeen = versionBefore; }, settings);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
   run.seconds = seconds.count();
 }

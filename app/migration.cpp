@@ -122,7 +122,19 @@ std::string ProgressText() {
 
 unsigned CopyThreadsOfThisMachine() { return std::clamp(std::thread::hardware_concurrency(), 1U, 4U); }
 
-RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, unsigned copyThreads) {
+std::int16_t DataVersionOf(const HeaderBytes& header, std::uint64_t headerLength) {
+  return headerLength <= kShortHeaderLength ? std::int16_t{0} : GetI16(header, HeaderRecord::DataVersion);
+}
+
+std::vector<std::int16_t> StagesToRun(std::int16_t dataVersion) {
+  std::vector<std::int16_t> thresholds;
+  for (const Stage& stage : kStages) {
+    if (dataVersion < stage.runsBelow) thresholds.push_back(stage.runsBelow);
+  }
+  return thresholds;
+}
+
+RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const RunSettings& settings) {
   CheckSafeCode(dossier.code, "dossier code");
 
   // The header stays open, and locked, until the end: one run at a time per dossier.
@@ -130,11 +142,12 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, unsig
   RecordFile header = OpenDataFile(dossier, DataFile::kHeader);
   if (!header.Raw().TryLockExclusive()) {
     throw DossierError("the dossier '" + dossier.folder +
-                       "' is being updated by another run; wait for it to end, then try again");
+                       "' is being updated by another run; wait for it to end, then try again",
+                       header.Path());
   }
   const std::uint64_t headerLength = header.Raw().Length();
   header.Read(1, dossier.header);
-  dossier.dataVersion = headerLength <= kShortHeaderLength ? std::int16_t{0} : GetI16(dossier.header, HeaderRecord::DataVersion);
+  dossier.dataVersion = DataVersionOf(dossier.header, headerLength);
   RunReport report;
   report.versionBefore = dossier.dataVersion;
   report.versionAfter = kFinalVersion;
@@ -163,11 +176,14 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, unsig
   // stage has run, and then take their places all at once.
   CommitJournal journal = StartCommitJournal(dossier);
   OverlayFileSystem overlay(dossier.fs, dossier.folder);
-  CopyScheduler copies(overlay, copyThreads);
+  CopyScheduler copies(overlay, settings.copyThreads, settings.commitCopies);
   Dossier staged = StagedDossier(dossier, copies);
   for (const Stage& stage : kStages) {
-    if (staged.dataVersion < stage.runsBelow) stage.run(staged);
+    if (staged.dataVersion >= stage.runsBelow) continue;
+    if (settings.onStage) settings.onStage(stage.runsBelow, copies);
+    stage.run(staged);
   }
+  if (settings.onStage) settings.onStage(0, copies);
   report.counts = CommitUpdate(dossier, copies, std::move(journal), header);
   // A folder without a header (or with an empty one) held no dossier: it is a new one now.
   report.outcome = hadHeader && headerLength > 0 ? RunOutcome::kUpdated : RunOutcome::kCreated;

@@ -81,7 +81,8 @@ std::optional<CommitCounts> FinishInterruptedUpdate(Dossier& dossier, RecordFile
                                         : "is the damaged record of an interrupted update";
     throw DossierError("cannot update the dossier '" + dossier.folder + "': the file '" + path + "' " + problem +
                        "; restore the dossier from the backup taken before the update, or remove that file "
-                       "once you are sure it is not needed, then run the update again");
+                       "once you are sure it is not needed, then run the update again",
+                       path);
   }
   ApplyAndStamp(dossier, *journal, header, true);
   return CountsOf(dossier, journal->operations);

@@ -14,6 +14,7 @@
 #include "records/overlay_file_system.h"
 #include "records/published_file.h"
 #include "records/windows1252.h"
+#include "tests/check_prediction.h"
 #include "tests/crash_scenarios.h"
 #include "tests/test_support.h"
 #include "tools/sample_writer.h"
@@ -143,7 +144,8 @@ std::vector<std::string> LeftOvers(const std::string& folder) {
 
 void CheckRun(HostileDossier& dossier, const std::string& what) {
   const auto around = Surroundings(dossier.Base(), dossier.Folder());
-  const test::RunResult first = test::RunUpdate(dossier.Code(), dossier.Base());
+  // The check first: it changes nothing and tells exactly what the update then leaves.
+  const test::RunResult first = test::ExpectCheckPredictsUpdate(dossier.Code(), dossier.Base(), what);
   ASSERT_TRUE(first.exitStatus == 0 || first.exitStatus == 1) << what << ": status " << first.exitStatus << "\n"
                                                               << first.errorOutput;
   EXPECT_EQ(test::ErrorMessages(first.errorOutput), first.exitStatus) << what << "\n" << first.errorOutput;

@@ -11,6 +11,7 @@
 #include "conversions/resize_records.h"
 #include "records/catalogue.h"
 #include "records/data_files.h"
+#include "records/dossier_names.h"
 #include "records/errors.h"
 #include "records/overlay_file_system.h"
 #include "records/windows1252.h"
@@ -92,6 +93,41 @@ void CheckTradeDossierCodes(Dossier& dossier) {
   }
 }
 
+// Opens the dossier's header and locks it: one run at a time per dossier. A run that stamps
+// the header publishes a new file under its name, locked before it takes the name; a header
+// opened just before that, and locked only once that run ended, is no longer the dossier's
+// header, and is opened again.
+RecordFile OpenLockedHeader(Dossier& dossier) {
+  const std::string path = FileName(dossier, stem::S_VRN_NM);
+  for (int attempt = 1;; ++attempt) {
+    const bool existed = dossier.fs.Exists(path);
+    // A header in another letter case would get a new, empty dossier beside it.
+    if (!existed && dossier.fs.Exists(dossier.folder)) {
+      const std::string name = path.substr(dossier.folder.size());
+      if (const auto found = NameInOtherCase(dossier.fs.ListFolder(dossier.folder), name)) {
+        RefuseNameInOtherCase(dossier.folder, name, *found);
+      }
+    }
+    RecordFile header = OpenDataFile(dossier, DataFile::kHeader);
+    if (!header.Raw().TryLockExclusive()) {
+      throw DossierError("the dossier '" + dossier.folder +
+                         "' is being updated by another run; wait for it to end, then try again");
+    }
+    const std::optional<FileStatus> named = dossier.fs.Status(path);
+    const FileStatus opened = header.Raw().Status();
+    if (named && named->device == opened.device && named->fileNumber == opened.fileNumber) {
+      // A new header takes the owner and group of the dossier folder, and its read and
+      // write bits.
+      if (!existed) dossier.fs.CopyPermissions(dossier.folder, path);
+      return header;
+    }
+    if (attempt == 3) {
+      throw DossierError("cannot update the dossier '" + dossier.folder + "': its header '" + path +
+                         "' keeps being replaced while the update opens it; try again");
+    }
+  }
+}
+
 // The context the stages work in: the dossier as read at start-up, seen through `fs`.
 Dossier StagedDossier(const Dossier& dossier, FileSystem& fs) {
   Dossier staged(fs, dossier.progress);
@@ -118,25 +154,22 @@ std::string ProgressText() {
 RunOutcome RunMigration(Dossier& dossier) {
   CheckSafeCode(dossier.code, "dossier code");
 
-  // The header stays open, and locked, until the end: one run at a time per dossier.
-  RecordFile header = OpenDataFile(dossier, DataFile::kHeader);
-  if (!header.Raw().TryLockExclusive()) {
-    throw DossierError("the dossier '" + dossier.folder +
-                       "' is being updated by another run; wait for it to end, then try again");
-  }
+  // The header stays open, and locked, until the end: one run at a time per dossier. Once
+  // stamped, the new header is locked as well, until the end.
+  RecordFile header = OpenLockedHeader(dossier);
   header.Read(1, dossier.header);
   dossier.dataVersion = header.Raw().Length() <= kShortHeaderLength
                             ? std::int16_t{0}
                             : GetI16(dossier.header, HeaderRecord::DataVersion);
   // A run that stopped while its changes were being made the dossier's files is finished
   // first, whatever the header says by now.
-  if (FinishInterruptedUpdate(dossier, header)) return RunOutcome::kUpdated;
+  if (const std::unique_ptr<File> stampedHeader = FinishInterruptedUpdate(dossier, header)) return RunOutcome::kUpdated;
   if (dossier.dataVersion > kLastOldVersion) return RunOutcome::kAlreadyCurrent;
 
   CheckTradeDossierCodes(dossier);
   // Nothing of the dossier changed before an interrupted run's commit: what it left besides
   // the original files goes, and this run starts from the same files as that one did.
-  RemoveLeftoversOfInterruptedRun(dossier.fs, dossier.folder);
+  RemoveLeftoversOfInterruptedRun(dossier.fs, dossier.folder, dossier.code);
 
   // The stages change nothing on disk: their files wait beside the dossier's own until every
   // stage has run, and then take their places all at once.
@@ -146,7 +179,7 @@ RunOutcome RunMigration(Dossier& dossier) {
   for (const Stage& stage : kStages) {
     if (staged.dataVersion < stage.runsBelow) stage.run(staged);
   }
-  CommitUpdate(dossier, overlay, std::move(journal), header);
+  const std::unique_ptr<File> stampedHeader = CommitUpdate(dossier, overlay, std::move(journal), header);
   return RunOutcome::kUpdated;
 }
 

@@ -13,17 +13,20 @@ namespace du {
 // The commit journal of the dossier: "S-VRN_NM." & DossierCode & ".dossier-update-commit".
 std::string CommitJournalPath(const Dossier& dossier);
 
-// What tells the dossier's data apart, taken when the stages start: the header record as
-// read at start-up and the fingerprints of the exercise and trade-dossier files.
+// The journal's start, taken when the stages start: the header record as read at start-up.
 CommitJournal StartCommitJournal(Dossier& dossier);
 
-// Flushes what the stages wrote, writes the journal, applies it, stamps the header through
-// `header` (open and locked by the driver) and removes the journal.
-void CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header);
+// Gives the files the stages wrote their owners and permissions, flushes them, writes the
+// journal with the fingerprints of the files it names, applies it, publishes the header
+// stamped with version 171 (read through `header`, open and locked by the driver) and
+// removes the journal. Returns the new header, open and locked: the caller keeps it until
+// the run ends.
+std::unique_ptr<File> CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header);
 
 // When the dossier holds the journal of an interrupted commit, finishes that commit and
-// returns true: the update is then complete. A journal that cannot be read, or that was
-// written for other data than the dossier holds, ends the run with nothing changed.
-bool FinishInterruptedUpdate(Dossier& dossier, RecordFile& header);
+// returns the new header, open and locked, as CommitUpdate does: the update is then
+// complete. Returns null when there is no journal. A journal that cannot be read, or that
+// was written for other files than the dossier holds, ends the run with nothing changed.
+std::unique_ptr<File> FinishInterruptedUpdate(Dossier& dossier, RecordFile& header);
 
 }  // namespace du

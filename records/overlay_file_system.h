@@ -17,6 +17,9 @@
 // The temporary files of published rewrites (names ending in kTemporarySuffix) are private
 // to the run and go to disk under their own names.
 //
+// A name the run looks for that is missing, while the folder holds it in another letter
+// case, ends the run (DossierError) before anything changes.
+//
 // Flushing is left to the commit: Sync, SyncFolder and SyncAll do nothing here.
 //
 // Every path the run changes must be a file directly inside the dossier folder. Files opened
@@ -79,6 +82,11 @@ class OverlayFileSystem final : public FileSystem {
   // and the overlay no longer removes them.
   std::vector<CommitOperation> TakeOperations();
 
+  // The original file whose owner, group and permissions the run's file of this name is to
+  // take: the dossier's file of that name when it had one, else the original that the
+  // file's bytes were copied, converted, renamed or published from; "" when there is none.
+  std::string PermissionSourceOf(const std::string& path);
+
   // Where a file's bytes live while the run works on it (one per file, like an inode).
   struct Content;
 
@@ -109,6 +117,9 @@ class OverlayFileSystem final : public FileSystem {
   bool IsPrivate(const std::string& path) const;
   std::string ShadowOf(const std::string& path) const;
   void CheckInFolder(const std::string& path) const;
+  // Ends the run when a name the run looks for is missing but the folder holds it in
+  // another letter case: the run would otherwise leave that file behind.
+  void RefuseOtherCaseOf(const std::string& path);
   // What a name holds in the run's view; nothing when it never existed or was deleted.
   std::optional<State> Current(const std::string& path);
   // The file on disk that holds a name's bytes now.
@@ -148,10 +159,14 @@ class OverlayFileSystem final : public FileSystem {
   int unnamedFiles_ = 0;
   std::set<std::string> keptFiles_;  // shadow files kept for deferred copies after their name went
   int keptCount_ = 0;
+  std::optional<std::vector<std::string>> originalNames_;  // the folder's names, once a name was missing
+  std::map<std::string, std::string> origins_;             // a new name -> see PermissionSourceOf
+  std::map<std::string, std::string> privateOrigins_;      // the same for the run-private files
 };
 
-// Removes what an interrupted run left in `folder` besides the original files: the
-// temporary files of rewrites and the shadow files of a run that did not commit.
-void RemoveLeftoversOfInterruptedRun(FileSystem& fs, const std::string& folder);
+// Removes what an interrupted run of the dossier of this code left in `folder` besides the
+// original files: the temporary files of rewrites and the shadow files of a run that did
+// not commit (only names the update itself gives: see IsUpdateFileName).
+void RemoveLeftoversOfInterruptedRun(FileSystem& fs, const std::string& folder, const std::string& dossierCode);
 
 }  // namespace du

@@ -107,6 +107,20 @@ bool FilesMatch(Dossier& dossier, const CommitJournal& journal) {
   return true;
 }
 
+// Counted once the operations are applied: the bytes are those of the files in place.
+CommitCounts CountsOf(Dossier& dossier, const std::vector<CommitOperation>& operations) {
+  CommitCounts counts;
+  for (const CommitOperation& operation : operations) {
+    if (operation.kind == CommitOperation::Kind::kDelete) {
+      ++counts.filesRemoved;
+      continue;
+    }
+    ++counts.filesConverted;
+    if (const auto file = dossier.fs.Status(dossier.folder + operation.name)) counts.bytesWritten += file->length;
+  }
+  return counts;
+}
+
 bool Matches(Dossier& dossier, const CommitJournal& journal) {
   return (dossier.header == journal.header || dossier.header == Stamped(journal.header)) && FilesMatch(dossier, journal);
 }
@@ -121,7 +135,8 @@ CommitJournal StartCommitJournal(Dossier& dossier) {
   return journal;
 }
 
-std::unique_ptr<File> CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header) {
+CommitCounts CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header,
+                          std::unique_ptr<File>& stampedHeader) {
   // Taking the operations writes the copies the overlay still owes. Every file the commit
   // puts in place takes the owner, group and permissions of the file it replaces or was
   // converted from, else of the header; then every shadow file reaches the disk before the
@@ -136,12 +151,14 @@ std::unique_ptr<File> CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay,
   journal.files = FingerprintsFor(dossier, journal.operations);
   dossier.fs.SyncAll(dossier.folder);
   WriteCommitJournal(dossier.fs, CommitJournalPath(dossier), journal, HeaderPath(dossier));
-  return ApplyAndStamp(dossier, journal, header, false);
+  stampedHeader = ApplyAndStamp(dossier, journal, header, false);
+  return CountsOf(dossier, journal.operations);
 }
 
-std::unique_ptr<File> FinishInterruptedUpdate(Dossier& dossier, RecordFile& header) {
+std::optional<CommitCounts> FinishInterruptedUpdate(Dossier& dossier, RecordFile& header,
+                                                    std::unique_ptr<File>& stampedHeader) {
   const std::string path = CommitJournalPath(dossier);
-  if (!dossier.fs.Exists(path)) return nullptr;
+  if (!dossier.fs.Exists(path)) return std::nullopt;
   const std::optional<CommitJournal> journal = ReadCommitJournal(dossier.fs, path);
   if (!journal || !Matches(dossier, *journal)) {
     const std::string problem = journal ? "belongs to an interrupted update of other files than the dossier now holds"
@@ -150,7 +167,8 @@ std::unique_ptr<File> FinishInterruptedUpdate(Dossier& dossier, RecordFile& head
                        "; restore the dossier from the backup taken before the update, or remove that file "
                        "once you are sure it is not needed, then run the update again");
   }
-  return ApplyAndStamp(dossier, *journal, header, true);
+  stampedHeader = ApplyAndStamp(dossier, *journal, header, true);
+  return CountsOf(dossier, journal->operations);
 }
 
 }  // namespace du

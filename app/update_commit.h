@@ -3,12 +3,24 @@
 // run, when that end was interrupted: it is finished from the commit journal.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+
 #include "records/commit_journal.h"
 #include "records/dossier.h"
 #include "records/overlay_file_system.h"
 #include "records/record_file.h"
 
 namespace du {
+
+// What a commit put in place: the files it wrote (new or replacing an old one) with their
+// bytes, and the files it removed.
+struct CommitCounts {
+  int filesConverted = 0;
+  int filesRemoved = 0;
+  std::uint64_t bytesWritten = 0;
+};
 
 // The commit journal of the dossier: "S-VRN_NM." & DossierCode & ".dossier-update-commit".
 std::string CommitJournalPath(const Dossier& dossier);
@@ -19,14 +31,16 @@ CommitJournal StartCommitJournal(Dossier& dossier);
 // Gives the files the stages wrote their owners and permissions, flushes them, writes the
 // journal with the fingerprints of the files it names, applies it, publishes the header
 // stamped with version 171 (read through `header`, open and locked by the driver) and
-// removes the journal. Returns the new header, open and locked: the caller keeps it until
-// the run ends.
-std::unique_ptr<File> CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header);
+// removes the journal. The new header, open and locked, goes to `stampedHeader`: the caller
+// keeps it until the run ends. Returns what the commit put in place.
+CommitCounts CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header,
+                          std::unique_ptr<File>& stampedHeader);
 
-// When the dossier holds the journal of an interrupted commit, finishes that commit and
-// returns the new header, open and locked, as CommitUpdate does: the update is then
-// complete. Returns null when there is no journal. A journal that cannot be read, or that
-// was written for other files than the dossier holds, ends the run with nothing changed.
-std::unique_ptr<File> FinishInterruptedUpdate(Dossier& dossier, RecordFile& header);
+// When the dossier holds the journal of an interrupted commit, finishes that commit as
+// CommitUpdate does and returns what it put in place: the update is then complete. A
+// journal that cannot be read, or that was written for other files than the dossier holds,
+// ends the run with nothing changed.
+std::optional<CommitCounts> FinishInterruptedUpdate(Dossier& dossier, RecordFile& header,
+                                                    std::unique_ptr<File>& stampedHeader);
 
 }  // namespace du

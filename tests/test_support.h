@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,21 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const std::string& workingFolder = {});
 // Runs the dossier-update executable on `code` in `base`, without its window.
 RunResult RunUpdate(const std::string& code, const std::string& base);
+
+// Sets an environment variable (or unsets it, with nothing) for the programs a test starts,
+// and puts it back afterwards.
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(std::string name, const std::optional<std::string>& value);
+  ~EnvironmentVariable();
+  EnvironmentVariable(const EnvironmentVariable&) = delete;
+  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+ private:
+  void Set(const std::optional<std::string>& value) const;
+  std::string name_;
+  std::optional<std::string> old_;
+};
 
 // The real file system, every operation forwarded: a test derives from it and overrides only
 // the operation it wants to break or watch.

@@ -137,18 +137,19 @@ CommitJournal StartCommitJournal(Dossier& dossier) {
 
 CommitCounts CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header,
                           std::unique_ptr<File>& stampedHeader) {
-  // Taking the operations writes the copies the overlay still owes. Every file the commit
-  // puts in place takes the owner, group and permissions of the file it replaces or was
-  // converted from, else of the header; then every shadow file reaches the disk before the
-  // journal that names it.
+  // Taking the operations writes the copies the overlay still owes. The files they name are
+  // fingerprinted (a change of owner or permissions leaves a fingerprint as it is). Every
+  // file the commit puts in place takes the owner, group and permissions of the file it
+  // replaces or was converted from, else of the header; then every shadow file reaches the
+  // disk before the journal that names it.
   journal.operations = overlay.TakeOperations();
+  journal.files = FingerprintsFor(dossier, journal.operations);
   for (const CommitOperation& operation : journal.operations) {
     if (operation.kind != CommitOperation::Kind::kReplace) continue;
     const std::string path = dossier.folder + operation.name;
     const std::string source = overlay.PermissionSourceOf(path);
     dossier.fs.CopyPermissions(source.empty() ? HeaderPath(dossier) : source, ShadowName(path));
   }
-  journal.files = FingerprintsFor(dossier, journal.operations);
   dossier.fs.SyncAll(dossier.folder);
   WriteCommitJournal(dossier.fs, CommitJournalPath(dossier), journal, HeaderPath(dossier));
   stampedHeader = ApplyAndStamp(dossier, journal, header, false);

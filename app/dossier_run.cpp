@@ -11,9 +11,8 @@ void UpdateDossier(FileSystem& fs, Progress& progress, const DossierLocation& lo
   dossier.code = location.code;
   dossier.folder = location.folder;
   dossier.dateSeparator = options.dateSeparator;
-  run.report = RunMigration(dossier, [&](std::int16_t versionBefore) {
-    run.versionSeen = versionBefore;
-  });
+  run.report = RunMigration(
+      dossier, [&](std::int16_t versionBefore) { run.versionSeen = versionBefore; }, options.copyThreads);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
   run.seconds = seconds.count();
 }

@@ -48,6 +48,7 @@ du::DossierRunOptions RunOptions(const du::ProgramOptions& options) {
   du::DossierRunOptions runOptions;
   runOptions.backupFolder = options.backupFolder;
   runOptions.dateSeparator = du::SystemDateSeparator();
+  runOptions.copyThreads = du::CopyThreadsOfThisMachine();
   return runOptions;
 }
 

@@ -1,8 +1,10 @@
 #include "app/migration.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <initializer_list>
+#include <thread>
 
 #include "app/resize_rows.h"
 #include "app/update_commit.h"
@@ -10,6 +12,7 @@
 #include "conversions/families.h"
 #include "conversions/resize_records.h"
 #include "records/catalogue.h"
+#include "records/copy_scheduler.h"
 #include "records/data_files.h"
 #include "records/dossier_names.h"
 #include "records/errors.h"
@@ -128,9 +131,11 @@ RecordFile OpenLockedHeader(Dossier& dossier) {
   }
 }
 
-// The context the stages work in: the dossier as read at start-up, seen through `fs`.
-Dossier StagedDossier(const Dossier& dossier, FileSystem& fs) {
-  Dossier staged(fs, dossier.progress);
+// The context the stages work in: the dossier as read at start-up, seen through the run's
+// scheduler of copies and the overlay behind it.
+Dossier StagedDossier(const Dossier& dossier, CopyScheduler& copies) {
+  Dossier staged(copies, dossier.progress);
+  staged.copies = &copies;
   staged.code = dossier.code;
   staged.folder = dossier.folder;
   staged.header = dossier.header;
@@ -151,7 +156,9 @@ std::string ProgressText() {
   return "Mise \xC3\xA0 jour des fichiers vers les versions " + text + " ...";
 }
 
-RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange) {
+unsigned CopyThreadsOfThisMachine() { return std::clamp(std::thread::hardware_concurrency(), 1U, 4U); }
+
+RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, unsigned copyThreads) {
   CheckSafeCode(dossier.code, "dossier code");
 
   // The header stays open, and locked, until the end: one run at a time per dossier. Once
@@ -190,11 +197,12 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange) {
   // stage has run, and then take their places all at once.
   CommitJournal journal = StartCommitJournal(dossier);
   OverlayFileSystem overlay(dossier.fs, dossier.folder);
-  Dossier staged = StagedDossier(dossier, overlay);
+  CopyScheduler copies(overlay, copyThreads);
+  Dossier staged = StagedDossier(dossier, copies);
   for (const Stage& stage : kStages) {
     if (staged.dataVersion < stage.runsBelow) stage.run(staged);
   }
-  report.counts = CommitUpdate(dossier, overlay, std::move(journal), header, stampedHeader);
+  report.counts = CommitUpdate(dossier, copies, std::move(journal), header, stampedHeader);
   // A folder without a header (or with an empty one) held no dossier: it is a new one now.
   report.outcome = hadHeader && headerLength > 0 ? RunOutcome::kUpdated : RunOutcome::kCreated;
   return report;

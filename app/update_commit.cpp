@@ -135,19 +135,19 @@ CommitJournal StartCommitJournal(Dossier& dossier) {
   return journal;
 }
 
-CommitCounts CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header,
+CommitCounts CommitUpdate(Dossier& dossier, CopyScheduler& copies, CommitJournal journal, RecordFile& header,
                           std::unique_ptr<File>& stampedHeader) {
-  // Taking the operations writes the copies the overlay still owes. The files they name are
+  // Taking the operations makes the copies still pending. The files they name are
   // fingerprinted (a change of owner or permissions leaves a fingerprint as it is). Every
   // file the commit puts in place takes the owner, group and permissions of the file it
   // replaces or was converted from, else of the header; then every shadow file reaches the
   // disk before the journal that names it.
-  journal.operations = overlay.TakeOperations();
+  journal.operations = copies.TakeOperations();
   journal.files = FingerprintsFor(dossier, journal.operations);
   for (const CommitOperation& operation : journal.operations) {
     if (operation.kind != CommitOperation::Kind::kReplace) continue;
     const std::string path = dossier.folder + operation.name;
-    const std::string source = overlay.PermissionSourceOf(path);
+    const std::string source = copies.Overlay().PermissionSourceOf(path);
     dossier.fs.CopyPermissions(source.empty() ? HeaderPath(dossier) : source, ShadowName(path));
   }
   dossier.fs.SyncAll(dossier.folder);

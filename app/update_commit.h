@@ -9,7 +9,7 @@
 
 #include "records/commit_journal.h"
 #include "records/dossier.h"
-#include "records/overlay_file_system.h"
+#include "records/copy_scheduler.h"
 #include "records/record_file.h"
 
 namespace du {
@@ -33,7 +33,7 @@ CommitJournal StartCommitJournal(Dossier& dossier);
 // stamped with version 171 (read through `header`, open and locked by the driver) and
 // removes the journal. The new header, open and locked, goes to `stampedHeader`: the caller
 // keeps it until the run ends. Returns what the commit put in place.
-CommitCounts CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header,
+CommitCounts CommitUpdate(Dossier& dossier, CopyScheduler& copies, CommitJournal journal, RecordFile& header,
                           std::unique_ptr<File>& stampedHeader);
 
 // When the dossier holds the journal of an interrupted commit, finishes that commit as

@@ -1,5 +1,6 @@
 #include "conversions/guarded_copy.h"
 
+#include "records/copy_scheduler.h"
 #include "records/record_file.h"
 
 namespace du {
@@ -11,7 +12,7 @@ void GuardedCopy(Dossier& dossier, const RecordCopy& files, const RecordMapper& 
     const std::int64_t newCount = files.count == CountWidth::k16 ? newRecords.Count16() : newRecords.Count();
     if (newCount != 0 || !fs.Exists(files.oldPath)) return;
   }
-  CopyRecords(fs, files, map);
+  CopyRecords(dossier, files, map);
   fs.Remove(files.oldPath);
   dossier.progress.BetweenFiles();
 }

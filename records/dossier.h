@@ -11,6 +11,8 @@
 
 namespace du {
 
+class CopyScheduler;
+
 struct Dossier {
   Dossier(FileSystem& fileSystem, Progress& progressDisplay) : fs(fileSystem), progress(progressDisplay) {}
 
@@ -26,7 +28,11 @@ struct Dossier {
   TradeDossierBytes tradeDossier{};  // the trade dossier being worked on
   std::int16_t tradeDossierCount = 0;
 
-  char dateSeparator = '/';  // the system's date separator, read once at start-up
+  char dateSeparator = '/';
+
+  // The run's scheduler of record copies, which makes them when their result is first
+  // needed; none: every copy is made at once.
+  CopyScheduler* copies = nullptr;  // the system's date separator, read once at start-up
 };
 
 // The current trade dossier's code as a name suffix: Windows-1252 bytes decoded, UTF-8.

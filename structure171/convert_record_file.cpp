@@ -1,6 +1,6 @@
 #include <stdexcept>
 
-#include "records/record_copy.h"
+#include "records/copy_scheduler.h"
 #include "structure171/structure171.h"
 
 namespace du {
@@ -11,7 +11,7 @@ void ConvertRecordFile(Dossier& dossier, const std::string& oldName, std::size_t
   if (plan.OldLength() != oldLength || plan.NewLength() != newLength) {
     throw std::logic_error("the mapping of '" + oldName + "' does not match its record lengths");
   }
-  CopyRecords(dossier.fs, {oldName, oldLength, newName, newLength, CountWidth::k32, true},
+  CopyRecords(dossier, {oldName, oldLength, newName, newLength, CountWidth::k32, true},
               [plan](ConstByteSpan oldRecord, ByteSpan newRecord) { plan.Apply(oldRecord, newRecord); });
   // A missing old file is not created only to be deleted again: nothing to remove then.
   if (dossier.fs.Exists(oldName)) dossier.fs.Remove(oldName);

@@ -63,6 +63,7 @@ std::optional<std::int64_t> CopyScheduler::Defer(const RecordCopy& copy, const R
     throw std::logic_error("the copy into '" + copy.newPath + "' has no file of the run's own to write");
   }
   pending.target = target->path;
+  overlay_.NoteConvertedFrom(copy.newPath, copy.oldPath);
   const std::int64_t records = pending.records;
   pending_[copy.newPath] = std::make_shared<const PendingCopy>(std::move(pending));
   return records;

@@ -53,6 +53,8 @@ class CopyScheduler final : public FileSystem {
   // Makes every pending copy, then returns the overlay's commit operations: a flush after
   // this call holds every shadow file whole.
   std::vector<CommitOperation> TakeOperations();
+  // The run's overlay, behind this scheduler.
+  OverlayFileSystem& Overlay() { return overlay_; }
 
   // The length of a name in the run's view, its pending copy counted as made; nothing when
   // the name is missing. Makes no copy.

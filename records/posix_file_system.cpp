@@ -196,8 +196,13 @@ class Posix final : public FileSystem {
   }
 
   void CopyPermissions(const std::string& from, const std::string& to) override {
+    // The source is not followed either: a link's target is no file of the dossier. (A
+    // folder named with its final "/" is the folder even when the name is a link to it.)
     struct stat source {};
-    if (::stat(from.c_str(), &source) != 0) Fail("read the permissions of", from);
+    if (::lstat(from.c_str(), &source) != 0) Fail("read the permissions of", from);
+    if (!S_ISREG(source.st_mode) && !S_ISDIR(source.st_mode)) {
+      throw FileError("read the permissions of", from, WhatItIs(source.st_mode));
+    }
     // A file takes a folder's read and write bits, never its execute or special bits.
     const mode_t mode = S_ISDIR(source.st_mode) ? source.st_mode & 0666 : source.st_mode & 07777;
     int fd;

@@ -92,8 +92,6 @@ TEST(Check, WarnsOfWhatAPersonShouldKnowBeforeTheUpdate) {
   test::WriteFile(folder + "CLIEN_73.001", ByteString(622 * 2, ' '));  // a later layout, filled already
   test::WriteFile(folder + "C994_FCT.001.dossier-update-new", "half");
   test::WriteFile(folder + "NOTES.TXT", "notes");
-  test::WriteFile(folder + "c204_bnq.abc", "lower case");
-  std::filesystem::rename(folder + "C204_BNQ.ABC", folder + "C204_BNQ.ABC.old");
   std::filesystem::create_symlink("/etc/hostname", folder + "LINK.ABC");
   ByteString tradeDossiers = test::ReadFile(folder + "C983_DOS.ABC");
   tradeDossiers += tradeDossiers.substr(0, 542);  // a second trade dossier "001"
@@ -106,7 +104,6 @@ TEST(Check, WarnsOfWhatAPersonShouldKnowBeforeTheUpdate) {
   EXPECT_TRUE(HasNote(report.warnings, "C995_CLI.001", "3 bytes")) << CheckReportText(report);
   EXPECT_TRUE(HasNote(report.warnings, "C994_FCT.001.dossier-update-new", "interrupted update"));
   EXPECT_TRUE(HasNote(report.warnings, "NOTES.TXT", "not a file of the dossier"));
-  EXPECT_TRUE(HasNote(report.warnings, "c204_bnq.abc", "C204_BNQ.ABC"));
   EXPECT_TRUE(HasNote(report.warnings, "LINK.ABC", "symbolic link"));
   EXPECT_TRUE(HasNote(report.warnings, "C983_DOS.ABC", "same trade-dossier code '001'"));
   EXPECT_TRUE(HasNote(report.warnings, "S-VRN_NM.ABC", "CLIEN_73.001"));
@@ -120,6 +117,18 @@ TEST(Check, WarnsOfWhatAPersonShouldKnowBeforeTheUpdate) {
   const CheckReport kept = CheckIn(older.Path());
   EXPECT_TRUE(HasNote(kept.warnings, "CLIEN_55.001", "'CLIEN_73.001' already holds 2 records")) << CheckReportText(kept);
   EXPECT_TRUE(kept.after.contains("CLIEN_55.001"));
+
+  // A file the update reads, present only under a name in another letter case, stops the
+  // run before anything changes: the check says so with the run's own message.
+  test::TempFolder lowerCase;
+  test::SampleScenarios(5).front().write(lowerCase.Path());
+  const std::string lowerFolder = lowerCase.Path() + "S-VRN.ABC/";
+  std::filesystem::rename(lowerFolder + "C204_BNQ.ABC", lowerFolder + "c204_bnq.abc");
+  const CheckReport blocked = CheckIn(lowerCase.Path());
+  EXPECT_EQ(blocked.GetOutcome(), CheckReport::Outcome::kBlocked) << CheckReportText(blocked);
+  ASSERT_EQ(blocked.blockers.size(), 1U) << CheckReportText(blocked);
+  EXPECT_NE(blocked.blockers[0].message.find("'c204_bnq.abc', whose name differs only in letter case"), std::string::npos)
+      << CheckReportText(blocked);
 }
 
 TEST(Check, BlockersCarryTheUpdatesOwnMessage) {

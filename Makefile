@@ -4,8 +4,8 @@ MAKEFLAGS += --no-print-directory
 VERSION ?= 0
 DEMO_DIR ?= demo
 
-.PHONY: build build-asan build-bench bench demo test test-fast test-long clean windows test-windows test-windows-crash \
-        test-windows-if-available package package-windows
+.PHONY: build build-asan build-bench bench demo test test-fast test-long release package clean windows test-windows \
+        test-windows-crash test-windows-if-available package-windows package-windows-if-available
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDU_WERROR=ON >/dev/null
@@ -62,11 +62,13 @@ test-windows-if-available:
 	  echo "SKIPPED: the Windows suite: it needs $(WINDOWS_CXX) and $(WINE)" \
 	       "(Debian: g++-mingw-w64-x86-64-posix mingw-w64 wine64)"; fi
 
-# Release archives: a ZIP of the Windows executables and the README (build-windows/*.zip).
-package: package-windows
-
+# The Windows release archive: a ZIP of the executables and the README (build-windows/*.zip).
 package-windows: windows
 	cd build-windows && cpack -G ZIP
+
+package-windows-if-available:
+	@if command -v $(WINDOWS_CXX) >/dev/null; then $(MAKE) package-windows; else \
+	  echo "SKIPPED: the Windows ZIP: it needs $(WINDOWS_CXX) (Debian: g++-mingw-w64-x86-64-posix mingw-w64)"; fi
 
 test-fast: build
 	cd build && ctest --output-on-failure -j $(JOBS)
@@ -76,5 +78,16 @@ test-fast: build
 test-long: build
 	cmake --build build --target test-long
 
+# The build a packager makes (Release, warnings not errors, no tests) in build-release/, and
+# its Debian package there: `sudo apt install ./build-release/dossier-update_*.deb`.
+release:
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DDU_TESTS=OFF >/dev/null
+	cmake --build build-release -j $(JOBS)
+
+# Then the Windows ZIP, when the cross compiler is installed.
+package: release
+	cd build-release && cpack -G DEB
+	@$(MAKE) package-windows-if-available
+
 clean:
-	rm -rf build build-asan build-bench build-windows demo
+	rm -rf build build-asan build-bench build-release build-windows demo

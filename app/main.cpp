@@ -22,6 +22,7 @@
 #include "app/batch.h"
 #include "app/batch_output.h"
 #include "app/command_line.h"
+#include "app/dossier_check.h"
 #include "app/dossier_run.h"
 #include "app/messages.h"
 #include "app/migration.h"
@@ -57,6 +58,24 @@ du::DossierRunOptions RunOptions(const du::ProgramOptions& options) {
   runOptions.dateSeparator = du::SystemDateSeparator();
   runOptions.copyThreads = du::CopyThreadsOfThisMachine();
   return runOptions;
+}
+
+// --check: what an update would do, told without changing anything.
+int CheckOneDossier(const du::ProgramOptions& options) {
+  const du::DossierLocation location = du::ParseCommandLine(du::JoinArguments(options.dossierArguments));
+  try {
+    du::SilentProgress progress;
+    du::Dossier dossier(du::SystemFileSystem(), progress);
+    dossier.code = location.code;
+    dossier.folder = location.folder;
+    dossier.dateSeparator = du::SystemDateSeparator();
+    const du::CheckReport report = du::CheckDossier(dossier);
+    std::cout << (options.json ? du::CheckReportJson(report) : du::CheckReportText(report)) << std::flush;
+    return report.ExitStatus();
+  } catch (const std::exception& error) {
+    std::cerr << "dossier-update: " << error.what() << '\n';
+    return 1;
+  }
 }
 
 int UpdateOneDossier(const du::ProgramOptions& options) {
@@ -157,7 +176,7 @@ int main(int argc, char** argv) {
       std::cout << "dossier-update " << du::kProgramVersion << '\n';
       return 0;
     }
-    if (options.backupFolder) throw du::UsageError("--backup is not available in this build yet");
+    if (options.check) return CheckOneDossier(options);
     return options.allBaseFolder ? UpdateEveryDossier(options) : UpdateOneDossier(options);
   } catch (const du::UsageError& error) {
     std::cerr << "dossier-update: " << error.what() << "\n\n" << du::UsageText();

@@ -87,7 +87,32 @@ class FileSystem {
   virtual void SyncAll(const std::string& folder);
   // The names (not paths) of the entries of a folder; a missing folder is an error.
   virtual std::vector<std::string> ListFolder(const std::string& folder) = 0;
+
+  // For copies of a whole dossier folder (backups). The defaults throw FileError: a file
+  // system that keeps no folders of its own has none of these.
+  // Creates a folder that only its creator may read, write and enter; an existing name is an
+  // error.
+  virtual void MakeFolder(const std::string& path);
+  // Removes an empty folder.
+  virtual void RemoveFolder(const std::string& path);
+  // The bytes a writer that is not root may still use on the file system holding `folder`.
+  virtual std::uint64_t FreeSpace(const std::string& folder);
+  // Creates the new file `to` sharing every block of the regular file `from` (a reflink:
+  // written later, either one changes alone), flushed, and returns true, when the file system
+  // can; returns false with nothing created when it cannot, which is what the default does.
+  // Where the system copies whole files itself (Windows, also across a share), it makes a
+  // flushed copy of `from` that way and returns true.
+  virtual bool CloneFile(const std::string& from, const std::string& to);
 };
+
+// Whether a rename may replace a file that is open. Windows refuses to ("access denied"),
+// even when the handle that holds it allows it to be deleted; POSIX systems do it, and the
+// open file lives on under no name.
+#ifdef _WIN32
+inline constexpr bool kRenameReplacesOpenFiles = false;
+#else
+inline constexpr bool kRenameReplacesOpenFiles = true;
+#endif
 
 // The real file system of the system the utility runs on. It keeps no state that threads
 // could share unguarded: different files may be opened, read and written from several

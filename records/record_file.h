@@ -32,6 +32,8 @@ class RecordFile {
   std::size_t RecordLength() const { return recordLength_; }
   const std::string& Path() const { return file_->Path(); }
   File& Raw() { return *file_; }
+  // Closes the file now, releasing any lock taken on it; nothing is read or written after.
+  void Close() { file_.reset(); }
 
  private:
   std::unique_ptr<File> file_;

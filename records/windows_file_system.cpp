@@ -35,6 +35,11 @@ std::wstring WidePath(const std::string& path, const char* operation) {
   return WideText(path.empty() ? std::string(".") : path, operation, path);
 }
 
+std::string WithoutFinalSeparator(std::string path) {
+  while (path.size() > 1 && kFolderSeparators.find(path.back()) != std::string_view::npos) path.pop_back();
+  return path;
+}
+
 // Whether the error of a failed look-up means that nothing of that name is there.
 bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
@@ -301,8 +306,9 @@ class Windows final : public FileSystem {
 
   void Rename(const std::string& from, const std::string& to) override {
     const std::string operation = "rename '" + from + "' to";
-    const std::wstring wideFrom = WidePath(from, "rename");
-    const std::wstring wideTo = WidePath(to, "rename");
+    // A folder may be named with its final separator, which the system does not take here.
+    const std::wstring wideFrom = WidePath(WithoutFinalSeparator(from), "rename");
+    const std::wstring wideTo = WidePath(WithoutFinalSeparator(to), "rename");
     if (!::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       Fail(operation, to);
     }
@@ -317,6 +323,47 @@ class Windows final : public FileSystem {
   void SyncFolder(const std::string& /*folder*/) override {}
 
   void SyncAll(const std::string& /*folder*/) override { written_.FlushAll(); }
+
+  // The folder takes the access list its parent passes on: Windows has no mode bits.
+  void MakeFolder(const std::string& path) override {
+    if (!::CreateDirectoryW(WidePath(path, "create the folder").c_str(), nullptr)) Fail("create the folder", path);
+  }
+
+  void RemoveFolder(const std::string& path) override {
+    if (!::RemoveDirectoryW(WidePath(path, "remove the folder").c_str())) Fail("remove the folder", path);
+  }
+
+  // What this user may still write there, within any quota.
+  std::uint64_t FreeSpace(const std::string& folder) override {
+    ULARGE_INTEGER available{};
+    if (!::GetDiskFreeSpaceExW(WidePath(folder, "read the free space of").c_str(), &available, nullptr, nullptr)) {
+      Fail("read the free space of", folder);
+    }
+    return available.QuadPart;
+  }
+
+  // The system copies the whole file itself: on a share the server copies it without the
+  // bytes crossing the network, and where the volume can, it shares the blocks. A source
+  // that is a link is copied as the link, never followed, which a read of the copy then
+  // refuses. The copy is flushed before it counts.
+  bool CloneFile(const std::string& from, const std::string& to) override {
+    Open(from, OpenMode::kRead);  // refuses anything but a regular file, naming it
+    const std::string operation = "copy '" + from + "' to";
+    const std::wstring wideFrom = WidePath(from, "copy");
+    const std::wstring wideTo = WidePath(to, "copy");
+    if (!::CopyFileExW(wideFrom.c_str(), wideTo.c_str(), nullptr, nullptr, nullptr,
+                       COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK)) {
+      Fail(operation, to);
+    }
+    const HANDLE handle = ::CreateFileW(wideTo.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) Fail("open for flushing", to);
+    const BOOL flushed = ::FlushFileBuffers(handle);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(handle);
+    if (!flushed) Fail("flush", to, error);
+    return true;
+  }
 
   std::vector<std::string> ListFolder(const std::string& folder) override {
     std::string pattern = folder.empty() ? std::string(".") : folder;

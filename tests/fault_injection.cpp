@@ -1,11 +1,5 @@
 #include "tests/fault_injection.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -30,25 +24,21 @@ int ErrorOf(Fault fault) {
   }
 }
 
-#ifdef _WIN32
-// Windows's stat() gives no file number: the volume and the file's index name the file.
+// The file a name holds, as its device (volume) and file number; a link is not followed.
 std::pair<std::uint64_t, std::uint64_t> IdOf(const std::string& path) {
-  const HANDLE handle = ::CreateFileW(NativePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
-  BY_HANDLE_FILE_INFORMATION info{};
-  const BOOL read = ::GetFileInformationByHandle(handle, &info);
-  ::CloseHandle(handle);
-  if (!read) throw std::runtime_error("cannot read the file number of " + path);
-  return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  const std::optional<FileStatus> status = SystemFileSystem().Status(path);
+  if (!status) throw std::runtime_error("cannot read the file number of " + path);
+  return {status->device, status->fileNumber};
 }
-#else
-std::pair<std::uint64_t, std::uint64_t> IdOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+
+std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> EntriesOf(const std::string& folder) {
+  std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> entries;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+    entries[Utf8Of(entry.path().filename())] = IdOf(Utf8Of(entry.path()));
+  }
+  return entries;
 }
-#endif
 
 std::string ContentOf(File& file) {
   std::string content(static_cast<std::size_t>(file.Length()), '\0');
@@ -116,6 +106,72 @@ class FaultInjectingFile final : public ForwardingFile {
 FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& base, bool flushToDisk)
     : base_(base), flushToDisk_(flushToDisk) {}
 
+FaultInjectingFileSystem::~FaultInjectingFileSystem() {
+  std::error_code ignored;
+  if (!keptFolder_.empty()) std::filesystem::remove_all(NativePath(keptFolder_), ignored);
+}
+
+void FaultInjectingFileSystem::WatchFolder(const std::string& folder) {
+  if (!flushedEntries_.contains(folder)) flushedEntries_[folder] = EntriesOf(folder);
+}
+
+void FaultInjectingFileSystem::FolderFlushed(const std::string& folder) {
+  flushedEntries_[folder] = EntriesOf(folder);
+}
+
+void FaultInjectingFileSystem::KeepForPowerCut(const std::string& path) {
+  const std::optional<FileStatus> status = base_.Status(path);
+  if (!status) return;
+  const FileId id{status->device, status->fileNumber};
+  if (kept_.contains(id)) return;
+  bool flushed = false;
+  for (const auto& [folder, entries] : flushedEntries_) {
+    for (const auto& [name, file] : entries) flushed = flushed || file == id;
+  }
+  if (!flushed) return;
+  if (keptFolder_.empty()) {
+    // Beside the folder, on the same file system, so that a second name can be made.
+    std::string folder = FolderOf(path);
+    if (!folder.empty() && kFolderSeparators.find(folder.back()) != std::string_view::npos) folder.pop_back();
+    for (int attempt = 0; keptFolder_.empty(); ++attempt) {
+      const std::string candidate = FolderOf(folder) + ".power-cut-" + std::to_string(attempt);
+      std::error_code error;
+      if (std::filesystem::create_directory(NativePath(candidate), error)) keptFolder_ = candidate + kFolderSeparator;
+      else if (error || attempt > 1000) throw std::runtime_error("cannot make a folder beside " + folder);
+    }
+  }
+  const std::string second = keptFolder_ + std::to_string(id.first) + "-" + std::to_string(id.second);
+  std::error_code linked;
+  std::filesystem::create_hard_link(NativePath(path), NativePath(second), linked);
+  if (linked) throw std::runtime_error("cannot keep " + path);
+  kept_[id] = second;
+}
+
+void FaultInjectingFileSystem::LoseUnflushedEntries() {
+  for (const auto& [folder, flushed] : flushedEntries_) {
+    const auto now = EntriesOf(folder);
+    // Flushed names come back with the files they named, then every newer name goes.
+    for (const auto& [name, id] : flushed) {
+      const auto current = now.find(name);
+      if (current != now.end() && current->second == id) continue;
+      std::string source;
+      if (const auto kept = kept_.find(id); kept != kept_.end()) source = kept->second;
+      for (const auto& [other, otherId] : now) {
+        if (source.empty() && otherId == id) source = folder + other;
+      }
+      if (source.empty()) throw std::runtime_error("the power cut lost track of " + folder + name);
+      if (current != now.end()) std::filesystem::remove(NativePath(folder + name));
+      std::error_code linked;
+      std::filesystem::create_hard_link(NativePath(source), NativePath(folder + name), linked);
+      if (linked) throw std::runtime_error("cannot bring back " + folder + name);
+    }
+    for (const auto& [name, id] : now) {
+      const auto old = flushed.find(name);
+      if (old == flushed.end()) std::filesystem::remove(NativePath(folder + name));
+    }
+  }
+}
+
 void FaultInjectingFileSystem::InjectAt(std::int64_t operation, Fault fault) {
   faultAt_ = operation;
   fault_ = fault;
@@ -133,11 +189,15 @@ void FaultInjectingFileSystem::Mutate(const char* kind, const std::string& path,
   CheckAlive();
   log_.push_back({kind, path, from});
   folders_.insert(FolderOf(path));
+  WatchFolder(FolderOf(path));
   if (fault_ == Fault::kNone || MutationCount() != faultAt_) return;
   faultPath_ = path;
   if (fault_ == Fault::kCrash || fault_ == Fault::kPowerCut) {
     crashed_ = true;
-    if (fault_ == Fault::kPowerCut) LoseUnflushedData();
+    if (fault_ == Fault::kPowerCut) {
+      LoseUnflushedEntries();
+      LoseUnflushedData();
+    }
     throw SimulatedCrash{};
   }
   const std::string reason = std::strerror(ErrorOf(fault_));
@@ -197,11 +257,15 @@ std::optional<FileStatus> FaultInjectingFileSystem::Status(const std::string& pa
 
 void FaultInjectingFileSystem::Remove(const std::string& path) {
   Mutate("delete", path);
+  KeepForPowerCut(path);
   base_.Remove(path);
 }
 
 void FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to) {
   Mutate("rename", to, from);
+  WatchFolder(FolderOf(from));
+  KeepForPowerCut(from);
+  KeepForPowerCut(to);
   base_.Rename(from, to);
 }
 
@@ -213,17 +277,34 @@ void FaultInjectingFileSystem::CopyPermissions(const std::string& from, const st
 void FaultInjectingFileSystem::SyncFolder(const std::string& folder) {
   Mutate("sync-folder", folder);
   if (flushToDisk_) base_.SyncFolder(folder);
+  FolderFlushed(folder);
 }
 
 void FaultInjectingFileSystem::SyncAll(const std::string& folder) {
   Mutate("sync-all", folder);
   if (flushToDisk_) base_.SyncAll(folder);
   unflushed_.clear();
+  for (auto& [watched, entries] : flushedEntries_) entries = EntriesOf(watched);
 }
 
 std::vector<std::string> FaultInjectingFileSystem::ListFolder(const std::string& folder) {
   CheckAlive();
   return base_.ListFolder(folder);
+}
+
+void FaultInjectingFileSystem::MakeFolder(const std::string& path) {
+  CheckAlive();
+  base_.MakeFolder(path);
+}
+
+void FaultInjectingFileSystem::RemoveFolder(const std::string& path) {
+  CheckAlive();
+  base_.RemoveFolder(path);
+}
+
+std::uint64_t FaultInjectingFileSystem::FreeSpace(const std::string& folder) {
+  CheckAlive();
+  return base_.FreeSpace(folder);
 }
 
 }  // namespace du::test

@@ -104,6 +104,10 @@ class WrittenFiles {
       }
     }
   }
+  bool OpenForWriting(const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    return open_.contains(path);
+  }
   void Written(const std::string& path) {
     const std::lock_guard lock(mutex_);
     written_.insert(path);
@@ -249,10 +253,20 @@ class Windows final : public FileSystem {
     const DWORD access = forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     // An existing file is never emptied before it is known to be a plain file.
     const DWORD disposition = forWriting ? OPEN_ALWAYS : OPEN_EXISTING;
-    const HANDLE handle = ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                       disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // Others may read the file, and rename it once the run lets go of it, but not write it.
+    // A reader of a file that the run itself holds for writing must let that writer be: the
+    // writer's own handle still keeps everyone else from writing.
+    DWORD sharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
+    if (!forWriting && written_.OpenForWriting(path)) sharing |= FILE_SHARE_WRITE;
+    const HANDLE handle = ::CreateFileW(wide.c_str(), access, sharing, nullptr, disposition,
+                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
+      if (error == ERROR_SHARING_VIOLATION) {
+        throw FileError("open", path,
+                        "it is open in another program, or the dossier is being updated by another run; close that "
+                        "program or wait for the run to end, then try again");
+      }
       // A folder cannot be opened as a file: say so rather than "access denied".
       const DWORD attributes = ::GetFileAttributesW(wide.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

@@ -80,7 +80,7 @@ TEST(Backup, ABackupPutsTheDossierBackByteForByte) {
 
   // Put back as the README shows: the backup folder without its manifest.
   fs::remove_all(folder);
-  fs::copy(backup, folder, fs::copy_options::recursive);
+  CopyFolder(backup, folder);
   fs::remove(folder + std::string(kBackupManifestName));
 #ifndef _WIN32
   for (const auto& [file, state] : before) ::chmod((folder + file).c_str(), state.mode);

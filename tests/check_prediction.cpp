@@ -17,9 +17,9 @@ namespace {
 std::map<std::string, std::uint64_t> RegularFiles(const std::string& folder) {
   std::map<std::string, std::uint64_t> files;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(NativePath(folder), error)) {
     if (entry.is_symlink() || !entry.is_regular_file()) continue;
-    files[entry.path().filename().string()] = entry.file_size();
+    files[Utf8Of(entry.path().filename())] = entry.file_size();
   }
   return files;
 }
@@ -70,7 +70,7 @@ void CrashDuringCommit(const std::string& base) {
   std::int64_t firstRename = 0;
   {
     TempFolder copy;
-    std::filesystem::copy(base, copy.Path(), std::filesystem::copy_options::recursive);
+    CopyFolder(base, copy.Path());
     FaultInjectingFileSystem counting;
     RunInProcess(counting, copy.Path());
     bool committing = false;

@@ -87,7 +87,9 @@ TEST(Check, WarnsOfWhatAPersonShouldKnowBeforeTheUpdate) {
   test::WriteFile(folder + "CLIEN_73.001", ByteString(622 * 2, ' '));  // a later layout, filled already
   test::WriteFile(folder + "C994_FCT.001.dossier-update-new", "half");
   test::WriteFile(folder + "NOTES.TXT", "notes");
+#ifndef _WIN32  // Windows lets no ordinary user make a link
   std::filesystem::create_symlink("/etc/hostname", folder + "LINK.ABC");
+#endif
   ByteString tradeDossiers = test::ReadFile(folder + "C983_DOS.ABC");
   tradeDossiers += tradeDossiers.substr(0, 542);  // a second trade dossier "001"
   test::WriteFile(folder + "C983_DOS.ABC", tradeDossiers);
@@ -99,7 +101,9 @@ TEST(Check, WarnsOfWhatAPersonShouldKnowBeforeTheUpdate) {
   EXPECT_TRUE(HasNote(report.warnings, "C995_CLI.001", "3 bytes")) << CheckReportText(report);
   EXPECT_TRUE(HasNote(report.warnings, "C994_FCT.001.dossier-update-new", "interrupted update"));
   EXPECT_TRUE(HasNote(report.warnings, "NOTES.TXT", "not a file of the dossier"));
+#ifndef _WIN32
   EXPECT_TRUE(HasNote(report.warnings, "LINK.ABC", "symbolic link"));
+#endif
   EXPECT_TRUE(HasNote(report.warnings, "C983_DOS.ABC", "same trade-dossier code '001'"));
   EXPECT_TRUE(HasNote(report.warnings, "S-VRN_NM.ABC", "CLIEN_73.001"));
   EXPECT_TRUE(report.blockers.empty());
@@ -113,6 +117,7 @@ TEST(Check, WarnsOfWhatAPersonShouldKnowBeforeTheUpdate) {
   EXPECT_TRUE(HasNote(kept.warnings, "CLIEN_55.001", "'CLIEN_73.001' already holds 2 records")) << CheckReportText(kept);
   EXPECT_TRUE(kept.after.contains("CLIEN_55.001"));
 
+#ifndef _WIN32  // Windows finds a name in any letter case
   // A file the update reads, present only under a name in another letter case, stops the
   // run before anything changes: the check says so with the run's own message.
   test::TempFolder lowerCase;
@@ -124,6 +129,7 @@ TEST(Check, WarnsOfWhatAPersonShouldKnowBeforeTheUpdate) {
   ASSERT_EQ(blocked.blockers.size(), 1U) << CheckReportText(blocked);
   EXPECT_NE(blocked.blockers[0].message.find("'c204_bnq.abc', whose name differs only in letter case"), std::string::npos)
       << CheckReportText(blocked);
+#endif
 }
 
 TEST(Check, BlockersCarryTheUpdatesOwnMessage) {

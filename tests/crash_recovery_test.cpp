@@ -400,7 +400,19 @@ TEST(CrashRecovery, ARunStartedWhileAnotherStampsTheHeaderChangesNothing) {
   dossier.CopyTo(again.Path());
   const std::string header = dossier.FolderIn(again.Path()) + "S-VRN_NM.ABC";
   StartingAnotherRun second(header, nullptr);
-  second.onOpen_ = [&] { test::RunInProcess(SystemFileSystem(), again.Path()); };
+  second.onOpen_ = [&] {
+#ifdef _WIN32
+    // Windows lets no second run open for writing a header that a run holds: it is refused.
+    try {
+      test::RunInProcess(SystemFileSystem(), again.Path());
+      ADD_FAILURE() << "a second run opened the header that the first one holds";
+    } catch (const DossierError& error) {
+      EXPECT_NE(std::string(error.what()).find("being updated"), std::string::npos) << error.what();
+    }
+#else
+    test::RunInProcess(SystemFileSystem(), again.Path());
+#endif
+  };
   const test::FolderState updated = [&] {
     test::RunInProcess(second, again.Path());
     return test::StateOf(dossier.FolderIn(again.Path()));

@@ -83,19 +83,7 @@ PreparedDossier::PreparedDossier(const CrashScenario& scenario) : source_(Scratc
   scenario.write(source_.Path());
 }
 
-void PreparedDossier::CopyTo(const std::string& base) const {
-  // Entry by entry: the library of the Windows build refuses to copy into a folder that exists.
-  const std::filesystem::path from = NativePath(source_.Path());
-  const std::filesystem::path to = NativePath(base);
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(from)) {
-    const std::filesystem::path target = to / std::filesystem::relative(entry.path(), from);
-    if (entry.is_directory()) {
-      std::filesystem::create_directories(target);
-    } else {
-      std::filesystem::copy_file(entry.path(), target);
-    }
-  }
-}
+void PreparedDossier::CopyTo(const std::string& base) const { CopyFolder(source_.Path(), base); }
 
 #ifdef _WIN32
 std::string ScratchParent() { return Utf8Of(std::filesystem::temp_directory_path()); }

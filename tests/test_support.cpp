@@ -84,6 +84,21 @@ void DossierFixture::SetTradeDossier(std::string_view code) {
   PutText(dossier_.tradeDossier, TradeDossierRecord::TradeDossierCode, code);
 }
 
+void CopyFolder(const std::string& from, const std::string& to) {
+  // Entry by entry: the library of the Windows build refuses to copy into a folder that exists.
+  const std::filesystem::path source = NativePath(from);
+  const std::filesystem::path target = NativePath(to);
+  std::filesystem::create_directories(target);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(source)) {
+    const std::filesystem::path copy = target / std::filesystem::relative(entry.path(), source);
+    if (entry.is_directory()) {
+      std::filesystem::create_directories(copy);
+    } else {
+      std::filesystem::copy_file(entry.path(), copy);
+    }
+  }
+}
+
 void WriteFile(const std::string& path, const ByteString& bytes) {
   std::ofstream out(NativePath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -55,6 +55,8 @@ class DossierFixture {
   Dossier dossier_;
 };
 
+// Copies everything under the folder `from` into the folder `to`, made when missing.
+void CopyFolder(const std::string& from, const std::string& to);
 void WriteFile(const std::string& path, const ByteString& bytes);
 ByteString ReadFile(const std::string& path);
 bool FileExists(const std::string& path);

@@ -113,8 +113,17 @@ TEST(WindowsFileSystem, OtherProgramsCannotWriteWhatTheRunHolds) {
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   const std::string message = FailureOf([&] { fs.Open(path, OpenMode::kCreate); });
   ::CloseHandle(writer);
-  EXPECT_NE(message.find("cannot open '" + path + "'"), std::string::npos) << message;
-  EXPECT_NE(message.find("(error 32)"), std::string::npos) << message;  // ERROR_SHARING_VIOLATION
+  EXPECT_NE(message.find("cannot open '" + path + "': it is open in another program"), std::string::npos) << message;
+
+  // The run itself may read what it holds for writing (its backup does), and others still
+  // may not write it.
+  const std::unique_ptr<File> held = fs.Open(path, OpenMode::kCreate);
+  std::array<Byte, 6> bytes{};
+  EXPECT_EQ(fs.Open(path, OpenMode::kRead)->ReadAt(0, bytes), 6U);
+  const std::unique_ptr<File> reader = fs.Open(path, OpenMode::kRead);
+  const HANDLE other = OpenAsAnotherProgram(path, GENERIC_WRITE);
+  EXPECT_EQ(other, INVALID_HANDLE_VALUE) << "opened for writing while the run holds the file";
+  if (other != INVALID_HANDLE_VALUE) ::CloseHandle(other);
 }
 
 TEST(WindowsFileSystem, OneRunAtATimeHoldsTheLock) {
@@ -191,6 +200,28 @@ TEST(WindowsFileSystem, FlushingEverythingReachesEveryFileTheRunWrote) {
   fs.Remove(temp.Path() + "GONE");
   EXPECT_NO_THROW(fs.SyncAll(temp.Path()));
   EXPECT_EQ(test::ReadFile(temp.Path() + "MOVED"), "moved");
+}
+
+// What a backup does with folders: made, copied into by the system's own copy (flushed,
+// never over an existing file, never through a link), told their free space, removed.
+TEST(WindowsFileSystem, FoldersAndWholeFileCopiesForTheBackup) {
+  TempFolder temp;
+  FileSystem& fs = WindowsFileSystem();
+  const std::string folder = temp.Path() + "S-VRN.ABC-62.dossier-update-partial\\";
+  fs.MakeFolder(folder);
+  EXPECT_NE(FailureOf([&] { fs.MakeFolder(folder); }), "");
+  EXPECT_GT(fs.FreeSpace(folder), 0U);
+  const std::string original = temp.Path() + "C995_CLI.001";
+  test::WriteFile(original, "customers");
+  EXPECT_TRUE(fs.CloneFile(original, folder + "C995_CLI.001"));
+  EXPECT_EQ(test::ReadFile(folder + "C995_CLI.001"), "customers");
+  EXPECT_NE(FailureOf([&] { fs.CloneFile(original, folder + "C995_CLI.001"); }), "") << "copied over an existing file";
+  EXPECT_NE(FailureOf([&] { fs.RemoveFolder(folder); }), "") << "removed a folder that holds a file";
+  fs.Remove(folder + "C995_CLI.001");
+  fs.Rename(folder, temp.Path() + "S-VRN.ABC-62\\");
+  fs.RemoveFolder(temp.Path() + "S-VRN.ABC-62\\");
+  EXPECT_FALSE(fs.Exists(temp.Path() + "S-VRN.ABC-62"));
+  EXPECT_NE(FailureOf([&] { fs.CloneFile(temp.Path(), temp.Path() + "copy"); }).find("it is a folder"), std::string::npos);
 }
 
 TEST(WindowsFileSystem, ReplacingEmptiesTheFileCreatingKeepsIt) {

@@ -11,7 +11,6 @@
 #include "app/migration.h"
 #include "app/program_options.h"
 #include "app/terminal_progress.h"
-#include "conversions/text_helpers.h"
 #include "records/file_system.h"
 
 #ifdef DU_WITH_WINDOW
@@ -61,7 +60,6 @@ int main(int argc, char** argv) {
     du::Dossier dossier(du::PosixFileSystem(), *progress);
     dossier.code = location.code;
     dossier.folder = location.folder;
-    dossier.dateSeparator = du::SystemDateSeparator();
     du::RunMigration(dossier);
     return 0;
   } catch (const std::exception& error) {

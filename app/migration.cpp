@@ -1,14 +1,13 @@
 #include "app/migration.h"
 
 #include <array>
-#include <cstdio>
 #include <initializer_list>
 
-#include "app/resize_rows.h"
 #include "app/update_commit.h"
 #include "conversions/dossier_loops.h"
 #include "conversions/families.h"
 #include "conversions/resize_records.h"
+#include "layouts/resize_rows.h"
 #include "records/catalogue.h"
 #include "records/data_files.h"
 #include "records/errors.h"
@@ -22,48 +21,44 @@ namespace {
 constexpr std::uint64_t kShortHeaderLength = 139;
 constexpr std::int16_t kLastOldVersion = 170;
 
-void Resize(Dossier& dossier, int rowNumber) {
-  const ResizeRow& r = Row(rowNumber);
-  ResizeRecords(dossier, FileName(dossier, r.oldFile), r.oldLength, FileName(dossier, r.newFile),
-                r.newLength, static_cast<std::int16_t>(r.position), static_cast<std::int16_t>(r.fillCode));
-}
-
-void ResizeForEachTradeDossier(Dossier& dossier, std::initializer_list<int> rows) {
+void ResizeForEachTradeDossier(Dossier& dossier, std::initializer_list<FileResize> rows) {
   ForEachTradeDossier(dossier, [&] {
-    for (const int row : rows) Resize(dossier, row);
+    for (const FileResize& row : rows) ResizeRecords(dossier, row);
   });
 }
 
 void Stage1(Dossier& dossier) {
   ConvertLegacyEntries(dossier);
-  Resize(dossier, 1);
-  Resize(dossier, 2);
+  ResizeRecords(dossier, resize::R1);
+  ResizeRecords(dossier, resize::R2);
   ConvertCommercialFiles(dossier);
   ConvertContributionsAndPayments(dossier);
   ConvertTaxReceiptsTo80(dossier);
-  for (const int row : {3, 4, 5, 6, 7, 8}) Resize(dossier, row);
+  for (const FileResize& row : {resize::R3, resize::R4, resize::R5, resize::R6, resize::R7, resize::R8}) {
+    ResizeRecords(dossier, row);
+  }
   if (dossier.dataVersion < 75) ResetAccountWords(dossier);
 }
 
 void Stage2(Dossier& dossier) {
-  Resize(dossier, 9);
-  ResizeForEachTradeDossier(dossier, {10, 11, 12, 13, 14});
+  ResizeRecords(dossier, resize::R9);
+  ResizeForEachTradeDossier(dossier, {resize::R10, resize::R11, resize::R12, resize::R13, resize::R14});
   ConvertEntriesTo12(dossier);
 }
 
-void Stage3(Dossier& dossier) { ResizeForEachTradeDossier(dossier, {15, 16, 17}); }
+void Stage3(Dossier& dossier) { ResizeForEachTradeDossier(dossier, {resize::R15, resize::R16, resize::R17}); }
 
-void Stage4(Dossier& dossier) { ResizeForEachTradeDossier(dossier, {18}); }
+void Stage4(Dossier& dossier) { ResizeForEachTradeDossier(dossier, {resize::R18}); }
 
 void Stage5(Dossier& dossier) {
   ConvertEntriesTo13(dossier);
-  Resize(dossier, 19);
-  Resize(dossier, 20);
+  ResizeRecords(dossier, resize::R19);
+  ResizeRecords(dossier, resize::R20);
 }
 
 void Stage6(Dossier& dossier) {
   UpdateStructure171(dossier);
-  ResizeForEachTradeDossier(dossier, {21, 22, 23, 24});
+  ResizeForEachTradeDossier(dossier, {resize::R21, resize::R22, resize::R23, resize::R24});
 }
 
 struct Stage {
@@ -99,20 +94,13 @@ Dossier StagedDossier(const Dossier& dossier, FileSystem& fs) {
   staged.folder = dossier.folder;
   staged.header = dossier.header;
   staged.dataVersion = dossier.dataVersion;
-  staged.dateSeparator = dossier.dateSeparator;
   return staged;
 }
 
 }  // namespace
 
 std::string ProgressText() {
-  std::array<char, 32> version{};
-  std::snprintf(version.data(), version.size(), "%.1f", 17 + 1 / 10.0);
-  std::string text = version.data();
-  for (char& c : text) {
-    if (c == ',') c = '.';
-  }
-  return "Mise \xC3\xA0 jour des fichiers vers les versions " + text + " ...";
+  return "Mise \xC3\xA0 jour des fichiers vers les versions " + std::string(kProgramVersion) + " ...";
 }
 
 RunOutcome RunMigration(Dossier& dossier) {

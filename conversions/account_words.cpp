@@ -2,7 +2,7 @@
 // "CPT_G_72." is cleared to 0, in place; every other byte stays as it is.
 #include "conversions/edit_records.h"
 #include "conversions/families.h"
-#include "conversions/membership_records.h"
+#include "layouts/ledger_records.h"
 
 namespace du {
 

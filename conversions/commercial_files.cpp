@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "conversions/account_lookups.h"
-#include "conversions/commercial_records.h"
 #include "conversions/default_accounts.h"
 #include "conversions/dossier_loops.h"
 #include "conversions/edit_records.h"
@@ -21,96 +20,13 @@
 #include "conversions/guarded_copy.h"
 #include "conversions/payment_mode_classes.h"
 #include "conversions/resize_records.h"
+#include "conversions/tables_commercial.h"
 #include "records/data_files.h"
 #include "records/record_file.h"
 #include "records/replace_records.h"
 
 namespace du {
 namespace {
-
-// ------------------------------------------------------------------ byte maps of the copies
-// Each new record starts with the whole old record, and the rules after it give the members
-// the new release added.
-
-using Customer = Customer55Record;
-using Document = DocumentC203Record;
-using Article = Article55Record;
-using Line = DocumentLine55Record;
-
-// "C995_CLI." to "C202_CLI.": CustomerText36 added.
-constexpr std::array kCustomersC995ToC202Rules{
-    Keep(Through(Customer::CustomerText1, Customer::CustomerLines75)),
-    Constant(Customer::CustomerText36, ""),  // empty
-};
-
-// "C202_CLI." to "C203_CLI.": the name-and-address block copied into the second block.
-constexpr std::array kCustomersC202ToC203Rules{
-    Keep(Through(Customer::CustomerText1, Customer::CustomerText36)),
-    Copy(Customer::SecondTitle, Customer::Title),
-    Copy(Customer::SecondName, Customer::Name),
-    Copy(Customer::SecondAddressLine1, Customer::AddressLine1),
-    Copy(Customer::SecondAddressLine2, Customer::AddressLine2),
-    Copy(Customer::SecondAddressLine3, Customer::AddressLine3),
-    Zeros(Customer::CustomerEndByte),  // a zero byte
-};
-
-// "C994_FCT."/"C994_CMD." to "C203_FCT."/"C203_CMD.": the name-and-address block copied
-// into the second block.
-constexpr std::array kDocumentsC994ToC203Rules{
-    Keep(Through(Document::DocumentText1, Document::DocumentBytes2)),
-    Copy(Document::SecondTitle, Document::Title),
-    Copy(Document::SecondName, Document::Name),
-    Copy(Document::SecondAddressLine1, Document::AddressLine1),
-    Copy(Document::SecondAddressLine2, Document::AddressLine2),
-    Copy(Document::SecondAddressLine3, Document::AddressLine3),
-    Zeros(Document::DocumentEndByte),  // a zero byte
-};
-
-// "C203_CLI." to "C204_CLI.": CustomerText25 added.
-constexpr std::array kCustomersC203ToC204Rules{
-    Keep(Through(Customer::CustomerText1, Customer::CustomerEndByte)),
-    Constant(Customer::CustomerText25, ""),  // empty
-};
-
-// "C992_ART." to "ARTIC_55.".
-constexpr std::array kArticlesC992To55Rules{
-    Keep(Article::ArticleBytes1),
-    Zeros(Article::ArticleWord),  // = 0
-    Constant(Article::ArticleText, ""),  // empty
-};
-
-// "C983_LFT."/"C991_LCM." to "LGFCT_55."/"LGCMD_55.".
-constexpr std::array kLinesC983To55Rules{
-    Keep(Line::LineBytes1),
-    Zeros(Line::LineWord),  // = 0
-};
-
-// "C204_CLI." to "CLIEN_55.".
-constexpr std::array kCustomersC204To55Rules{
-    Keep(Through(Customer::CustomerText1, Customer::CustomerText25)),
-    Constant(Customer::CustomerFlag, "N"),  // "N": no
-    Zeros(Customer::CustomerValue),  // = 0
-};
-
-// The copies of the oldest files. Customers, invoices, orders and articles were counted in
-// 16 bits, document lines in 32.
-// clang-format off
-constexpr ConversionStep kCustomersC995ToC202{stem::C995_CLI, stem::C202_CLI, CountWidth::k16, kCustomersC995ToC202Rules};
-constexpr ConversionStep kCustomersC202ToC203{stem::C202_CLI, stem::C203_CLI, CountWidth::k16, kCustomersC202ToC203Rules};
-constexpr ConversionStep kInvoicesC994ToC203{stem::C994_FCT, stem::C203_FCT, CountWidth::k16, kDocumentsC994ToC203Rules};
-constexpr ConversionStep kOrdersC994ToC203{stem::C994_CMD, stem::C203_CMD, CountWidth::k16, kDocumentsC994ToC203Rules};
-constexpr ConversionStep kCustomersC203ToC204{stem::C203_CLI, stem::C204_CLI, CountWidth::k16, kCustomersC203ToC204Rules};
-constexpr ConversionStep kArticlesC992To55{stem::C992_ART, stem::ARTIC_55, CountWidth::k16, kArticlesC992To55Rules};
-constexpr ConversionStep kInvoiceLinesC983To55{stem::C983_LFT, stem::LGFCT_55, CountWidth::k32, kLinesC983To55Rules};
-constexpr ConversionStep kOrderLinesC991To55{stem::C991_LCM, stem::LGCMD_55, CountWidth::k32, kLinesC983To55Rules};
-constexpr ConversionStep kCustomersC204To55{stem::C204_CLI, stem::CLIEN_55, CountWidth::k16, kCustomersC204To55Rules};
-// clang-format on
-
-static_assert(MapsExactly(kCustomersC995ToC202) && MapsExactly(kCustomersC202ToC203) &&
-              MapsExactly(kInvoicesC994ToC203) && MapsExactly(kOrdersC994ToC203) &&
-              MapsExactly(kCustomersC203ToC204) && MapsExactly(kArticlesC992To55) &&
-              MapsExactly(kInvoiceLinesC983To55) && MapsExactly(kOrderLinesC991To55) &&
-              MapsExactly(kCustomersC204To55));
 
 // ------------------------------------------------------------------ customer texts re-cut
 
@@ -225,13 +141,6 @@ void ClearSettingsTexts(Dossier& dossier) {
     WriteTradeSettings(dossier, settings);
   });
 }
-
-// Collections and deposits get CollectionWord3 = 0 appended (two zero bytes after the 60 of
-// the old record).
-constexpr FileResize kCollectionsC983To70{stem::C983_REC, stem::RECOU_70, 61, 0};
-constexpr FileResize kDepositsC991To70{stem::C991_ACP, stem::ACOMP_70, 61, 0};
-static_assert(stem::C983_REC.recordLength == 60 && stem::RECOU_70.recordLength == 62);
-static_assert(stem::C991_ACP.recordLength == 60 && stem::ACOMP_70.recordLength == 62);
 
 void AppendCollectionWords(Dossier& dossier) {
   ForEachTradeDossier(dossier, [&] {

@@ -21,7 +21,7 @@ void ForEachExercise(Dossier& dossier, AbsentExercise onAbsent,
   for (int n = 1; n <= kExerciseCount; ++n) {
     const auto record = ConstByteSpan(records).subspan(static_cast<std::size_t>(n - 1) * ExerciseRecord::kLength,
                                                        ExerciseRecord::kLength);
-    if (!IsExercisePresent(record, dossier.dateSeparator)) {
+    if (!IsExercisePresent(record)) {
       if (onAbsent == AbsentExercise::kStop) return;
       continue;
     }

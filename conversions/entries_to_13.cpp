@@ -1,6 +1,7 @@
 // Entries and entry lines of release 12 to release 13: zero values appended to both.
 #include "conversions/dossier_loops.h"
-#include "conversions/entry_files.h"
+#include "conversions/resize_records.h"
+#include "conversions/tables_entries.h"
 #include "conversions/families.h"
 #include "records/progress.h"
 

@@ -1,5 +1,6 @@
 #include "conversions/guarded_copy.h"
 
+#include "conversions/rule_engine.h"
 #include "records/record_file.h"
 
 namespace du {
@@ -20,7 +21,7 @@ void GuardedCopy(Dossier& dossier, const ConversionStep& step) {
   GuardedCopy(dossier,
               {FileName(dossier, step.oldFile), step.oldFile.recordLength, FileName(dossier, step.newFile),
                step.newFile.recordLength, step.count, true},
-              ByteMapper(step.rules));
+              CompiledTable(step.table).Mapper());
 }
 
 }  // namespace du

@@ -6,7 +6,8 @@
 
 #include "conversions/block_record_reader.h"
 #include "conversions/dossier_loops.h"
-#include "conversions/entry_files.h"
+#include "conversions/resize_records.h"
+#include "conversions/tables_entries.h"
 #include "conversions/families.h"
 #include "conversions/guarded_copy.h"
 #include "records/progress.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "conversions/record_rules.h"
 #include "records/catalogue.h"
 #include "records/dossier.h"
 #include "records/record_copy.h"
@@ -19,14 +20,6 @@ namespace du {
 void ResizeRecords(Dossier& dossier, const std::string& oldFile, std::int32_t oldLength,
                    const std::string& newFile, std::int32_t newLength, std::int16_t position,
                    std::int16_t fillCode);
-
-// A resize between two files of the catalogue, at their record lengths.
-struct FileResize {
-  FileStem oldFile;
-  FileStem newFile;
-  std::int16_t position;  // counted from 1 in the old record: the fill goes before this byte
-  Byte fill;
-};
 
 // The resize of a dossier-level file, or of the current trade dossier's file.
 void ResizeRecords(Dossier& dossier, const FileResize& resize);

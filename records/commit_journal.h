@@ -18,7 +18,7 @@
 #include "records/file_system.h"
 #include "records/overlay_file_system.h"
 #include "records/sha256.h"
-#include "records/shared_records.h"
+#include "layouts/shared_records.h"
 
 namespace du {
 

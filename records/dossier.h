@@ -7,7 +7,7 @@
 
 #include "records/file_system.h"
 #include "records/progress.h"
-#include "records/shared_records.h"
+#include "layouts/shared_records.h"
 
 namespace du {
 
@@ -25,8 +25,6 @@ struct Dossier {
 
   TradeDossierBytes tradeDossier{};  // the trade dossier being worked on
   std::int16_t tradeDossierCount = 0;
-
-  char dateSeparator = '/';  // the system's date separator, read once at start-up
 };
 
 // The current trade dossier's code as a name suffix: Windows-1252 bytes decoded, UTF-8.

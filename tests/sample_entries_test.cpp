@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "conversions/entry_records.h"
+#include "layouts/entry_records.h"
 #include "conversions/families.h"
 #include "tests/test_support.h"
 #include "tools/sample_context.h"

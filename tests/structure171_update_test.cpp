@@ -8,7 +8,7 @@
 
 #include "conversions/families.h"
 #include "records/errors.h"
-#include "records/shared_records.h"
+#include "layouts/shared_records.h"
 #include "tests/test_support.h"
 #include "tools/sample_context.h"
 

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "records/shared_records.h"
+#include "layouts/shared_records.h"
 
 extern char** environ;
 

@@ -1,33 +1,35 @@
+#include "conversions/convert_record_file.h"
+
 #include <stdexcept>
 
+#include "conversions/rule_engine.h"
 #include "records/record_copy.h"
-#include "structure171/structure171.h"
 
 namespace du {
 
 void ConvertRecordFile(Dossier& dossier, const std::string& oldName, std::size_t oldLength,
-                       const std::string& newName, std::size_t newLength, const MappingTable& mapping) {
-  const MappingPlan plan(mapping);
+                       const std::string& newName, std::size_t newLength, const RecordTable& table) {
+  const CompiledTable plan(table);
   if (plan.OldLength() != oldLength || plan.NewLength() != newLength) {
     throw std::logic_error("the mapping of '" + oldName + "' does not match its record lengths");
   }
   CopyRecords(dossier.fs, {oldName, oldLength, newName, newLength, CountWidth::k32, true},
-              [plan](ConstByteSpan oldRecord, ByteSpan newRecord) { plan.Apply(oldRecord, newRecord); });
+              plan.Mapper());
   // A missing old file is not created only to be deleted again: nothing to remove then.
   if (dossier.fs.Exists(oldName)) dossier.fs.Remove(oldName);
   dossier.progress.BetweenFiles();
 }
 
 void ConvertRecordFile(Dossier& dossier, const FileStem& oldFile, const FileStem& newFile,
-                       const MappingTable& mapping) {
+                       const RecordTable& table) {
   ConvertRecordFile(dossier, FileName(dossier, oldFile), oldFile.recordLength, FileName(dossier, newFile),
-                    newFile.recordLength, mapping);
+                    newFile.recordLength, table);
 }
 
 void ConvertRecordFile(Dossier& dossier, const FileStem& oldFile, const FileStem& newFile, int exercise,
-                       const MappingTable& mapping) {
+                       const RecordTable& table) {
   ConvertRecordFile(dossier, FileName(dossier, oldFile, exercise), oldFile.recordLength,
-                    FileName(dossier, newFile, exercise), newFile.recordLength, mapping);
+                    FileName(dossier, newFile, exercise), newFile.recordLength, table);
 }
 
 }  // namespace du

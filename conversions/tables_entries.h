@@ -2,8 +2,8 @@
 // "<stem>N.<code>" into the next release's file (N the exercise number).
 #pragma once
 
-#include "conversions/entry_records.h"
-#include "conversions/resize_records.h"
+#include "layouts/entry_records.h"
+#include "conversions/record_rules.h"
 
 namespace du {
 
@@ -29,5 +29,7 @@ static_assert(Agrees<EntryLine61Record, EntryLine70Record>(kLinesTo70, EntryLine
 static_assert(Agrees<Entry6Record, Entry12Record>(kEntriesTo12, Entry6Record::VoucherNumber));
 static_assert(Agrees<Entry12Record, Entry13Record>(kEntriesTo13, Entry12Record::EntryFlag));
 static_assert(Agrees<EntryLine70Record, EntryLine71Record>(kLinesTo71, EntryLine70Record::EntryLabel));
+static_assert(MapsEveryByteOnce(kEntriesTo6) && MapsEveryByteOnce(kLinesTo70) && MapsEveryByteOnce(kEntriesTo12) &&
+              MapsEveryByteOnce(kEntriesTo13) && MapsEveryByteOnce(kLinesTo71));
 
 }  // namespace du

@@ -103,23 +103,37 @@ std::string ProgressText() {
   return "Mise \xC3\xA0 jour des fichiers vers les versions " + std::string(kProgramVersion) + " ...";
 }
 
-RunOutcome RunMigration(Dossier& dossier) {
+RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange) {
   CheckSafeCode(dossier.code, "dossier code");
 
   // The header stays open, and locked, until the end: one run at a time per dossier.
+  const bool hadHeader = dossier.fs.Exists(FileName(dossier, stem::S_VRN_NM));
   RecordFile header = OpenDataFile(dossier, DataFile::kHeader);
   if (!header.Raw().TryLockExclusive()) {
     throw DossierError("the dossier '" + dossier.folder +
                        "' is being updated by another run; wait for it to end, then try again");
   }
+  const std::uint64_t headerLength = header.Raw().Length();
   header.Read(1, dossier.header);
-  dossier.dataVersion = header.Raw().Length() <= kShortHeaderLength
-                            ? std::int16_t{0}
-                            : GetI16(dossier.header, HeaderRecord::DataVersion);
+  dossier.dataVersion = headerLength <= kShortHeaderLength ? std::int16_t{0} : GetI16(dossier.header, HeaderRecord::DataVersion);
+  RunReport report;
+  report.versionBefore = dossier.dataVersion;
+  report.versionAfter = kFinalVersion;
+
   // A run that stopped while its changes were being made the dossier's files is finished
   // first, whatever the header says by now.
-  if (FinishInterruptedUpdate(dossier, header)) return RunOutcome::kUpdated;
-  if (dossier.dataVersion > kLastOldVersion) return RunOutcome::kAlreadyCurrent;
+  const bool interrupted = dossier.fs.Exists(CommitJournalPath(dossier));
+  if (!interrupted && dossier.dataVersion > kLastOldVersion) {
+    report.outcome = RunOutcome::kAlreadyCurrent;
+    report.versionAfter = dossier.dataVersion;
+    return report;
+  }
+  if (beforeChange) beforeChange(dossier.dataVersion);
+  if (const std::optional<CommitCounts> finished = FinishInterruptedUpdate(dossier, header)) {
+    report.outcome = RunOutcome::kFinished;
+    report.counts = *finished;
+    return report;
+  }
 
   CheckTradeDossierCodes(dossier);
   // Nothing of the dossier changed before an interrupted run's commit: what it left besides
@@ -134,8 +148,10 @@ RunOutcome RunMigration(Dossier& dossier) {
   for (const Stage& stage : kStages) {
     if (staged.dataVersion < stage.runsBelow) stage.run(staged);
   }
-  CommitUpdate(dossier, overlay, std::move(journal), header);
-  return RunOutcome::kUpdated;
+  report.counts = CommitUpdate(dossier, overlay, std::move(journal), header);
+  // A folder without a header (or with an empty one) held no dossier: it is a new one now.
+  report.outcome = hadHeader && headerLength > 0 ? RunOutcome::kUpdated : RunOutcome::kCreated;
+  return report;
 }
 
 }  // namespace du

@@ -2,9 +2,11 @@
 // version is below, in order, and stamps version 171.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "app/update_commit.h"
 #include "records/dossier.h"
 
 namespace du {
@@ -18,9 +20,23 @@ std::string ProgressText();
 enum class RunOutcome {
   kAlreadyCurrent,  // the dossier was above 170: nothing was touched
   kUpdated,         // every stage ran and the header now says 171
+  kCreated,         // there was no header (or an empty one): the folder became a new dossier
+  kFinished,        // an interrupted update was finished from its commit journal
 };
 
+// What a run did to its dossier.
+struct RunReport {
+  RunOutcome outcome = RunOutcome::kAlreadyCurrent;
+  std::int16_t versionBefore = 0;  // the data version read at start-up
+  std::int16_t versionAfter = 0;   // the data version the header says at the end
+  CommitCounts counts;             // the files the commit put in place and removed
+};
+
+// Called once the run holds the dossier's lock and knows it will change it, before anything
+// changes: `versionBefore` is the version read at start-up. A throw ends the run unchanged.
+using BeforeChange = std::function<void(std::int16_t versionBefore)>;
+
 // Runs the update of the dossier whose `code` and `folder` are set. Every failure throws.
-RunOutcome RunMigration(Dossier& dossier);
+RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange = {});
 
 }  // namespace du

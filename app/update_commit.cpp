@@ -27,6 +27,21 @@ void ApplyAndStamp(Dossier& dossier, const CommitJournal& journal, RecordFile& h
   fs.SyncFolder(dossier.folder);
 }
 
+// Counted once the operations are applied: the bytes are those of the files in place.
+CommitCounts CountsOf(Dossier& dossier, const std::vector<CommitOperation>& operations) {
+  CommitCounts counts;
+  for (const CommitOperation& operation : operations) {
+    if (operation.kind == CommitOperation::Kind::kDelete) {
+      ++counts.filesRemoved;
+      continue;
+    }
+    ++counts.filesConverted;
+    const std::string path = dossier.folder + operation.name;
+    if (dossier.fs.Exists(path)) counts.bytesWritten += dossier.fs.Open(path, OpenMode::kRead)->Length();
+  }
+  return counts;
+}
+
 bool Matches(Dossier& dossier, const CommitJournal& journal) {
   return (dossier.header == journal.header || dossier.header == Stamped(journal.header)) &&
          FingerprintOf(dossier.fs, FileName(dossier, stem::S_VRN_EX)) == journal.exercises &&
@@ -47,18 +62,19 @@ CommitJournal StartCommitJournal(Dossier& dossier) {
   return journal;
 }
 
-void CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header) {
+CommitCounts CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header) {
   // Taking the operations writes the copies the overlay still owes; then every shadow file
   // reaches the disk before the journal that names it.
   journal.operations = overlay.TakeOperations();
   dossier.fs.SyncAll(dossier.folder);
   WriteCommitJournal(dossier.fs, CommitJournalPath(dossier), journal);
   ApplyAndStamp(dossier, journal, header, false);
+  return CountsOf(dossier, journal.operations);
 }
 
-bool FinishInterruptedUpdate(Dossier& dossier, RecordFile& header) {
+std::optional<CommitCounts> FinishInterruptedUpdate(Dossier& dossier, RecordFile& header) {
   const std::string path = CommitJournalPath(dossier);
-  if (!dossier.fs.Exists(path)) return false;
+  if (!dossier.fs.Exists(path)) return std::nullopt;
   const std::optional<CommitJournal> journal = ReadCommitJournal(dossier.fs, path);
   if (!journal || !Matches(dossier, *journal)) {
     const std::string problem = journal ? "belongs to an interrupted update of other data than the dossier now holds"
@@ -68,7 +84,7 @@ bool FinishInterruptedUpdate(Dossier& dossier, RecordFile& header) {
                        "once you are sure it is not needed, then run the update again");
   }
   ApplyAndStamp(dossier, *journal, header, true);
-  return true;
+  return CountsOf(dossier, journal->operations);
 }
 
 }  // namespace du

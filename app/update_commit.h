@@ -3,12 +3,23 @@
 // run, when that end was interrupted: it is finished from the commit journal.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "records/commit_journal.h"
 #include "records/dossier.h"
 #include "records/overlay_file_system.h"
 #include "records/record_file.h"
 
 namespace du {
+
+// What a commit put in place: the files it wrote (new or replacing an old one) with their
+// bytes, and the files it removed.
+struct CommitCounts {
+  int filesConverted = 0;
+  int filesRemoved = 0;
+  std::uint64_t bytesWritten = 0;
+};
 
 // The commit journal of the dossier: "S-VRN_NM." & DossierCode & ".dossier-update-commit".
 std::string CommitJournalPath(const Dossier& dossier);
@@ -19,11 +30,12 @@ CommitJournal StartCommitJournal(Dossier& dossier);
 
 // Flushes what the stages wrote, writes the journal, applies it, stamps the header through
 // `header` (open and locked by the driver) and removes the journal.
-void CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header);
+CommitCounts CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header);
 
 // When the dossier holds the journal of an interrupted commit, finishes that commit and
-// returns true: the update is then complete. A journal that cannot be read, or that was
-// written for other data than the dossier holds, ends the run with nothing changed.
-bool FinishInterruptedUpdate(Dossier& dossier, RecordFile& header);
+// returns what it put in place: the update is then complete. A journal that cannot be read,
+// or that was written for other data than the dossier holds, ends the run with nothing
+// changed.
+std::optional<CommitCounts> FinishInterruptedUpdate(Dossier& dossier, RecordFile& header);
 
 }  // namespace du

@@ -61,6 +61,7 @@ class OverlayFile final : public File {
   void Sync() override {}
   bool TryLockExclusive() override { return content_->file->TryLockExclusive(); }
   const std::string& Path() const override { return path_; }
+  FileStatus Status() override { return content_->file->Status(); }
 
  private:
   OverlayFileSystem& fs_;
@@ -369,6 +370,13 @@ std::unique_ptr<File> OverlayFileSystem::Open(const std::string& path, OpenMode 
 bool OverlayFileSystem::Exists(const std::string& path) {
   if (IsPrivate(path)) return base_.Exists(path);
   return Current(path).has_value();
+}
+
+std::optional<FileStatus> OverlayFileSystem::Status(const std::string& path) {
+  if (IsPrivate(path)) return base_.Status(path);
+  const auto state = Current(path);
+  if (!state) return std::nullopt;
+  return base_.Status(*state == State::kShadow ? ShadowOf(path) : path);
 }
 
 void OverlayFileSystem::Remove(const std::string& path) {

@@ -171,6 +171,11 @@ bool FaultInjectingFileSystem::Exists(const std::string& path) {
   return base_.Exists(path);
 }
 
+std::optional<FileStatus> FaultInjectingFileSystem::Status(const std::string& path) {
+  CheckAlive();
+  return base_.Status(path);
+}
+
 void FaultInjectingFileSystem::Remove(const std::string& path) {
   Mutate("delete", path);
   base_.Remove(path);

@@ -4,6 +4,9 @@
 // nothing of its own behind, and touches nothing outside the dossier folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <random>
 
@@ -13,6 +16,7 @@
 #include "records/windows1252.h"
 #include "tests/crash_scenarios.h"
 #include "tests/test_support.h"
+#include "tools/sample_writer.h"
 
 namespace du {
 namespace {
@@ -191,6 +195,106 @@ TEST(HostileDossiers, JournalCountsAtTheEdgeOf16Bits) {
     EXPECT_NE(run.errorOutput.find("JOURN_71.ABC"), std::string::npos) << run.errorOutput;
     EXPECT_EQ(test::Differences(before, test::StateOf(folder)), "");
   }
+}
+
+// What a folder holds, each link, FIFO or folder described rather than followed or read.
+std::map<std::string, ByteString> EntriesOf(const std::string& folder) {
+  std::map<std::string, ByteString> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    const auto status = entry.symlink_status();
+    ByteString& described = entries[entry.path().filename().string()];
+    if (std::filesystem::is_symlink(status)) {
+      described = "<link to " + std::filesystem::read_symlink(path).string() + ">";
+    } else if (std::filesystem::is_fifo(status)) {
+      described = "<FIFO>";
+    } else if (std::filesystem::is_directory(status)) {
+      described = "<folder>";
+    } else {
+      described = test::ReadFile(path);
+    }
+  }
+  return entries;
+}
+
+// A sample dossier of version 0 (two trade dossiers, a few records per file) in a base
+// folder that also holds files outside the dossier.
+class SampleInBase {
+ public:
+  SampleInBase() {
+    sample::SampleOptions options;
+    options.out = base_.Path();
+    options.records = 2;
+    sample::WriteSampleDossier(options);
+    std::filesystem::create_directories(Outside());
+  }
+  const std::string& Base() const { return base_.Path(); }
+  std::string Folder() const { return base_.Path() + "S-VRN.ABC/"; }
+  std::string Outside() const { return base_.Path() + "outside/"; }
+  // Runs the update, stopped after a minute should it wait for ever.
+  test::RunResult Update() const { return test::RunProgram("/usr/bin/timeout", {"60", DU_UPDATE_EXE, "--no-window", "ABC", Base()}); }
+
+ private:
+  test::TempFolder base_;
+};
+
+// No file of the dossier is opened through a symbolic link, nor is any file that is not a
+// regular file: such a header, data file or journal ends the run at once with a message
+// naming it, before anything changes, inside the dossier or where the link leads.
+TEST(HostileDossiers, LinksAndSpecialFilesAreRefusedBeforeAnythingChanges) {
+  enum class Kind { kLinkOutside, kDanglingLink, kFifo };
+  struct Case {
+    std::string name;
+    Kind kind;
+  };
+  std::vector<Case> cases{{"S-VRN_NM.ABC", Kind::kDanglingLink}};
+  for (const char* name : {"S-VRN_NM.ABC", "C995_CLI.001", "S-VRN_EX.ABC", "C983_DOS.ABC",
+                           "S-VRN_NM.ABC.dossier-update-commit"}) {
+    cases.push_back({name, Kind::kLinkOutside});
+    cases.push_back({name, Kind::kFifo});
+  }
+  for (const Case& c : cases) {
+    const SampleInBase dossier;
+    const std::string path = dossier.Folder() + c.name;
+    const std::string target = dossier.Outside() + c.name;
+    SCOPED_TRACE(c.name + (c.kind == Kind::kFifo ? " as a FIFO" : c.kind == Kind::kDanglingLink ? " as a dangling link" : " as a link"));
+    // A link leads to a copy of the file it stands for (or a short text), which a run that
+    // followed it would convert or write.
+    const ByteString bytes = test::FileExists(path) ? test::ReadFile(path) : ByteString("a short text");
+    std::filesystem::remove(path);
+    if (c.kind == Kind::kFifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      if (c.kind == Kind::kLinkOutside) test::WriteFile(target, bytes);
+      std::filesystem::create_symlink(target, path);
+    }
+    const auto inside = EntriesOf(dossier.Folder());
+    const auto outside = EntriesOf(dossier.Outside());
+
+    const test::RunResult run = dossier.Update();
+
+    EXPECT_EQ(run.exitStatus, 1) << run.errorOutput;
+    EXPECT_EQ(test::ErrorMessages(run.errorOutput), 1) << run.errorOutput;
+    EXPECT_NE(run.errorOutput.find(path + "'"), std::string::npos) << run.errorOutput;
+    EXPECT_NE(run.errorOutput.find(c.kind == Kind::kFifo ? "FIFO" : "symbolic link"), std::string::npos) << run.errorOutput;
+    EXPECT_EQ(EntriesOf(dossier.Folder()), inside);
+    EXPECT_EQ(EntriesOf(dossier.Outside()), outside);
+  }
+}
+
+// A link to the dossier folder itself, or in the base folder's path, is followed as usual.
+TEST(HostileDossiers, LinksToTheDossierFolderAndInTheBasePathAreFollowed) {
+  const SampleInBase dossier;
+  const std::string real = dossier.Base() + "real/";
+  std::filesystem::create_directories(real);
+  std::filesystem::rename(dossier.Folder(), real + "S-VRN.ABC");
+  std::filesystem::create_symlink(real + "S-VRN.ABC", dossier.Base() + "S-VRN.ABC");
+  std::filesystem::create_symlink(real, dossier.Base() + "linked");
+
+  EXPECT_EQ(dossier.Update().exitStatus, 0);
+  const test::RunResult again = test::RunUpdate("ABC", dossier.Base() + "linked/");
+  EXPECT_EQ(again.exitStatus, 0) << again.errorOutput;
+  EXPECT_EQ(test::ReadFile(real + "S-VRN.ABC/S-VRN_NM.ABC").substr(139, 2), ByteString("\xAB\x00", 2));
 }
 
 }  // namespace

@@ -157,4 +157,20 @@ RunResult RunUpdate(const std::string& code, const std::string& base) {
   return RunProgram(DU_UPDATE_EXE, {"--no-window", code, base});
 }
 
+EnvironmentVariable::EnvironmentVariable(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  Set(value);
+}
+
+EnvironmentVariable::~EnvironmentVariable() { Set(old_); }
+
+void EnvironmentVariable::Set(const std::optional<std::string>& value) const {
+  if (value) {
+    ::setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
+}
+
 }  // namespace du::test

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,12 +83,28 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 // Runs the dossier-update executable on `code` in `base`, without its window.
 RunResult RunUpdate(const std::string& code, const std::string& base);
 
+// Sets an environment variable (or unsets it, with nothing) for the programs a test starts,
+// and puts it back afterwards.
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(std::string name, const std::optional<std::string>& value);
+  ~EnvironmentVariable();
+  EnvironmentVariable(const EnvironmentVariable&) = delete;
+  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+ private:
+  void Set(const std::optional<std::string>& value) const;
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
 // The real file system, every operation forwarded: a test derives from it and overrides only
 // the operation it wants to break or watch.
 class ForwardingFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override { return real_.Open(path, mode); }
   bool Exists(const std::string& path) override { return real_.Exists(path); }
+  std::optional<FileStatus> Status(const std::string& path) override { return real_.Status(path); }
   void Remove(const std::string& path) override { real_.Remove(path); }
   void Rename(const std::string& from, const std::string& to) override { real_.Rename(from, to); }
   void CopyPermissions(const std::string& from, const std::string& to) override { real_.CopyPermissions(from, to); }

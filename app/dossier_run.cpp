@@ -5,7 +5,7 @@
 namespace du {
 
 void UpdateDossier(FileSystem& fs, Progress& progress, const DossierLocation& location,
-                   const DossierRunOptions& options, DossierRun& run) {
+                   const DossierRunOptions& /*options*/, DossierRun& run) {
   const auto start = std::chrono::steady_clock::now();
   Dossier dossier(fs, progress);
   dossier.code = location.code;

@@ -1,13 +1,9 @@
 #include "app/migration.h"
 
 #include <array>
-#include <initializer_list>
 
 #include "app/update_commit.h"
-#include "conversions/dossier_loops.h"
-#include "conversions/families.h"
-#include "conversions/resize_records.h"
-#include "layouts/resize_rows.h"
+#include "plan/stage_plan.h"
 #include "records/catalogue.h"
 #include "records/data_files.h"
 #include "records/errors.h"
@@ -20,56 +16,6 @@ namespace {
 // A header of this many bytes or fewer holds no data version: the dossier counts as version 0.
 constexpr std::uint64_t kShortHeaderLength = 139;
 constexpr std::int16_t kLastOldVersion = 170;
-
-void ResizeForEachTradeDossier(Dossier& dossier, std::initializer_list<FileResize> rows) {
-  ForEachTradeDossier(dossier, [&] {
-    for (const FileResize& row : rows) ResizeRecords(dossier, row);
-  });
-}
-
-void Stage1(Dossier& dossier) {
-  ConvertLegacyEntries(dossier);
-  ResizeRecords(dossier, resize::R1);
-  ResizeRecords(dossier, resize::R2);
-  ConvertCommercialFiles(dossier);
-  ConvertContributionsAndPayments(dossier);
-  ConvertTaxReceiptsTo80(dossier);
-  for (const FileResize& row : {resize::R3, resize::R4, resize::R5, resize::R6, resize::R7, resize::R8}) {
-    ResizeRecords(dossier, row);
-  }
-  if (dossier.dataVersion < 75) ResetAccountWords(dossier);
-}
-
-void Stage2(Dossier& dossier) {
-  ResizeRecords(dossier, resize::R9);
-  ResizeForEachTradeDossier(dossier, {resize::R10, resize::R11, resize::R12, resize::R13, resize::R14});
-  ConvertEntriesTo12(dossier);
-}
-
-void Stage3(Dossier& dossier) { ResizeForEachTradeDossier(dossier, {resize::R15, resize::R16, resize::R17}); }
-
-void Stage4(Dossier& dossier) { ResizeForEachTradeDossier(dossier, {resize::R18}); }
-
-void Stage5(Dossier& dossier) {
-  ConvertEntriesTo13(dossier);
-  ResizeRecords(dossier, resize::R19);
-  ResizeRecords(dossier, resize::R20);
-}
-
-void Stage6(Dossier& dossier) {
-  UpdateStructure171(dossier);
-  ResizeForEachTradeDossier(dossier, {resize::R21, resize::R22, resize::R23, resize::R24});
-}
-
-struct Stage {
-  std::int16_t runsBelow;  // the stage runs when the dossier's version is below this
-  void (*run)(Dossier&);
-};
-
-constexpr std::array kStages{
-    Stage{80, Stage1}, Stage{120, Stage2}, Stage{121, Stage3},
-    Stage{130, Stage4}, Stage{131, Stage5}, Stage{171, Stage6},
-};
 
 // Every trade-dossier code becomes part of file names: refuse the run before anything is
 // converted when one of them could leave the dossier folder. The file is only read here (a
@@ -145,9 +91,7 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange) {
   CommitJournal journal = StartCommitJournal(dossier);
   OverlayFileSystem overlay(dossier.fs, dossier.folder);
   Dossier staged = StagedDossier(dossier, overlay);
-  for (const Stage& stage : kStages) {
-    if (staged.dataVersion < stage.runsBelow) stage.run(staged);
-  }
+  RunPlan(staged);
   report.counts = CommitUpdate(dossier, overlay, std::move(journal), header);
   // A folder without a header (or with an empty one) held no dossier: it is a new one now.
   report.outcome = hadHeader && headerLength > 0 ? RunOutcome::kUpdated : RunOutcome::kCreated;

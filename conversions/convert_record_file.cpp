@@ -20,16 +20,10 @@ void ConvertRecordFile(Dossier& dossier, const std::string& oldName, std::size_t
   dossier.progress.BetweenFiles();
 }
 
-void ConvertRecordFile(Dossier& dossier, const FileStem& oldFile, const FileStem& newFile,
+void ConvertRecordFile(Dossier& dossier, const FileStem& oldFile, const FileStem& newFile, const StepScope& where,
                        const RecordTable& table) {
-  ConvertRecordFile(dossier, FileName(dossier, oldFile), oldFile.recordLength, FileName(dossier, newFile),
+  ConvertRecordFile(dossier, FileName(dossier, oldFile, where), oldFile.recordLength, FileName(dossier, newFile, where),
                     newFile.recordLength, table);
-}
-
-void ConvertRecordFile(Dossier& dossier, const FileStem& oldFile, const FileStem& newFile, int exercise,
-                       const RecordTable& table) {
-  ConvertRecordFile(dossier, FileName(dossier, oldFile, exercise), oldFile.recordLength,
-                    FileName(dossier, newFile, exercise), newFile.recordLength, table);
 }
 
 }  // namespace du

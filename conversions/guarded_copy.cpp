@@ -17,9 +17,9 @@ void GuardedCopy(Dossier& dossier, const RecordCopy& files, const RecordMapper& 
   dossier.progress.BetweenFiles();
 }
 
-void GuardedCopy(Dossier& dossier, const ConversionStep& step) {
+void GuardedCopy(Dossier& dossier, const ConversionStep& step, const StepScope& where) {
   GuardedCopy(dossier,
-              {FileName(dossier, step.oldFile), step.oldFile.recordLength, FileName(dossier, step.newFile),
+              {FileName(dossier, step.oldFile, where), step.oldFile.recordLength, FileName(dossier, step.newFile, where),
                step.newFile.recordLength, step.count, true},
               CompiledTable(step.table).Mapper());
 }

@@ -47,9 +47,10 @@ DossierFixture::DossierFixture(std::string code) : dossier_(PosixFileSystem(), p
   std::filesystem::create_directories(dossier_.folder);
 }
 
-void DossierFixture::SetTradeDossier(std::string_view code) {
-  dossier_.tradeDossier.fill(0);
-  PutText(dossier_.tradeDossier, TradeDossierRecord::TradeDossierCode, code);
+StepScope DossierFixture::TradeDossier(std::string_view code) {
+  du::TradeDossierBytes record{};
+  PutText(record, TradeDossierRecord::TradeDossierCode, code);
+  return StepScope::OfTradeDossier(record);
 }
 
 void WriteFile(const std::string& path, const ByteString& bytes) {

@@ -19,14 +19,20 @@ bool ShowsBusyPointer(Family family) {
 }
 
 void RunRow(Dossier& dossier, const PlanStep& row, const StepScope& where, SharedLookups& shared) {
-  if (row.procedure != nullptr) {
-    row.procedure(dossier, where, shared);
-  } else if (row.resize != nullptr) {
-    ResizeRecords(dossier, *row.resize, where);
-  } else if (row.guard == Guard::kAlways) {
-    ConvertRecordFile(dossier, row.source, row.target, where, *row.table);
-  } else {
-    GuardedCopy(dossier, {row.source, row.target, row.count, *row.table}, where);
+  switch (row.applies) {
+    case Applies::kProcedure:
+      row.procedure(dossier, where, shared);
+      return;
+    case Applies::kResize:
+      ResizeRecords(dossier, *row.resize, where);
+      return;
+    case Applies::kTable:
+      if (row.guard == Guard::kAlways) {
+        ConvertRecordFile(dossier, row.source, row.target, where, *row.table);
+      } else {
+        GuardedCopy(dossier, {row.source, row.target, row.count, *row.table}, where);
+      }
+      return;
   }
 }
 

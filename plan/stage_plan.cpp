@@ -24,20 +24,20 @@ constexpr PlanStep Resize(When when, std::string_view name, bool startsPass, con
                           AbsentExercise absent = AbsentExercise::kSkip) {
   return {when.stage,     when.onlyBelow, when.family,    name,   resize.oldFile.scope, startsPass,
           resize.oldFile, resize.newFile, kNoFile,        CountWidth::k32, Guard::kNewFileEmpty,
-          nullptr,        &resize,        nullptr,        absent};
+          Applies::kResize, nullptr,      &resize,        nullptr,        absent};
 }
 
 // A guarded copy by a table of rules.
 constexpr PlanStep Copy(When when, std::string_view name, bool startsPass, const ConversionStep& step) {
   return {when.stage,  when.onlyBelow, when.family, name,       step.oldFile.scope,   startsPass,
-          step.oldFile, step.newFile,  kNoFile,     step.count, Guard::kNewFileEmpty, &step.table};
+          step.oldFile, step.newFile,  kNoFile,     step.count, Guard::kNewFileEmpty, Applies::kTable, &step.table};
 }
 
 // A release 17.1 copy by a table of rules: no guard, 32-bit counts.
 constexpr PlanStep Convert(When when, std::string_view name, bool startsPass, const FileStem& source,
                            const FileStem& target, const RecordTable& table) {
   return {when.stage, when.onlyBelow, when.family, name,           source.scope,  startsPass,
-          source,     target,         kNoFile,     CountWidth::k32, Guard::kAlways, &table};
+          source,     target,         kNoFile,     CountWidth::k32, Guard::kAlways, Applies::kTable, &table};
 }
 
 // A named procedure.
@@ -45,7 +45,7 @@ constexpr PlanStep Step(When when, std::string_view name, Scope scope, bool star
                         const FileStem& target, const FileStem& reads, CountWidth count, Guard guard,
                         Procedure procedure) {
   return {when.stage, when.onlyBelow, when.family, name,  scope,   startsPass,
-          source,     target,         reads,       count, guard, nullptr, nullptr, procedure};
+          source,     target,         reads,       count, guard, Applies::kProcedure, nullptr, nullptr, procedure};
 }
 
 constexpr bool kNewPass = true;
@@ -153,7 +153,7 @@ constexpr std::array kPlan{
 
 constexpr std::array<std::int16_t, 6> kStageThresholds{80, 120, 121, 130, 131, 171};
 
-// The plan is sound: each row applies exactly one thing, between files of its scope, at
+// The plan is sound: each row applies its table, resize or procedure between files of its scope, at
 // record lengths its table or resize agrees with; stages come in order; a row that joins a
 // pass has the scope, stage and family of the row before it, and an inner threshold no
 // higher, so that a pass never runs without its first row.
@@ -163,15 +163,13 @@ constexpr bool PlanIsSound() {
     const PlanStep& row = kPlan[i];
     while (stage < kStageThresholds.size() && kStageThresholds[stage] != row.stage) ++stage;
     if (stage == kStageThresholds.size()) return false;
-    const int applies = (row.table ? 1 : 0) + (row.resize ? 1 : 0) + (row.procedure ? 1 : 0);
-    if (applies != 1) return false;
     if (row.source.scope != row.scope && row.source.scope != Scope::kDossier) return false;
     if (row.target.scope != row.source.scope) return false;
     if ((row.guard == Guard::kInPlace || row.guard == Guard::kReads) && row.source.stem != row.target.stem) return false;
-    if (row.table && (row.table->oldLength != row.source.recordLength || row.table->newLength != row.target.recordLength)) {
+    if (row.applies == Applies::kTable && (row.table->oldLength != row.source.recordLength || row.table->newLength != row.target.recordLength)) {
       return false;
     }
-    if (row.resize && (row.resize->oldFile.stem != row.source.stem || row.resize->newFile.stem != row.target.stem)) {
+    if (row.applies == Applies::kResize && (row.resize->oldFile.stem != row.source.stem || row.resize->newFile.stem != row.target.stem)) {
       return false;
     }
     if (!row.startsPass) {

@@ -58,6 +58,9 @@ enum class Family {
 
 enum class Guard { kNewFileEmpty, kAlways, kInPlace, kReads };
 
+// What a row applies to its files.
+enum class Applies { kTable, kResize, kProcedure };
+
 // No file: the `reads` of a row that reads nothing else.
 inline constexpr FileStem kNoFile{"", 0, Scope::kDossier};
 
@@ -73,9 +76,10 @@ struct PlanStep {
   FileStem reads;          // another file the step reads, created empty when missing; or kNoFile
   CountWidth count;
   Guard guard;
-  const RecordTable* table = nullptr;  // exactly one of table, resize and procedure
-  const FileResize* resize = nullptr;
-  Procedure procedure = nullptr;
+  Applies applies;
+  const RecordTable* table = nullptr;  // kTable
+  const FileResize* resize = nullptr;  // kResize
+  Procedure procedure = nullptr;       // kProcedure
   AbsentExercise absent = AbsentExercise::kSkip;  // exercise walks: at an absent exercise
 };
 

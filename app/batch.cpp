@@ -89,7 +89,7 @@ std::vector<BatchResult> RunBatch(FileSystem& fs, const std::vector<BatchDossier
   };
 
   const std::size_t threads = std::min<std::size_t>(std::max(jobs, 1u), dossiers.size());
-  if (threads <= 1 || !fs.AllowsThreads()) {
+  if (threads <= 1) {
     work();
   } else {
     std::vector<std::jthread> workers;

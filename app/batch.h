@@ -42,7 +42,8 @@ class BatchObserver {
 // Updates every dossier, `jobs` at a time, and returns what happened to each, in the order
 // of `dossiers`. A failure of one dossier is kept in its result. Anything thrown that is no
 // failure of a dossier (std::exception) stops the batch: no further dossier starts, and it is
-// thrown again once the dossiers under way have ended.
+// thrown again once the dossiers under way have ended. More than one job only with a file
+// system whose files may be used from several threads at once (the POSIX one).
 std::vector<BatchResult> RunBatch(FileSystem& fs, const std::vector<BatchDossier>& dossiers, unsigned jobs,
                                   const DossierRunOptions& options, BatchObserver& observer);
 

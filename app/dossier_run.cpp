@@ -5,14 +5,13 @@
 namespace du {
 
 void UpdateDossier(FileSystem& fs, Progress& progress, const DossierLocation& location,
-                   const DossierRunOptions& /*options*/, DossierRun& run) {
+                   const DossierRunOptions& options, DossierRun& run) {
   const auto start = std::chrono::steady_clock::now();
   Dossier dossier(fs, progress);
   dossier.code = location.code;
   dossier.folder = location.folder;
-  run.report = RunMigration(dossier, [&](std::int16_t versionBefore) {
-    run.versionSeen = versionBefore;
-  });
+  run.report = RunMigration(
+      dossier, [&](std::int16_t versionBefore) { run.versionSeen = versionBefore; }, options.copyThreads);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
   run.seconds = seconds.count();
 }

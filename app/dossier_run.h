@@ -15,6 +15,7 @@ namespace du {
 
 struct DossierRunOptions {
   std::optional<std::string> backupFolder;  // a copy of the dossier goes there before it changes
+  unsigned copyThreads = 1;                 // see RunMigration
 };
 
 struct DossierRun {

@@ -46,6 +46,7 @@ std::unique_ptr<du::Progress> OpenProgressDisplay([[maybe_unused]] bool windowWa
 du::DossierRunOptions RunOptions(const du::ProgramOptions& options) {
   du::DossierRunOptions runOptions;
   runOptions.backupFolder = options.backupFolder;
+  runOptions.copyThreads = du::CopyThreadsOfThisMachine();
   return runOptions;
 }
 

@@ -1,10 +1,13 @@
 #include "app/migration.h"
 
+#include <algorithm>
 #include <array>
+#include <thread>
 
 #include "app/update_commit.h"
 #include "plan/stage_plan.h"
 #include "records/catalogue.h"
+#include "records/copy_scheduler.h"
 #include "records/data_files.h"
 #include "records/errors.h"
 #include "records/overlay_file_system.h"
@@ -33,9 +36,11 @@ void CheckTradeDossierCodes(Dossier& dossier) {
   }
 }
 
-// The context the stages work in: the dossier as read at start-up, seen through `fs`.
-Dossier StagedDossier(const Dossier& dossier, FileSystem& fs) {
-  Dossier staged(fs, dossier.progress);
+// The context the stages work in: the dossier as read at start-up, seen through the run's
+// scheduler of copies and the overlay behind it.
+Dossier StagedDossier(const Dossier& dossier, CopyScheduler& copies) {
+  Dossier staged(copies, dossier.progress);
+  staged.copies = &copies;
   staged.code = dossier.code;
   staged.folder = dossier.folder;
   staged.header = dossier.header;
@@ -49,7 +54,9 @@ std::string ProgressText() {
   return "Mise \xC3\xA0 jour des fichiers vers les versions " + std::string(kProgramVersion) + " ...";
 }
 
-RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange) {
+unsigned CopyThreadsOfThisMachine() { return std::clamp(std::thread::hardware_concurrency(), 1U, 4U); }
+
+RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, unsigned copyThreads) {
   CheckSafeCode(dossier.code, "dossier code");
 
   // The header stays open, and locked, until the end: one run at a time per dossier.
@@ -90,9 +97,10 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange) {
   // stage has run, and then take their places all at once.
   CommitJournal journal = StartCommitJournal(dossier);
   OverlayFileSystem overlay(dossier.fs, dossier.folder);
-  Dossier staged = StagedDossier(dossier, overlay);
+  CopyScheduler copies(overlay, copyThreads);
+  Dossier staged = StagedDossier(dossier, copies);
   RunPlan(staged);
-  report.counts = CommitUpdate(dossier, overlay, std::move(journal), header);
+  report.counts = CommitUpdate(dossier, copies, std::move(journal), header);
   // A folder without a header (or with an empty one) held no dossier: it is a new one now.
   report.outcome = hadHeader && headerLength > 0 ? RunOutcome::kUpdated : RunOutcome::kCreated;
   return report;

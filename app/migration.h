@@ -37,6 +37,12 @@ struct RunReport {
 using BeforeChange = std::function<void(std::int16_t versionBefore)>;
 
 // Runs the update of the dossier whose `code` and `folder` are set. Every failure throws.
-RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange = {});
+// `copyThreads`: how many of the copies still pending at the commit may be made at once;
+// more than one only when the files of `dossier.fs` may be used from several threads at
+// once (those of the POSIX file system may).
+RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange = {}, unsigned copyThreads = 1);
+
+// The threads worth giving the copies of the commit on this machine: one per core, at most four.
+unsigned CopyThreadsOfThisMachine();
 
 }  // namespace du

@@ -62,10 +62,10 @@ CommitJournal StartCommitJournal(Dossier& dossier) {
   return journal;
 }
 
-CommitCounts CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header) {
-  // Taking the operations writes the copies the overlay still owes; then every shadow file
-  // reaches the disk before the journal that names it.
-  journal.operations = overlay.TakeOperations();
+CommitCounts CommitUpdate(Dossier& dossier, CopyScheduler& copies, CommitJournal journal, RecordFile& header) {
+  // Taking the operations makes the copies still pending; then every shadow file reaches
+  // the disk before the journal that names it.
+  journal.operations = copies.TakeOperations();
   dossier.fs.SyncAll(dossier.folder);
   WriteCommitJournal(dossier.fs, CommitJournalPath(dossier), journal);
   ApplyAndStamp(dossier, journal, header, false);

@@ -8,7 +8,7 @@
 
 #include "records/commit_journal.h"
 #include "records/dossier.h"
-#include "records/overlay_file_system.h"
+#include "records/copy_scheduler.h"
 #include "records/record_file.h"
 
 namespace du {
@@ -30,7 +30,7 @@ CommitJournal StartCommitJournal(Dossier& dossier);
 
 // Flushes what the stages wrote, writes the journal, applies it, stamps the header through
 // `header` (open and locked by the driver) and removes the journal.
-CommitCounts CommitUpdate(Dossier& dossier, OverlayFileSystem& overlay, CommitJournal journal, RecordFile& header);
+CommitCounts CommitUpdate(Dossier& dossier, CopyScheduler& copies, CommitJournal journal, RecordFile& header);
 
 // When the dossier holds the journal of an interrupted commit, finishes that commit and
 // returns what it put in place: the update is then complete. A journal that cannot be read,

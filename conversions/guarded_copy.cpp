@@ -1,6 +1,7 @@
 #include "conversions/guarded_copy.h"
 
 #include "conversions/rule_engine.h"
+#include "records/copy_scheduler.h"
 #include "records/record_file.h"
 
 namespace du {
@@ -12,7 +13,7 @@ void GuardedCopy(Dossier& dossier, const RecordCopy& files, const RecordMapper& 
     const std::int64_t newCount = files.count == CountWidth::k16 ? newRecords.Count16() : newRecords.Count();
     if (newCount != 0 || !fs.Exists(files.oldPath)) return;
   }
-  CopyRecords(fs, files, map);
+  CopyRecords(dossier, files, map);
   fs.Remove(files.oldPath);
   dossier.progress.BetweenFiles();
 }

@@ -13,6 +13,8 @@
 
 namespace du {
 
+class CopyScheduler;
+
 struct Dossier {
   Dossier(FileSystem& fileSystem, Progress& progressDisplay) : fs(fileSystem), progress(progressDisplay) {}
 
@@ -24,6 +26,10 @@ struct Dossier {
 
   HeaderBytes header{};           // record 1 of the header file, as read at start-up
   std::int16_t dataVersion = 0;   // the version read at start-up; not changed before the stamp
+
+  // The run's scheduler of record copies, which makes them when their result is first
+  // needed; none: every copy is made at once.
+  CopyScheduler* copies = nullptr;
 };
 
 }  // namespace du

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "records/bytes.h"
-#include "records/record_map.h"
 
 namespace du {
 
@@ -88,16 +87,10 @@ class FileSystem {
   virtual void SyncAll(const std::string& folder);
   // The names (not paths) of the entries of a folder; a missing folder is an error.
   virtual std::vector<std::string> ListFolder(const std::string& folder) = 0;
-  // Offered a copy whose map reads nothing but the record (copy.mapsRecordsOnly), a file
-  // system may take it on to make later, when the new file is first needed, from the old
-  // file's records as they are now. It returns the number of records the new file will
-  // hold, or nothing when the caller is to copy now, which is what the default does.
-  virtual std::optional<std::int64_t> DeferRecordCopy(const RecordCopy& copy, const RecordMapper& map);
-  // Whether different files may be opened, read and written from several threads at once.
-  virtual bool AllowsThreads() const { return false; }
 };
 
-// The real file system.
+// The real file system. It keeps no state of its own: different files may be opened, read
+// and written from several threads at once.
 FileSystem& PosixFileSystem();
 
 }  // namespace du

@@ -134,7 +134,6 @@ class PosixFile final : public File {
 
 class Posix final : public FileSystem {
  public:
-  bool AllowsThreads() const override { return true; }  // no state of its own
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
     // The name's last part is never followed as a link, and a FIFO or device opens without
     // waiting, so that it can be refused. A new file is its creator's alone until the
@@ -256,10 +255,6 @@ class Posix final : public FileSystem {
 
 void FileSystem::SyncAll(const std::string& folder) {
   throw FileError("flush the file system of", folder, "not supported by this file system");
-}
-
-std::optional<std::int64_t> FileSystem::DeferRecordCopy(const RecordCopy& /*copy*/, const RecordMapper& /*map*/) {
-  return std::nullopt;
 }
 
 FileSystem& PosixFileSystem() {

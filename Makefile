@@ -4,7 +4,7 @@ MAKEFLAGS += --no-print-directory
 VERSION ?= 0
 DEMO_DIR ?= demo
 
-.PHONY: build build-asan build-bench bench demo test test-fast test-long clean
+.PHONY: build build-asan build-bench bench demo test test-fast test-long release package clean
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDU_WERROR=ON >/dev/null
@@ -43,5 +43,14 @@ test-fast: build
 test-long: build
 	cmake --build build --target test-long
 
+# The build a packager makes (Release, warnings not errors, no tests) in build-release/, and
+# its Debian package there: `sudo apt install ./build-release/dossier-update_*.deb`.
+release:
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DDU_TESTS=OFF >/dev/null
+	cmake --build build-release -j $(JOBS)
+
+package: release
+	cd build-release && cpack -G DEB
+
 clean:
-	rm -rf build build-asan build-bench demo
+	rm -rf build build-asan build-bench build-release demo

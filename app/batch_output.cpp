@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/json_text.h"
 #include "app/messages.h"
 #include "app/outcome_line.h"
 
@@ -45,40 +46,6 @@ std::string_view OutcomeName(const BatchResult& result) {
     case RunOutcome::kFinished: return "finished";
   }
   return "failed";
-}
-
-// A JSON string: quotes, backslashes and control characters escaped; bytes that are no valid
-// UTF-8 become U+FFFD, so the document stays valid whatever a name or message holds.
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t at = 0; at < text.size();) {
-    const auto c = static_cast<unsigned char>(text[at]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-      ++at;
-    } else if (c < 0x20) {
-      std::array<char, 8> escape{};
-      std::snprintf(escape.data(), escape.size(), "\\u%04x", c);
-      out += escape.data();
-      ++at;
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++at;
-    } else {
-      const std::size_t length = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-      bool valid = length != 0 && at + length <= text.size();
-      for (std::size_t i = 1; valid && i < length; ++i) valid = (static_cast<unsigned char>(text[at + i]) & 0xC0) == 0x80;
-      if (valid) {
-        out += text.substr(at, length);
-        at += length;
-      } else {
-        out += "\xEF\xBF\xBD";
-        ++at;
-      }
-    }
-  }
-  return out + "\"";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // dossier-update: brings the data files of one accounting dossier, or of every dossier of a
 // base folder, to the release 17.1 layouts. Usage: dossier-update --help.
+#ifndef _WIN32
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "app/batch.h"
 #include "app/batch_output.h"
 #include "app/command_line.h"
+#include "app/dossier_check.h"
 #include "app/dossier_run.h"
 #include "app/messages.h"
 #include "app/migration.h"
@@ -50,6 +53,23 @@ du::DossierRunOptions RunOptions(const du::ProgramOptions& options) {
   return runOptions;
 }
 
+// --check: what an update would do, told without changing anything.
+int CheckOneDossier(const du::ProgramOptions& options) {
+  const du::DossierLocation location = du::ParseCommandLine(du::JoinArguments(options.dossierArguments));
+  try {
+    du::SilentProgress progress;
+    du::Dossier dossier(du::PosixFileSystem(), progress);
+    dossier.code = location.code;
+    dossier.folder = location.folder;
+    const du::CheckReport report = du::CheckDossier(dossier);
+    std::cout << (options.json ? du::CheckReportJson(report) : du::CheckReportText(report)) << std::flush;
+    return report.ExitStatus();
+  } catch (const std::exception& error) {
+    std::cerr << "dossier-update: " << error.what() << '\n';
+    return 1;
+  }
+}
+
 int UpdateOneDossier(const du::ProgramOptions& options) {
   const du::DossierLocation location = du::ParseCommandLine(du::JoinArguments(options.dossierArguments));
   const std::unique_ptr<du::Progress> progress = OpenProgressDisplay(options.showWindow);
@@ -67,10 +87,14 @@ int UpdateOneDossier(const du::ProgramOptions& options) {
 
 // The terminal's width in characters, when standard output is a terminal.
 std::optional<std::size_t> TerminalWidth() {
+#ifdef _WIN32
+  return std::nullopt;
+#else
   if (::isatty(STDOUT_FILENO) != 1) return std::nullopt;
   struct winsize size {};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return 80;
+#endif
 }
 
 // Writes the report beside its final name, then renames it there: a reader never sees half.
@@ -126,7 +150,7 @@ int main(int argc, char** argv) {
       std::cout << "dossier-update " << du::kProgramVersion << '\n';
       return 0;
     }
-    if (options.backupFolder) throw du::UsageError("--backup is not available in this build yet");
+    if (options.check) return CheckOneDossier(options);
     return options.allBaseFolder ? UpdateEveryDossier(options) : UpdateOneDossier(options);
   } catch (const du::UsageError& error) {
     std::cerr << "dossier-update: " << error.what() << "\n\n" << du::UsageText();

@@ -9,6 +9,7 @@
 #include "records/catalogue.h"
 #include "records/copy_scheduler.h"
 #include "records/data_files.h"
+#include "records/dossier_names.h"
 #include "records/errors.h"
 #include "records/overlay_file_system.h"
 #include "records/windows1252.h"
@@ -36,6 +37,42 @@ void CheckTradeDossierCodes(Dossier& dossier) {
   }
 }
 
+// Opens the dossier's header and locks it: one run at a time per dossier. A run that stamps
+// the header publishes a new file under its name, locked before it takes the name; a header
+// opened just before that, and locked only once that run ended, is no longer the dossier's
+// header, and is opened again.
+RecordFile OpenLockedHeader(Dossier& dossier) {
+  const std::string path = FileName(dossier, stem::S_VRN_NM);
+  for (int attempt = 1;; ++attempt) {
+    const bool existed = dossier.fs.Exists(path);
+    // A header in another letter case would get a new, empty dossier beside it.
+    if (!existed && dossier.fs.Exists(dossier.folder)) {
+      const std::string name = path.substr(dossier.folder.size());
+      if (const auto found = NameInOtherCase(dossier.fs.ListFolder(dossier.folder), name)) {
+        RefuseNameInOtherCase(dossier.folder, name, *found);
+      }
+    }
+    RecordFile header = OpenDataFile(dossier, DataFile::kHeader);
+    if (!header.Raw().TryLockExclusive()) {
+      throw DossierError("the dossier '" + dossier.folder +
+                         "' is being updated by another run; wait for it to end, then try again",
+                         header.Path());
+    }
+    const std::optional<FileStatus> named = dossier.fs.Status(path);
+    const FileStatus opened = header.Raw().Status();
+    if (named && named->device == opened.device && named->fileNumber == opened.fileNumber) {
+      // A new header takes the owner and group of the dossier folder, and its read and
+      // write bits.
+      if (!existed) dossier.fs.CopyPermissions(dossier.folder, path);
+      return header;
+    }
+    if (attempt == 3) {
+      throw DossierError("cannot update the dossier '" + dossier.folder + "': its header '" + path +
+                         "' keeps being replaced while the update opens it; try again");
+    }
+  }
+}
+
 // The context the stages work in: the dossier as read at start-up, seen through the run's
 // scheduler of copies and the overlay behind it.
 Dossier StagedDossier(const Dossier& dossier, CopyScheduler& copies) {
@@ -56,19 +93,29 @@ std::string ProgressText() {
 
 unsigned CopyThreadsOfThisMachine() { return std::clamp(std::thread::hardware_concurrency(), 1U, 4U); }
 
-RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, unsigned copyThreads) {
+std::int16_t DataVersionOf(const HeaderBytes& header, std::uint64_t headerLength) {
+  return headerLength <= kShortHeaderLength ? std::int16_t{0} : GetI16(header, HeaderRecord::DataVersion);
+}
+
+std::vector<std::int16_t> StagesToRun(std::int16_t dataVersion) {
+  std::vector<std::int16_t> thresholds;
+  for (const std::int16_t threshold : StageThresholds()) {
+    if (dataVersion < threshold) thresholds.push_back(threshold);
+  }
+  return thresholds;
+}
+
+RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const RunSettings& settings) {
   CheckSafeCode(dossier.code, "dossier code");
 
-  // The header stays open, and locked, until the end: one run at a time per dossier.
+  // The header stays open, and locked, until the end: one run at a time per dossier. Once
+  // stamped, the new header is locked as well, until the end.
   const bool hadHeader = dossier.fs.Exists(FileName(dossier, stem::S_VRN_NM));
-  RecordFile header = OpenDataFile(dossier, DataFile::kHeader);
-  if (!header.Raw().TryLockExclusive()) {
-    throw DossierError("the dossier '" + dossier.folder +
-                       "' is being updated by another run; wait for it to end, then try again");
-  }
+  RecordFile header = OpenLockedHeader(dossier);
+  std::unique_ptr<File> stampedHeader;
   const std::uint64_t headerLength = header.Raw().Length();
   header.Read(1, dossier.header);
-  dossier.dataVersion = headerLength <= kShortHeaderLength ? std::int16_t{0} : GetI16(dossier.header, HeaderRecord::DataVersion);
+  dossier.dataVersion = DataVersionOf(dossier.header, headerLength);
   RunReport report;
   report.versionBefore = dossier.dataVersion;
   report.versionAfter = kFinalVersion;
@@ -82,7 +129,7 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, unsig
     return report;
   }
   if (beforeChange) beforeChange(dossier.dataVersion);
-  if (const std::optional<CommitCounts> finished = FinishInterruptedUpdate(dossier, header)) {
+  if (const std::optional<CommitCounts> finished = FinishInterruptedUpdate(dossier, header, stampedHeader)) {
     report.outcome = RunOutcome::kFinished;
     report.counts = *finished;
     return report;
@@ -91,16 +138,19 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, unsig
   CheckTradeDossierCodes(dossier);
   // Nothing of the dossier changed before an interrupted run's commit: what it left besides
   // the original files goes, and this run starts from the same files as that one did.
-  RemoveLeftoversOfInterruptedRun(dossier.fs, dossier.folder);
+  RemoveLeftoversOfInterruptedRun(dossier.fs, dossier.folder, dossier.code);
 
   // The stages change nothing on disk: their files wait beside the dossier's own until every
   // stage has run, and then take their places all at once.
   CommitJournal journal = StartCommitJournal(dossier);
   OverlayFileSystem overlay(dossier.fs, dossier.folder);
-  CopyScheduler copies(overlay, copyThreads);
+  CopyScheduler copies(overlay, settings.copyThreads, settings.commitCopies);
   Dossier staged = StagedDossier(dossier, copies);
-  RunPlan(staged);
-  report.counts = CommitUpdate(dossier, copies, std::move(journal), header);
+  RunPlan(staged, [&](std::int16_t stage) {
+    if (settings.onStage) settings.onStage(stage, copies);
+  });
+  if (settings.onStage) settings.onStage(0, copies);
+  report.counts = CommitUpdate(dossier, copies, std::move(journal), header, stampedHeader);
   // A folder without a header (or with an empty one) held no dossier: it is a new one now.
   report.outcome = hadHeader && headerLength > 0 ? RunOutcome::kUpdated : RunOutcome::kCreated;
   return report;

@@ -73,6 +73,10 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
       SetOnce(options.reportPath, name, value());
     } else if (name == "--backup") {
       SetOnce(options.backupFolder, name, value());
+    } else if (name == "--check") {
+      flag(options.check);
+    } else if (name == "--json") {
+      flag(options.json);
     } else {
       throw UsageError(Substitute(Tr("unknown option '{1}'"), {word}));
     }
@@ -80,6 +84,10 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
   options.dossierArguments.assign(next, arguments.end());
   if (jobs) options.jobs = ParseJobs(*jobs);
 
+  if (options.json && !options.check) throw UsageError(Tr("--json goes with --check"));
+  if (options.check && (options.allBaseFolder || options.backupFolder)) {
+    throw UsageError(Tr("--check looks at one dossier and goes with neither --all nor --backup"));
+  }
   if (options.allBaseFolder) {
     if (!options.dossierArguments.empty()) {
       throw UsageError(Substitute(Tr("--all updates every dossier of its folder and takes no dossier code ('{1}')"),
@@ -93,7 +101,7 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-  return Tr(
+  return std::string(Tr(
       "usage: dossier-update [OPTIONS] CODE BASEFOLDER\n"
       "       dossier-update [OPTIONS] --all BASEFOLDER [--jobs N] [--report FILE]\n"
       "  Brings the data files of dossier CODE, kept in BASEFOLDER/S-VRN.CODE/, to the\n"
@@ -110,7 +118,13 @@ std::string UsageText() {
       "  --no-window       no window, even on a desktop\n"
       "  -h, --help        show this text\n"
       "  --version         show the release the files are brought to\n"
-      "Exit status: 0 when every dossier was updated or already current, 1 otherwise.\n");
+      "Exit status: 0 when every dossier was updated or already current, 1 otherwise.\n")) +
+         Tr("\n"
+            "       dossier-update --check [--json] CODE BASEFOLDER\n"
+            "  Tells what an update of dossier CODE would do (stages, files and their lengths\n"
+            "  afterwards, warnings, what would make it fail) and changes nothing; --json prints\n"
+            "  one JSON document. Exit status: 0 it would succeed, 2 it would succeed with\n"
+            "  warnings, 1 it would fail.\n");
 }
 
 }  // namespace du

@@ -74,13 +74,15 @@ std::vector<const PlanStep*> StepsFor(std::int16_t dataVersion) {
   return steps;
 }
 
-void RunPlan(Dossier& dossier) {
+void RunPlan(Dossier& dossier, const StageStarts& stageStarts) {
   const std::vector<const PlanStep*> steps = StepsFor(dossier.dataVersion);
   const std::span<const PlanStep* const> all(steps);
   for (std::size_t first = 0; first < all.size();) {
+    const PlanStep& head = *all[first];
+    if (stageStarts && (first == 0 || all[first - 1]->stage != head.stage)) stageStarts(head.stage);
     std::size_t end = first + 1;
-    while (end < all.size() && all[end]->family == all[first]->family) ++end;
-    RunFamilyRows(dossier, all[first]->family, all.subspan(first, end - first));
+    while (end < all.size() && all[end]->family == head.family && all[end]->stage == head.stage) ++end;
+    RunFamilyRows(dossier, head.family, all.subspan(first, end - first));
     first = end;
   }
 }

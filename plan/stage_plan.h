@@ -28,6 +28,7 @@
 // skips the exercises whose record holds no valid date (the oldest entries stop at the first).
 #pragma once
 
+#include <functional>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -92,9 +93,12 @@ std::span<const std::int16_t> StageThresholds();
 // The rows a run takes on a dossier of `dataVersion`, in order.
 std::vector<const PlanStep*> StepsFor(std::int16_t dataVersion);
 
+// Told the threshold of each stage as its first row is about to run.
+using StageStarts = std::function<void(std::int16_t stage)>;
+
 // Runs every row a dossier of `dossier.dataVersion` takes, family after family, each under
 // the busy pointer where its family shows it.
-void RunPlan(Dossier& dossier);
+void RunPlan(Dossier& dossier, const StageStarts& stageStarts = {});
 
 // Runs the rows of one family whose inner threshold `dossier.dataVersion` is below, whatever
 // the stage: the family conversions as the host's releases call them.

@@ -10,8 +10,8 @@
 
 namespace du {
 
-CopyScheduler::CopyScheduler(OverlayFileSystem& overlay, unsigned threads)
-    : overlay_(overlay), disk_(overlay.Disk()), threads_(std::max(threads, 1U)) {}
+CopyScheduler::CopyScheduler(OverlayFileSystem& overlay, unsigned threads, CommitCopies commitCopies)
+    : overlay_(overlay), disk_(overlay.Disk()), threads_(std::max(threads, 1U)), commitCopies_(commitCopies) {}
 
 std::optional<std::int64_t> CopyScheduler::Defer(const RecordCopy& copy, const RecordMapper& map) {
   if (!copy.mapsRecordsOnly || overlay_.IsPrivate(copy.newPath)) return std::nullopt;
@@ -63,6 +63,7 @@ std::optional<std::int64_t> CopyScheduler::Defer(const RecordCopy& copy, const R
     throw std::logic_error("the copy into '" + copy.newPath + "' has no file of the run's own to write");
   }
   pending.target = target->path;
+  overlay_.NoteConvertedFrom(copy.newPath, copy.oldPath);
   const std::int64_t records = pending.records;
   pending_[copy.newPath] = std::make_shared<const PendingCopy>(std::move(pending));
   return records;
@@ -99,6 +100,12 @@ void CopyScheduler::Drop(const std::string& path) {
 }
 
 void CopyScheduler::Write(const PendingCopy& copy, bool final) {
+  if (final && commitCopies_ == CommitCopies::kLengthOnly) {
+    const Byte last{0};
+    disk_.Open(copy.target, OpenMode::kCreate)
+        ->WriteAt(static_cast<std::uint64_t>(copy.records) * copy.NewLength() - 1, ConstByteSpan(&last, 1));
+    return;
+  }
   // The maps run as one, with their own buffers: copies made at once share no state.
   RecordMapper map = copy.steps.front().map;
   std::size_t length = copy.steps.front().newLength;
@@ -135,6 +142,14 @@ std::vector<CommitOperation> CopyScheduler::TakeOperations() {
   RunInParallel(copies.size(), threads_, [&](std::size_t i) { Write(*copies[i], true); });
   for (const auto& copy : copies) Release(copy->source);
   return overlay_.TakeOperations();
+}
+
+std::optional<std::uint64_t> CopyScheduler::LengthOf(const std::string& path) {
+  if (const auto copy = pending_.find(path); copy != pending_.end()) {
+    return static_cast<std::uint64_t>(copy->second->records) * copy->second->NewLength();
+  }
+  if (!overlay_.Exists(path)) return std::nullopt;
+  return overlay_.Open(path, OpenMode::kRead)->Length();
 }
 
 std::unique_ptr<File> CopyScheduler::Open(const std::string& path, OpenMode mode) {

@@ -30,11 +30,18 @@
 
 namespace du {
 
+// How the copies still pending at the commit are made.
+enum class CommitCopies {
+  kWhole,       // every record mapped and written
+  kLengthOnly,  // a dry run, which needs the length of each file and never its bytes: only
+                // the last byte is written, and nothing is read
+};
+
 class CopyScheduler final : public FileSystem {
  public:
   // `threads`: how many copies may be made at once at the commit; more than one only when
   // the files of the overlay's disk may be used from several threads at once.
-  CopyScheduler(OverlayFileSystem& overlay, unsigned threads);
+  CopyScheduler(OverlayFileSystem& overlay, unsigned threads, CommitCopies commitCopies = CommitCopies::kWhole);
   CopyScheduler(const CopyScheduler&) = delete;
   CopyScheduler& operator=(const CopyScheduler&) = delete;
 
@@ -46,6 +53,12 @@ class CopyScheduler final : public FileSystem {
   // Makes every pending copy, then returns the overlay's commit operations: a flush after
   // this call holds every shadow file whole.
   std::vector<CommitOperation> TakeOperations();
+  // The run's overlay, behind this scheduler.
+  OverlayFileSystem& Overlay() { return overlay_; }
+
+  // The length of a name in the run's view, its pending copy counted as made; nothing when
+  // the name is missing. Makes no copy.
+  std::optional<std::uint64_t> LengthOf(const std::string& path);
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   bool Exists(const std::string& path) override { return overlay_.Exists(path); }
@@ -97,6 +110,7 @@ class CopyScheduler final : public FileSystem {
   OverlayFileSystem& overlay_;
   FileSystem& disk_;
   unsigned threads_;
+  CommitCopies commitCopies_;
   std::map<std::string, std::shared_ptr<const PendingCopy>> pending_;  // by new name
   std::set<std::string> keptFiles_;
   int keptCount_ = 0;

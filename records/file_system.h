@@ -87,6 +87,20 @@ class FileSystem {
   virtual void SyncAll(const std::string& folder);
   // The names (not paths) of the entries of a folder; a missing folder is an error.
   virtual std::vector<std::string> ListFolder(const std::string& folder) = 0;
+
+  // For copies of a whole dossier folder (backups). The defaults throw FileError: a file
+  // system that keeps no folders of its own has none of these.
+  // Creates a folder that only its creator may read, write and enter; an existing name is an
+  // error.
+  virtual void MakeFolder(const std::string& path);
+  // Removes an empty folder.
+  virtual void RemoveFolder(const std::string& path);
+  // The bytes a writer that is not root may still use on the file system holding `folder`.
+  virtual std::uint64_t FreeSpace(const std::string& folder);
+  // Creates the new file `to` sharing every block of the regular file `from` (a reflink:
+  // written later, either one changes alone), flushed, and returns true, when the file system
+  // can; returns false with nothing created when it cannot, which is what the default does.
+  virtual bool CloneFile(const std::string& from, const std::string& to);
 };
 
 // The real file system. It keeps no state of its own: different files may be opened, read

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "records/dossier_names.h"
 #include "records/errors.h"
 #include "records/forwarding_file.h"
 #include "records/published_file.h"
@@ -72,12 +73,17 @@ OverlayFileSystem::OverlayFileSystem(FileSystem& base, std::string folder) : bas
 
 OverlayFileSystem::~OverlayFileSystem() {
   if (committing_) return;
-  try {
-    for (const std::string& name : base_.ListFolder(folder_)) {
-      if (EndsWith(name, kShadowSuffix)) base_.Remove(folder_ + name);
+  // The run's own shadow files, and nothing else of the folder.
+  std::vector<std::string> own(keptPaths_.begin(), keptPaths_.end());
+  for (const auto& [path, node] : nodes_) {
+    if (node.state == State::kShadow) own.push_back(ShadowOf(path));
+  }
+  for (const std::string& path : own) {
+    try {
+      if (base_.Exists(path)) base_.Remove(path);
+    } catch (...) {
+      // Already failing: the next run removes what is left.
     }
-  } catch (...) {
-    // Already failing: the next run removes what is left.
   }
 }
 
@@ -100,7 +106,26 @@ std::optional<OverlayFileSystem::State> OverlayFileSystem::Current(const std::st
     return node->second.state;
   }
   if (base_.Exists(path)) return State::kOriginal;
+  RefuseOtherCaseOf(path);
   return std::nullopt;
+}
+
+void OverlayFileSystem::RefuseOtherCaseOf(const std::string& path) {
+  if (FolderOf(path) != folder_) return;
+  if (!originalNames_) originalNames_ = base_.ListFolder(folder_);
+  const std::string name = path.substr(folder_.size());
+  if (const auto found = NameInOtherCase(*originalNames_, name)) RefuseNameInOtherCase(folder_, name, *found);
+}
+
+std::string OverlayFileSystem::PermissionSourceOf(const std::string& path) {
+  if (!IsPrivate(path) && base_.Exists(path)) return path;
+  const auto& origins = IsPrivate(path) ? privateOrigins_ : origins_;
+  const auto origin = origins.find(path);
+  return origin == origins.end() ? std::string() : origin->second;
+}
+
+void OverlayFileSystem::NoteConvertedFrom(const std::string& path, const std::string& from) {
+  origins_[path] = PermissionSourceOf(from);
 }
 
 std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::LiveContent(const std::string& path) {
@@ -174,6 +199,7 @@ void OverlayFileSystem::RemoveKeepingFile(const std::string& path, const std::st
   CheckInFolder(path);
   CheckInFolder(keptPath);
   base_.Rename(ShadowOf(path), keptPath);
+  keptPaths_.insert(keptPath);
   if (const auto live = LiveContent(path)) {
     // Open handles keep reading the bytes; no name of the run reaches them any more.
     live->physical.clear();
@@ -277,6 +303,7 @@ void OverlayFileSystem::Rename(const std::string& from, const std::string& to) {
   if (from == to) return;
   if (!fromPrivate) CheckInFolder(from);
   if (!toPrivate) CheckInFolder(to);
+  const std::string origin = PermissionSourceOf(from);
 
   const std::string target = toPrivate ? to : ShadowOf(to);
   const auto replaced = toPrivate ? nullptr : LiveContent(to);
@@ -303,6 +330,8 @@ void OverlayFileSystem::Rename(const std::string& from, const std::string& to) {
   if (moved) moved->name = toPrivate ? std::string() : to;
   if (!toPrivate) nodes_[to] = Node{State::kShadow, moved};
   if (!fromPrivate) Forget(from);
+  (toPrivate ? privateOrigins_ : origins_)[to] = origin;
+  if (fromPrivate) privateOrigins_.erase(from);
 }
 
 void OverlayFileSystem::CopyFile(const std::string& from, const std::string& to) {
@@ -314,6 +343,7 @@ void OverlayFileSystem::CopyFile(const std::string& from, const std::string& to)
 
 void OverlayFileSystem::CopyPermissions(const std::string& from, const std::string& to) {
   const std::string source = PhysicalPath(from, "read the permissions of");
+  if (IsPrivate(to)) privateOrigins_[to] = PermissionSourceOf(from);
   if (!IsPrivate(to) && Current(to) == State::kOriginal) {
     CheckInFolder(to);
     CopyOnWrite(*OpenContent(to, State::kOriginal, true));
@@ -355,10 +385,9 @@ std::vector<CommitOperation> OverlayFileSystem::TakeOperations() {
   return operations;
 }
 
-void RemoveLeftoversOfInterruptedRun(FileSystem& fs, const std::string& folder) {
-  RemoveTemporaryFiles(fs, folder);
+void RemoveLeftoversOfInterruptedRun(FileSystem& fs, const std::string& folder, const std::string& dossierCode) {
   for (const std::string& name : fs.ListFolder(folder)) {
-    if (EndsWith(name, kShadowSuffix)) fs.Remove(folder + name);
+    if (IsUpdateFileName(name, dossierCode)) fs.Remove(folder + name);
   }
 }
 

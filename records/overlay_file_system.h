@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,13 @@ class OverlayFileSystem final : public FileSystem {
   // overlay no longer removes them.
   std::vector<CommitOperation> TakeOperations();
 
+  // The original file whose owner, group and permissions the run's file of this name is to
+  // take: the dossier's file of that name when it had one, else the original that the
+  // file's bytes were copied, converted, renamed or published from; "" when there is none.
+  std::string PermissionSourceOf(const std::string& path);
+  // The bytes of `path` are converted from those of `from` (a copy made later).
+  void NoteConvertedFrom(const std::string& path, const std::string& from);
+
   // Where a file's bytes live while the run works on it (one per file, like an inode).
   struct Content;
 
@@ -102,6 +110,9 @@ class OverlayFileSystem final : public FileSystem {
 
   std::string ShadowOf(const std::string& path) const;
   void CheckInFolder(const std::string& path) const;
+  // Ends the run when a name the run looks for is missing but the folder holds it in
+  // another letter case: the run would otherwise leave that file behind.
+  void RefuseOtherCaseOf(const std::string& path);
   // What a name holds in the run's view; nothing when it never existed or was deleted.
   std::optional<State> Current(const std::string& path);
   // The file on disk that holds a name's bytes now.
@@ -122,11 +133,16 @@ class OverlayFileSystem final : public FileSystem {
   std::string folder_;
   std::map<std::string, Node> nodes_;
   bool committing_ = false;
+  std::set<std::string> keptPaths_;  // files kept for the caller (RemoveKeepingFile); gone if the run fails
+  std::optional<std::vector<std::string>> originalNames_;  // the folder's names, once a name was missing
+  std::map<std::string, std::string> origins_;             // a new name -> see PermissionSourceOf
+  std::map<std::string, std::string> privateOrigins_;      // the same for the run-private files
   int unnamedFiles_ = 0;
 };
 
-// Removes what an interrupted run left in `folder` besides the original files: the
-// temporary files of rewrites and the shadow files of a run that did not commit.
-void RemoveLeftoversOfInterruptedRun(FileSystem& fs, const std::string& folder);
+// Removes what an interrupted run of the dossier of this code left in `folder` besides the
+// original files: the temporary files of rewrites and the shadow files of a run that did
+// not commit (only names the update itself gives: see IsUpdateFileName).
+void RemoveLeftoversOfInterruptedRun(FileSystem& fs, const std::string& folder, const std::string& dossierCode);
 
 }  // namespace du

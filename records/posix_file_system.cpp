@@ -1,7 +1,10 @@
 // POSIX implementation of the file-system seam.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,6 +123,7 @@ class PosixFile final : public File {
   }
 
   const std::string& Path() const override { return path_; }
+  int Descriptor() const { return fd_; }
 
   FileStatus Status() override {
     struct stat st {};
@@ -192,8 +196,13 @@ class Posix final : public FileSystem {
   }
 
   void CopyPermissions(const std::string& from, const std::string& to) override {
+    // The source is not followed either: a link's target is no file of the dossier. (A
+    // folder named with its final "/" is the folder even when the name is a link to it.)
     struct stat source {};
-    if (::stat(from.c_str(), &source) != 0) Fail("read the permissions of", from);
+    if (::lstat(from.c_str(), &source) != 0) Fail("read the permissions of", from);
+    if (!S_ISREG(source.st_mode) && !S_ISDIR(source.st_mode)) {
+      throw FileError("read the permissions of", from, WhatItIs(source.st_mode));
+    }
     // A file takes a folder's read and write bits, never its execute or special bits.
     const mode_t mode = S_ISDIR(source.st_mode) ? source.st_mode & 0666 : source.st_mode & 07777;
     int fd;
@@ -234,6 +243,41 @@ class Posix final : public FileSystem {
 
   void SyncAll(const std::string& folder) override { FlushFolder(folder, "flush the file system of", ::syncfs); }
 
+  void MakeFolder(const std::string& path) override {
+    if (::mkdir(path.c_str(), 0700) != 0) Fail("create the folder", path);
+  }
+
+  void RemoveFolder(const std::string& path) override {
+    if (::rmdir(path.c_str()) != 0) Fail("remove the folder", path);
+  }
+
+  std::uint64_t FreeSpace(const std::string& folder) override {
+    struct statvfs st {};
+    if (::statvfs(folder.c_str(), &st) != 0) Fail("read the free space of", folder);
+    return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
+  }
+
+  bool CloneFile(const std::string& from, const std::string& to) override {
+    const std::unique_ptr<File> source = Open(from, OpenMode::kRead);
+    int fd;
+    do {
+      fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) Fail("create", to);
+    const int sourceFd = static_cast<PosixFile&>(*source).Descriptor();
+    if (::ioctl(fd, FICLONE, sourceFd) == 0 && ::fsync(fd) == 0) {
+      ::close(fd);
+      return true;
+    }
+    const int error = errno;
+    ::close(fd);
+    ::unlink(to.c_str());
+    // Blocks that cannot be shared (another file system, or one without reflinks) are no
+    // failure: the caller copies instead.
+    if (error == EOPNOTSUPP || error == EXDEV || error == EINVAL || error == ENOTTY || error == ENOSYS) return false;
+    throw FileError("share the blocks of '" + from + "' with", to, SystemReason(error));
+  }
+
   std::vector<std::string> ListFolder(const std::string& folder) override {
     const std::string path = folder.empty() ? "." : folder;
     DIR* dir = ::opendir(path.c_str());
@@ -252,6 +296,20 @@ class Posix final : public FileSystem {
 };
 
 }  // namespace
+
+void FileSystem::MakeFolder(const std::string& path) {
+  throw FileError("create the folder", path, "not supported by this file system");
+}
+
+void FileSystem::RemoveFolder(const std::string& path) {
+  throw FileError("remove the folder", path, "not supported by this file system");
+}
+
+std::uint64_t FileSystem::FreeSpace(const std::string& folder) {
+  throw FileError("read the free space of", folder, "not supported by this file system");
+}
+
+bool FileSystem::CloneFile(const std::string& /*from*/, const std::string& /*to*/) { return false; }
 
 void FileSystem::SyncAll(const std::string& folder) {
   throw FileError("flush the file system of", folder, "not supported by this file system");

@@ -74,7 +74,7 @@ std::int64_t CopyRecords(FileSystem& fs, const RecordCopy& copy, const RecordMap
     return 0;
   }
 
-  PublishedFile out(fs, copy.newPath);
+  PublishedFile out(fs, copy.newPath, copy.oldPath);
   MapRecords(*in, count, copy.oldLength, out.Out(), copy.newLength, map);
   in.reset();
 

@@ -62,7 +62,7 @@ TEST(Batch, FindsTheFoldersOfThreeCharacterCodesInNameOrder) {
   EXPECT_THROW(FindDossiers(base.Path() + "missing/"), FileError);
 }
 
-// One dossier whose update fails (a file name it must write is taken by a folder) among
+// One dossier whose update fails (a trade-dossier code that would leave its folder) among
 // dossiers that are updated, current and new: the others are done, the report says what
 // happened to each, and the batch exits 1.
 TEST(Batch, OneFailingDossierStopsNoOtherAndTheReportSaysWhatHappened) {
@@ -71,18 +71,26 @@ TEST(Batch, OneFailingDossierStopsNoOtherAndTheReportSaysWhatHappened) {
   WriteSample(base.Path(), "ABC", 0, 1);
   WriteSample(base.Path(), "DEF", 150, 2);
   WriteSample(base.Path(), "XYZ", 0, 3);
-  fs::create_directory(base.Path() + "S-VRN.XYZ/BANQUE_6.XYZ");
+  const std::string tradeDossiers = base.Path() + "S-VRN.XYZ/C983_DOS.XYZ";
+  WriteFile(tradeDossiers, ReadFile(tradeDossiers).replace(539, 3, "0/1"));
   fs::create_directory(base.Path() + "S-VRN.NEW");
   fs::create_directory(base.Path() + "S-VRN.CUR");
   WriteFile(Header(base.Path(), "CUR"), HeaderBytesWithVersion(171));
   const ByteString failingHeader = ReadFile(Header(base.Path(), "XYZ"));
   const std::string report = base.Path() + "report.json";
+  const TempFolder backups;
 
-  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--all", base.Path(), "--jobs", "2", "--report", report});
+  const RunResult run =
+      RunProgram(DU_UPDATE_EXE, {"--all", base.Path(), "--jobs", "2", "--report", report, "--backup", backups.Path()});
 
   EXPECT_EQ(run.exitStatus, 1) << run.output << run.errorOutput;
   for (const std::string code : {"ABC", "DEF", "NEW", "CUR"}) EXPECT_EQ(VersionIn(Header(base.Path(), code)), 171) << code;
   EXPECT_EQ(ReadFile(Header(base.Path(), "XYZ")), failingHeader);
+  // Every dossier that was to change was copied first, the failing one too; the current one not.
+  std::vector<std::string> copies;
+  for (const auto& entry : fs::directory_iterator(backups.Path())) copies.push_back(entry.path().filename().string().substr(0, 14));
+  std::sort(copies.begin(), copies.end());
+  EXPECT_EQ(copies, (std::vector<std::string>{"S-VRN.ABC-0-20", "S-VRN.DEF-150-", "S-VRN.NEW-0-20", "S-VRN.XYZ-0-20"}));
 
   // One line per dossier as it ends (in any order), then the summary with the failure.
   for (const std::string line : {"ABC: updated from version 0 to 171, ", "DEF: updated from version 150 to 171, ",
@@ -93,7 +101,7 @@ TEST(Batch, OneFailingDossierStopsNoOtherAndTheReportSaysWhatHappened) {
   EXPECT_NE(run.output.find("5 dossiers: 2 updated, 1 already current, 1 created, 0 finished, 1 failed\n  XYZ: failed: "),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("BANQUE_6.XYZ"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("trade-dossier code"), std::string::npos) << run.output;
 
   const std::string json = ReadFile(report);
   const std::string folder = base.Path();
@@ -106,7 +114,7 @@ TEST(Batch, OneFailingDossierStopsNoOtherAndTheReportSaysWhatHappened) {
       "\\{\"code\": \"DEF\", .*\"outcome\": \"updated\", \"version_before\": 150, .*",
       "\\{\"code\": \"NEW\", .*\"outcome\": \"created\", \"version_before\": 0, \"version_after\": 171, .*",
       "\\{\"code\": \"XYZ\", .*\"outcome\": \"failed\", \"version_before\": 0, \"version_after\": null, "
-      "\"files_converted\": null, \"bytes_written\": null, \"seconds\": null, \"error\": \"cannot [^\"]*BANQUE_6.XYZ[^\"]*\"\\}",
+      "\"files_converted\": null, \"bytes_written\": null, \"seconds\": null, \"error\": \"[^\"]*trade-dossier code[^\"]*\"\\}",
   };
   std::string pattern = "\\{\"dossiers\": \\[\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {

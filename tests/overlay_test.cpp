@@ -13,6 +13,7 @@
 #include "records/published_file.h"
 #include "records/record_copy.h"
 #include "records/record_file.h"
+#include "records/sha256.h"
 #include "tests/crash_scenarios.h"
 #include "tests/test_support.h"
 
@@ -337,8 +338,9 @@ TEST(CommitJournal, RoundTripsAnyFileNameAndRefusesDamage) {
   CommitJournal journal;
   journal.header.fill(0x41);
   journal.header[139] = 0x96;
-  journal.exercises = {2574, Sha256Of("exercises")};
-  journal.tradeDossiers = {0, Sha256Of("")};
+  journal.files = {{"S-VRN_EX.ABC", FileStatus{FileStatus::Kind::kRegular, 2574, -1234567890123, 2049, 7}},
+                   {"C983_DOS.ABC", std::nullopt},
+                   {"RECOU_17.\xE9t\xE9.dossier-update-new", FileStatus{FileStatus::Kind::kRegular, 0, 1, 1, ~0ULL}}};
   journal.operations = {{Kind::kReplace, "RECOU_17.\xE9t\xE9"},
                         {Kind::kReplace, "ODD.\n 7 end 0\n"},
                         {Kind::kDelete, "C983_REC.001"}};
@@ -363,14 +365,7 @@ TEST(CommitJournal, RoundTripsAnyFileNameAndRefusesDamage) {
   EXPECT_FALSE(DecodeCommitJournal(EncodeCommitJournal(zeroByte)).has_value());
 }
 
-TEST(CommitJournal, FingerprintCountsAMissingFileAsEmpty) {
-  DossierFixture f;
-  WriteFile(f.File("EMPTY"), "");
-  WriteFile(f.File("FULL"), ByteString(3 << 20, 'x'));
-  EXPECT_EQ(FingerprintOf(PosixFileSystem(), f.File("MISSING")), FingerprintOf(PosixFileSystem(), f.File("EMPTY")));
-  const FileFingerprint full = FingerprintOf(PosixFileSystem(), f.File("FULL"));
-  EXPECT_EQ(full.length, 3u << 20);
-  EXPECT_EQ(full.digest, Sha256Of(ByteString(3 << 20, 'x')));
+TEST(CommitJournal, ChecksumIsSha256) {
   // The standard test vector.
   EXPECT_EQ(ToHex(Sha256Of("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }

@@ -11,6 +11,7 @@
 #include "records/bytes.h"
 #include "records/catalogue.h"
 #include "records/errors.h"
+#include "records/overlay_file_system.h"
 #include "records/published_file.h"
 #include "records/record_copy.h"
 #include "records/record_file.h"
@@ -215,7 +216,7 @@ TEST(RunInParallel, RunsEveryPieceOnceAndHandsBackTheFirstFailure) {
 
 TEST(PublishedFile, IsInvisibleUntilPublishedAndLeftoversAreRemoved) {
   DossierFixture f;
-  const std::string path = f.File("OUT.ABC");
+  const std::string path = f.File("BANQUE_6.ABC");
   WriteFile(path, "old");
   {
     PublishedFile out(f.Context().fs, path);
@@ -230,7 +231,7 @@ TEST(PublishedFile, IsInvisibleUntilPublishedAndLeftoversAreRemoved) {
   }
   EXPECT_EQ(ReadFile(path), "new");
   WriteFile(path + std::string(kTemporarySuffix), "half");
-  RemoveTemporaryFiles(f.Context().fs, f.Folder());
+  RemoveLeftoversOfInterruptedRun(f.Context().fs, f.Folder(), "ABC");
   EXPECT_EQ(test::Snapshot(f.Folder()).size(), 1u);
 }
 

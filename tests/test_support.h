@@ -113,6 +113,10 @@ class ForwardingFileSystem : public FileSystem {
   void SyncFolder(const std::string& folder) override { real_.SyncFolder(folder); }
   void SyncAll(const std::string& folder) override { real_.SyncAll(folder); }
   std::vector<std::string> ListFolder(const std::string& folder) override { return real_.ListFolder(folder); }
+  void MakeFolder(const std::string& path) override { real_.MakeFolder(path); }
+  void RemoveFolder(const std::string& path) override { real_.RemoveFolder(path); }
+  std::uint64_t FreeSpace(const std::string& folder) override { return real_.FreeSpace(folder); }
+  bool CloneFile(const std::string& from, const std::string& to) override { return real_.CloneFile(from, to); }
 
  private:
   FileSystem& real_ = PosixFileSystem();

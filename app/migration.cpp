@@ -146,9 +146,10 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   OverlayFileSystem overlay(dossier.fs, dossier.folder);
   CopyScheduler copies(overlay, settings.copyThreads, settings.commitCopies);
   Dossier staged = StagedDossier(dossier, copies);
-  RunPlan(staged, [&](std::int16_t stage) {
-    if (settings.onStage) settings.onStage(stage, copies);
-  });
+  PlanWatch watch;
+  if (settings.onStage) watch.stageStarts = [&](std::int16_t stage) { settings.onStage(stage, copies); };
+  watch.rowStarts = settings.onStep;
+  RunPlan(staged, watch);
   if (settings.onStage) settings.onStage(0, copies);
   report.counts = CommitUpdate(dossier, copies, std::move(journal), header, stampedHeader);
   // A folder without a header (or with an empty one) held no dossier: it is a new one now.

@@ -38,7 +38,7 @@ void RunRow(Dossier& dossier, const PlanStep& row, const StepScope& where, Share
 
 // Runs the rows of one family, pass by pass: a pass over the exercises or trade dossiers runs
 // its rows in turn for each of them.
-void RunFamilyRows(Dossier& dossier, Family family, std::span<const PlanStep* const> rows) {
+void RunFamilyRows(Dossier& dossier, Family family, std::span<const PlanStep* const> rows, const PlanWatch& watch) {
   std::unique_ptr<BusyPointer> busy;
   if (ShowsBusyPointer(family)) busy = std::make_unique<BusyPointer>(dossier.progress);
   SharedLookups shared;
@@ -47,7 +47,10 @@ void RunFamilyRows(Dossier& dossier, Family family, std::span<const PlanStep* co
     while (end < rows.size() && !rows[end]->startsPass) ++end;
     const std::span<const PlanStep* const> pass = rows.subspan(first, end - first);
     const auto runPass = [&](const StepScope& where) {
-      for (const PlanStep* row : pass) RunRow(dossier, *row, where, shared);
+      for (const PlanStep* row : pass) {
+        if (watch.rowStarts) watch.rowStarts(*row, where);
+        RunRow(dossier, *row, where, shared);
+      }
     };
     switch (pass.front()->scope) {
       case Scope::kDossier:
@@ -74,15 +77,15 @@ std::vector<const PlanStep*> StepsFor(std::int16_t dataVersion) {
   return steps;
 }
 
-void RunPlan(Dossier& dossier, const StageStarts& stageStarts) {
+void RunPlan(Dossier& dossier, const PlanWatch& watch) {
   const std::vector<const PlanStep*> steps = StepsFor(dossier.dataVersion);
   const std::span<const PlanStep* const> all(steps);
   for (std::size_t first = 0; first < all.size();) {
     const PlanStep& head = *all[first];
-    if (stageStarts && (first == 0 || all[first - 1]->stage != head.stage)) stageStarts(head.stage);
+    if (watch.stageStarts && (first == 0 || all[first - 1]->stage != head.stage)) watch.stageStarts(head.stage);
     std::size_t end = first + 1;
     while (end < all.size() && all[end]->family == head.family && all[end]->stage == head.stage) ++end;
-    RunFamilyRows(dossier, head.family, all.subspan(first, end - first));
+    RunFamilyRows(dossier, head.family, all.subspan(first, end - first), watch);
     first = end;
   }
 }
@@ -92,7 +95,7 @@ void RunFamily(Dossier& dossier, Family family) {
   for (const PlanStep& row : StagePlan()) {
     if (row.family == family && dossier.dataVersion < row.onlyBelow) rows.push_back(&row);
   }
-  RunFamilyRows(dossier, family, rows);
+  RunFamilyRows(dossier, family, rows, {});
 }
 
 }  // namespace du

@@ -93,12 +93,17 @@ std::span<const std::int16_t> StageThresholds();
 // The rows a run takes on a dossier of `dataVersion`, in order.
 std::vector<const PlanStep*> StepsFor(std::int16_t dataVersion);
 
-// Told the threshold of each stage as its first row is about to run.
-using StageStarts = std::function<void(std::int16_t stage)>;
+// Who follows a walk of the plan: told the threshold of each stage as its first row is about
+// to run, and each row as it is about to run for the whole dossier, an exercise or a trade
+// dossier. Either may be left empty.
+struct PlanWatch {
+  std::function<void(std::int16_t stage)> stageStarts;
+  std::function<void(const PlanStep& row, const StepScope& where)> rowStarts;
+};
 
 // Runs every row a dossier of `dossier.dataVersion` takes, family after family, each under
 // the busy pointer where its family shows it.
-void RunPlan(Dossier& dossier, const StageStarts& stageStarts = {});
+void RunPlan(Dossier& dossier, const PlanWatch& watch = {});
 
 // Runs the rows of one family whose inner threshold `dossier.dataVersion` is below, whatever
 // the stage: the family conversions as the host's releases call them.

@@ -9,13 +9,14 @@
 #include "app/json_text.h"
 #include "app/migration.h"
 #include "app/update_commit.h"
+#include "plan/stage_plan.h"
 #include "records/catalogue.h"
 #include "records/copy_scheduler.h"
 #include "records/dry_run_file_system.h"
 #include "records/errors.h"
 #include "records/overlay_file_system.h"
 #include "records/published_file.h"
-#include "records/shared_records.h"
+#include "layouts/shared_records.h"
 #include "records/windows1252.h"
 
 namespace du {
@@ -123,8 +124,8 @@ std::vector<std::string> TradeDossierCodes(FileSystem& fs, const std::string& pa
   return codes;
 }
 
-// Follows a dry run of the update: splits it into steps (a step ends between two file
-// conversions, and where a stage starts) and notes what each step does to which file.
+// Follows a dry run of the update: splits it into the steps of its plan (a step ends where the
+// next one, or a stage, starts) and notes what each step does to which file.
 class StepWatch final : public Progress {
  public:
   StepWatch(DryRunFileSystem& dry, CheckReport& report, const DossierNames& names,
@@ -133,14 +134,23 @@ class StepWatch final : public Progress {
 
   void ShowText(std::string_view) override {}
   void SetBusy(bool) override {}
-  void BetweenFiles() override { EndStep(); }
+  void BetweenFiles() override {}
 
   // A stage starts (threshold > 0) or the last one has ended (0).
   void StageStarts(std::int16_t threshold, CopyScheduler& copies) {
     EndStep();
     copies_ = threshold > 0 ? &copies : nullptr;
     stage_ = threshold;
+    stepName_.clear();
     if (threshold > 0) startedStages.push_back(threshold);
+  }
+
+  // A step of the plan starts, for the whole dossier, an exercise or a trade dossier.
+  void StepStarts(const PlanStep& row, const StepScope& where) {
+    EndStep();
+    stepName_ = std::string(row.name);
+    if (where.scope == Scope::kExercise) stepName_ += ", exercise " + std::to_string(where.exercise);
+    if (where.scope == Scope::kTradeDossier) stepName_ += ", trade dossier " + TradeDossierSuffix(where.tradeDossier);
   }
 
   // Ends the step that is open, if any.
@@ -181,6 +191,7 @@ class StepWatch final : public Progress {
   std::string journalName_;
   CopyScheduler* copies_ = nullptr;
   std::int16_t stage_ = 0;
+  std::string stepName_;
   std::map<std::string, std::optional<std::uint64_t>> known_;  // lengths as the last step left them
 };
 
@@ -205,7 +216,7 @@ void StepWatch::EndStep() {
   }
   if (copies_ == nullptr) return;  // the start-up or the commit: no step of a stage
 
-  CheckedStep step{stage_, {}};
+  CheckedStep step{stage_, stepName_, {}};
   std::vector<std::string> kept;
   std::vector<std::string> untouched;
   for (const auto& [name, touches] : byName) {
@@ -228,8 +239,13 @@ void StepWatch::EndStep() {
       file.action = "read";
       if (!names_.IsShared(name) && !touches.name.read) untouched.push_back(name);
     }
-    if (file.action != "read" && file.action != "removed" && !file.action.starts_with("kept")) written.insert(name);
-    step.files.push_back(std::move(file));
+    const bool changes = file.action != "read" && file.action != "removed" && !file.action.starts_with("kept");
+    if (changes) written.insert(name);
+    // The header, exercises and trade dossiers are read by every walk over them: a step
+    // lists them only when it changes them.
+    // A file whose existence alone was asked is not listed.
+    const bool used = touches.name.read || touches.name.opened || touches.shadow.read || touches.shadow.opened || changes;
+    if (changes || (used && !names_.IsShared(name))) step.files.push_back(std::move(file));
   }
   // A guarded copy whose new file already holds records: the old file stays beside it.
   if (kept.size() == 1 && untouched.size() == 1) {
@@ -238,6 +254,7 @@ void StepWatch::EndStep() {
                                                  " records"});
   }
   if (!step.files.empty()) report_.steps.push_back(std::move(step));
+  dry_.TakeTouches();  // the lengths asked above are the watch's own, not the next step's
 }
 
 // The warnings that the folder as it is and the dry run's result give.
@@ -363,10 +380,10 @@ CheckReport CheckDossier(const Dossier& dossier) {
     Dossier dryRun(dry, watch);
     dryRun.code = dossier.code;
     dryRun.folder = dossier.folder;
-    dryRun.dateSeparator = dossier.dateSeparator;
     RunSettings settings;
     settings.commitCopies = CommitCopies::kLengthOnly;
     settings.onStage = [&watch](std::int16_t threshold, CopyScheduler& copies) { watch.StageStarts(threshold, copies); };
+    settings.onStep = [&watch](const PlanStep& row, const StepScope& where) { watch.StepStarts(row, where); };
     bool finished = false;
     try {
       RunMigration(dryRun, {}, settings);
@@ -469,7 +486,7 @@ std::string CheckReportJson(const CheckReport& report) {
   for (std::size_t i = 0; i < report.steps.size(); ++i) {
     const CheckedStep& step = report.steps[i];
     out += i > 0 ? ",\n    " : "\n    ";
-    out += "{\"stage\": " + std::to_string(step.stage) + ", \"files\": [";
+    out += "{\"stage\": " + std::to_string(step.stage) + ", \"step\": " + JsonString(step.name) + ", \"files\": [";
     for (std::size_t k = 0; k < step.files.size(); ++k) {
       const CheckedFile& file = step.files[k];
       out += k > 0 ? ",\n      " : "\n      ";
@@ -505,8 +522,9 @@ std::string CheckReportText(const CheckReport& report) {
   for (const CheckedStep& step : report.steps) {
     if (step.stage != stage) out << "stage " << step.stage << ":\n";
     stage = step.stage;
+    out << "  " << (step.name.empty() ? std::string("before its first step") : step.name) << ":\n";
     for (const CheckedFile& file : step.files) {
-      out << "  " << file.name << ": " << file.action;
+      out << "    " << file.name << ": " << file.action;
       if (file.action == "removed" || file.action == "read" || file.action.starts_with("kept")) {
         out << " (" << Described(file.lengthBefore, file.recordLength) << ")";
       } else {
@@ -515,7 +533,6 @@ std::string CheckReportText(const CheckReport& report) {
       }
       out << '\n';
     }
-    out << "  --\n";
   }
   out << "after the update, the folder holds " << report.after.size() << " files:\n";
   for (const auto& [name, length] : report.after) out << "  " << name << "  " << length << " bytes\n";

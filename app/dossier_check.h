@@ -32,6 +32,9 @@ struct CheckedFile {
 // What one step of the update does (a file conversion, or the work between two of them).
 struct CheckedStep {
   std::int16_t stage;  // the threshold of the stage it belongs to
+  // The step of the update's plan, with the exercise or trade dossier it works on, e.g.
+  // "entries to release 17.1, exercise 2"; "" for the work a stage does before its first step.
+  std::string name;
   std::vector<CheckedFile> files;
 };
 

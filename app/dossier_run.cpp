@@ -12,7 +12,6 @@ void UpdateDossier(FileSystem& fs, Progress& progress, const DossierLocation& lo
   Dossier dossier(fs, progress);
   dossier.code = location.code;
   dossier.folder = location.folder;
-  dossier.dateSeparator = options.dateSeparator;
   RunSettings settings;
   settings.copyThreads = options.copyThreads;
   run.report = RunMigration(

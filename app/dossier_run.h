@@ -15,7 +15,6 @@ namespace du {
 
 struct DossierRunOptions {
   std::optional<std::string> backupFolder;  // a copy of the dossier goes there before it changes
-  char dateSeparator = '/';                 // the system's, read once
   unsigned copyThreads = 1;                 // see RunMigration
 };
 

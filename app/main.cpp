@@ -29,7 +29,6 @@
 #include "app/outcome_line.h"
 #include "app/program_options.h"
 #include "app/terminal_progress.h"
-#include "conversions/text_helpers.h"
 #include "records/errors.h"
 #include "records/file_system.h"
 
@@ -55,7 +54,6 @@ std::unique_ptr<du::Progress> OpenProgressDisplay([[maybe_unused]] bool windowWa
 du::DossierRunOptions RunOptions(const du::ProgramOptions& options) {
   du::DossierRunOptions runOptions;
   runOptions.backupFolder = options.backupFolder;
-  runOptions.dateSeparator = du::SystemDateSeparator();
   runOptions.copyThreads = du::CopyThreadsOfThisMachine();
   return runOptions;
 }
@@ -68,7 +66,6 @@ int CheckOneDossier(const du::ProgramOptions& options) {
     du::Dossier dossier(du::SystemFileSystem(), progress);
     dossier.code = location.code;
     dossier.folder = location.folder;
-    dossier.dateSeparator = du::SystemDateSeparator();
     const du::CheckReport report = du::CheckDossier(dossier);
     std::cout << (options.json ? du::CheckReportJson(report) : du::CheckReportText(report)) << std::flush;
     return report.ExitStatus();

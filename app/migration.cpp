@@ -2,15 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <initializer_list>
 #include <thread>
 
-#include "app/resize_rows.h"
 #include "app/update_commit.h"
-#include "conversions/dossier_loops.h"
-#include "conversions/families.h"
-#include "conversions/resize_records.h"
+#include "plan/stage_plan.h"
 #include "records/catalogue.h"
 #include "records/copy_scheduler.h"
 #include "records/data_files.h"
@@ -25,60 +20,6 @@ namespace {
 // A header of this many bytes or fewer holds no data version: the dossier counts as version 0.
 constexpr std::uint64_t kShortHeaderLength = 139;
 constexpr std::int16_t kLastOldVersion = 170;
-
-void Resize(Dossier& dossier, int rowNumber) {
-  const ResizeRow& r = Row(rowNumber);
-  ResizeRecords(dossier, FileName(dossier, r.oldFile), r.oldLength, FileName(dossier, r.newFile),
-                r.newLength, static_cast<std::int16_t>(r.position), static_cast<std::int16_t>(r.fillCode));
-}
-
-void ResizeForEachTradeDossier(Dossier& dossier, std::initializer_list<int> rows) {
-  ForEachTradeDossier(dossier, [&] {
-    for (const int row : rows) Resize(dossier, row);
-  });
-}
-
-void Stage1(Dossier& dossier) {
-  ConvertLegacyEntries(dossier);
-  Resize(dossier, 1);
-  Resize(dossier, 2);
-  ConvertCommercialFiles(dossier);
-  ConvertContributionsAndPayments(dossier);
-  ConvertTaxReceiptsTo80(dossier);
-  for (const int row : {3, 4, 5, 6, 7, 8}) Resize(dossier, row);
-  if (dossier.dataVersion < 75) ResetAccountWords(dossier);
-}
-
-void Stage2(Dossier& dossier) {
-  Resize(dossier, 9);
-  ResizeForEachTradeDossier(dossier, {10, 11, 12, 13, 14});
-  ConvertEntriesTo12(dossier);
-}
-
-void Stage3(Dossier& dossier) { ResizeForEachTradeDossier(dossier, {15, 16, 17}); }
-
-void Stage4(Dossier& dossier) { ResizeForEachTradeDossier(dossier, {18}); }
-
-void Stage5(Dossier& dossier) {
-  ConvertEntriesTo13(dossier);
-  Resize(dossier, 19);
-  Resize(dossier, 20);
-}
-
-void Stage6(Dossier& dossier) {
-  UpdateStructure171(dossier);
-  ResizeForEachTradeDossier(dossier, {21, 22, 23, 24});
-}
-
-struct Stage {
-  std::int16_t runsBelow;  // the stage runs when the dossier's version is below this
-  void (*run)(Dossier&);
-};
-
-constexpr std::array kStages{
-    Stage{80, Stage1}, Stage{120, Stage2}, Stage{121, Stage3},
-    Stage{130, Stage4}, Stage{131, Stage5}, Stage{171, Stage6},
-};
 
 // Every trade-dossier code becomes part of file names: refuse the run before anything is
 // converted when one of them could leave the dossier folder. The file is only read here (a
@@ -141,20 +82,13 @@ Dossier StagedDossier(const Dossier& dossier, CopyScheduler& copies) {
   staged.folder = dossier.folder;
   staged.header = dossier.header;
   staged.dataVersion = dossier.dataVersion;
-  staged.dateSeparator = dossier.dateSeparator;
   return staged;
 }
 
 }  // namespace
 
 std::string ProgressText() {
-  std::array<char, 32> version{};
-  std::snprintf(version.data(), version.size(), "%.1f", 17 + 1 / 10.0);
-  std::string text = version.data();
-  for (char& c : text) {
-    if (c == ',') c = '.';
-  }
-  return "Mise \xC3\xA0 jour des fichiers vers les versions " + text + " ...";
+  return "Mise \xC3\xA0 jour des fichiers vers les versions " + std::string(kProgramVersion) + " ...";
 }
 
 unsigned CopyThreadsOfThisMachine() { return std::clamp(std::thread::hardware_concurrency(), 1U, 4U); }
@@ -165,8 +99,8 @@ std::int16_t DataVersionOf(const HeaderBytes& header, std::uint64_t headerLength
 
 std::vector<std::int16_t> StagesToRun(std::int16_t dataVersion) {
   std::vector<std::int16_t> thresholds;
-  for (const Stage& stage : kStages) {
-    if (dataVersion < stage.runsBelow) thresholds.push_back(stage.runsBelow);
+  for (const std::int16_t threshold : StageThresholds()) {
+    if (dataVersion < threshold) thresholds.push_back(threshold);
   }
   return thresholds;
 }
@@ -212,11 +146,10 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   OverlayFileSystem overlay(dossier.fs, dossier.folder);
   CopyScheduler copies(overlay, settings.copyThreads, settings.commitCopies);
   Dossier staged = StagedDossier(dossier, copies);
-  for (const Stage& stage : kStages) {
-    if (staged.dataVersion >= stage.runsBelow) continue;
-    if (settings.onStage) settings.onStage(stage.runsBelow, copies);
-    stage.run(staged);
-  }
+  PlanWatch watch;
+  if (settings.onStage) watch.stageStarts = [&](std::int16_t stage) { settings.onStage(stage, copies); };
+  watch.rowStarts = settings.onStep;
+  RunPlan(staged, watch);
   if (settings.onStage) settings.onStage(0, copies);
   report.counts = CommitUpdate(dossier, copies, std::move(journal), header, stampedHeader);
   // A folder without a header (or with an empty one) held no dossier: it is a new one now.

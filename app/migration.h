@@ -12,6 +12,11 @@
 #include "records/dossier.h"
 
 namespace du {
+struct PlanStep;
+struct StepScope;
+}  // namespace du
+
+namespace du {
 
 inline constexpr std::string_view kProgramVersion = "17.1";
 inline constexpr std::int16_t kFinalVersion = 171;
@@ -56,6 +61,9 @@ struct RunSettings {
   // Told when each stage starts (its threshold), with the scheduler the stages work
   // through, and once more after the last stage (threshold 0), before the commit.
   std::function<void(std::int16_t threshold, CopyScheduler& copies)> onStage;
+  // Told each step of the plan as it is about to run, with the exercise or trade dossier it
+  // works on.
+  std::function<void(const PlanStep& step, const StepScope& where)> onStep;
 };
 
 // Runs the update of the dossier whose `code` and `folder` are set. Every failure throws.

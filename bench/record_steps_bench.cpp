@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/resize_rows.h"
+#include "layouts/resize_rows.h"
 #include "conversions/resize_records.h"
 #include "records/record_copy.h"
-#include "structure171/mapping.h"
-#include "structure171/mappings17.h"
+#include "conversions/rule_engine.h"
+#include "conversions/tables_171.h"
 
 namespace du {
 namespace {
@@ -81,21 +81,21 @@ void RegisterResizeRows() {
 
 struct NamedTable {
   const char* name;
-  const MappingTable& table;
+  const RecordTable& table;
 };
 
 void RegisterMappings17() {
   static const NamedTable kTables[] = {
-      {"ECR13-ECR17", kEntry13ToEntry17},        {"LGN71-LGN17", kEntryLine71ToEntryLine17},
-      {"RECOU_70-RECOU_17", kCollection70ToCollection17}, {"VERST_70-VERST_17", kPayment70ToPayment17},
-      {"COTIS_73-COTIS_17", kContribution73ToContribution17}, {"RFISC_73-RFISC_17", kTaxReceipt73ToTaxReceipt17},
-      {"ECR_PRG-ECRPR_17", kEntryPrgToEntryPrg17},
+      {"ECR13-ECR17", kEntry13To17},        {"LGN71-LGN17", kEntryLine71To17},
+      {"RECOU_70-RECOU_17", kCollection70To17}, {"VERST_70-VERST_17", kPayment70To17},
+      {"COTIS_73-COTIS_17", kContribution73To17}, {"RFISC_73-RFISC_17", kTaxReceipt73To17},
+      {"ECR_PRG-ECRPR_17", kEntryPrgTo17},
   };
   for (const NamedTable& named : kTables) {
-    benchmark::RegisterBenchmark((std::string("MappingPlan/") + named.name).c_str(), [&named](benchmark::State& state) {
-      const MappingPlan plan(named.table);
+    benchmark::RegisterBenchmark((std::string("RecordTable/") + named.name).c_str(), [&named](benchmark::State& state) {
+      const CompiledTable plan(named.table);
       // Through the engine's mapper type, as ConvertRecordFile calls it.
-      const RecordMapper map = [&plan](ConstByteSpan oldRecord, ByteSpan newRecord) { plan.Apply(oldRecord, newRecord); };
+      const RecordMapper map = plan.Mapper();
       MapBlocks(state, plan.OldLength(), plan.NewLength(), map);
     });
   }

@@ -7,7 +7,7 @@
 #include "records/catalogue.h"
 #include "records/record_file.h"
 #include "records/replace_records.h"
-#include "records/shared_records.h"
+#include "layouts/shared_records.h"
 
 namespace du {
 LedgerLookups::LedgerLookups(Dossier& dossier)

@@ -16,24 +16,9 @@
 #include <vector>
 
 #include "records/dossier.h"
-#include "records/layout.h"
+#include "layouts/ledger_records.h"
 
 namespace du {
-
-// A record of the general-account file "S-VRN_G2.".
-struct GeneralAccountRecord {
-  static constexpr std::size_t kLength = 51;
-  static constexpr Member AccountNumber{"AccountNumber", 0, 4, MemberKind::kInt32};  // 0 marks a free record
-  static constexpr Member AccountName{"AccountName", 4, 30, MemberKind::kText};
-  static constexpr Member DebitLineCode{"DebitLineCode", 34, 3, MemberKind::kText};
-  static constexpr Member CreditLineCode{"CreditLineCode", 37, 3, MemberKind::kText};
-  static constexpr Member AccountText{"AccountText", 40, 8, MemberKind::kText};
-  static constexpr Member AccountWord{"AccountWord", 48, 2, MemberKind::kInt16};
-  static constexpr Member AccountKind{"AccountKind", 50, 1, MemberKind::kText};
-  static constexpr std::array kMembers{AccountNumber, AccountName, DebitLineCode, CreditLineCode,
-                                       AccountText,   AccountWord, AccountKind};
-};
-static_assert(CoversExactly(GeneralAccountRecord::kMembers, GeneralAccountRecord::kLength));
 
 using GeneralAccountBytes = std::array<Byte, GeneralAccountRecord::kLength>;
 

@@ -12,8 +12,7 @@ constexpr int kExerciseCount = 99;
 
 }  // namespace
 
-void ForEachExercise(Dossier& dossier, AbsentExercise onAbsent,
-                     const std::function<void(int exercise, ConstByteSpan exerciseRecord)>& convert) {
+void ForEachExercise(Dossier& dossier, AbsentExercise onAbsent, const std::function<void(const StepScope&)>& convert) {
   // The 99 records in one read (the conversions never write the exercise file); records
   // past the end of the file read as zero bytes.
   std::array<Byte, kExerciseCount * ExerciseRecord::kLength> records{};
@@ -21,20 +20,21 @@ void ForEachExercise(Dossier& dossier, AbsentExercise onAbsent,
   for (int n = 1; n <= kExerciseCount; ++n) {
     const auto record = ConstByteSpan(records).subspan(static_cast<std::size_t>(n - 1) * ExerciseRecord::kLength,
                                                        ExerciseRecord::kLength);
-    if (!IsExercisePresent(record, dossier.dateSeparator)) {
+    if (!IsExercisePresent(record)) {
       if (onAbsent == AbsentExercise::kStop) return;
       continue;
     }
-    convert(n, record);
+    convert(StepScope::OfExercise(n, record));
   }
 }
 
-void ForEachTradeDossier(Dossier& dossier, const std::function<void()>& convert) {
+void ForEachTradeDossier(Dossier& dossier, const std::function<void(const StepScope&)>& convert) {
   RecordFile tradeDossiers = OpenDataFile(dossier, DataFile::kTradeDossiers);
-  const std::int16_t count = dossier.tradeDossierCount;
+  const std::int16_t count = tradeDossiers.Count16();
+  TradeDossierBytes record{};
   for (std::int64_t i = 1; i <= count; ++i) {
-    tradeDossiers.Read(i, dossier.tradeDossier);
-    convert();
+    tradeDossiers.Read(i, record);
+    convert(StepScope::OfTradeDossier(record));
   }
 }
 

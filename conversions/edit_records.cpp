@@ -16,8 +16,9 @@ void EditRecords(Dossier& dossier, const std::string& path, std::size_t recordLe
   dossier.progress.BetweenFiles();
 }
 
-void EditRecords(Dossier& dossier, const FileStem& file, const RecordEdit& edit, EditReads reads) {
-  EditRecords(dossier, FileName(dossier, file), file.recordLength, edit, reads);
+void EditRecords(Dossier& dossier, const FileStem& file, const StepScope& where, const RecordEdit& edit,
+                 EditReads reads) {
+  EditRecords(dossier, FileName(dossier, file, where), file.recordLength, edit, reads);
 }
 
 }  // namespace du

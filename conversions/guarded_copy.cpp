@@ -1,5 +1,6 @@
 #include "conversions/guarded_copy.h"
 
+#include "conversions/rule_engine.h"
 #include "records/copy_scheduler.h"
 #include "records/record_file.h"
 
@@ -23,11 +24,11 @@ void GuardedCopy(Dossier& dossier, const RecordCopy& files, const RecordMapper& 
   dossier.progress.BetweenFiles();
 }
 
-void GuardedCopy(Dossier& dossier, const ConversionStep& step) {
+void GuardedCopy(Dossier& dossier, const ConversionStep& step, const StepScope& where) {
   GuardedCopy(dossier,
-              {FileName(dossier, step.oldFile), step.oldFile.recordLength, FileName(dossier, step.newFile),
+              {FileName(dossier, step.oldFile, where), step.oldFile.recordLength, FileName(dossier, step.newFile, where),
                step.newFile.recordLength, step.count, true},
-              ByteMapper(step.rules));
+              CompiledTable(step.table).Mapper());
 }
 
 }  // namespace du

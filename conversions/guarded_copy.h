@@ -6,7 +6,7 @@
 
 #include <span>
 
-#include "conversions/byte_map.h"
+#include "conversions/record_rules.h"
 #include "records/catalogue.h"
 #include "records/dossier.h"
 #include "records/record_copy.h"
@@ -20,21 +20,21 @@ namespace du {
 // run before anything of the new file is written.
 void GuardedCopy(Dossier& dossier, const RecordCopy& files, const RecordMapper& map);
 
-// A guarded copy between two files of the catalogue, by a byte map.
+// A guarded copy between two files of the catalogue, by a table of rules.
 struct ConversionStep {
   FileStem oldFile;
   FileStem newFile;
   CountWidth count;  // how the old releases counted both files' records
-  std::span<const ByteRule> rules;
+  RecordTable table;
 };
 
-// The rules fill the new record exactly and read only inside the old one, at the record
-// lengths of the catalogue.
-constexpr bool MapsExactly(const ConversionStep& step) {
-  return MapsExactly(step.rules, step.oldFile.recordLength, step.newFile.recordLength);
+// The table maps every byte once, between the record lengths of the two files.
+constexpr bool MapsEveryByteOnce(const ConversionStep& step) {
+  return step.table.oldLength == step.oldFile.recordLength && step.table.newLength == step.newFile.recordLength &&
+         step.oldFile.scope == step.newFile.scope && MapsEveryByteOnce(step.table);
 }
 
-// The guarded copy of the step, between dossier-level files or the current trade dossier's.
-void GuardedCopy(Dossier& dossier, const ConversionStep& step);
+// The guarded copy of the step, between the files of `where`.
+void GuardedCopy(Dossier& dossier, const ConversionStep& step, const StepScope& where);
 
 }  // namespace du

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "conversions/account_lookups.h"
-#include "conversions/commercial_records.h"
+#include "layouts/commercial_records.h"
 #include "conversions/default_accounts.h"
 #include "conversions/text_helpers.h"
-#include "records/shared_records.h"
+#include "layouts/shared_records.h"
 
 namespace du {
 namespace {

@@ -1,21 +1,15 @@
 #include "conversions/resize_records.h"
 
-#include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 #include "conversions/guarded_copy.h"
+#include "conversions/rule_engine.h"
 
 namespace du {
 
 RecordMapper ResizeMapper(std::size_t oldLength, std::size_t newLength, std::size_t position, Byte fill) {
-  const std::size_t head = position - 1;
-  const std::size_t inserted = newLength - oldLength;
-  return [=](ConstByteSpan oldRecord, ByteSpan newRecord) {
-    std::memcpy(newRecord.data(), oldRecord.data(), head);
-    std::memset(newRecord.data() + head, fill, inserted);
-    std::memcpy(newRecord.data() + head + inserted, oldRecord.data() + head, oldLength - head);
-  };
+  const std::array rules = ResizeRules(oldLength, newLength, position, fill);
+  return CompiledTable(RecordTable{oldLength, newLength, rules}).Mapper();
 }
 
 void ResizeRecords(Dossier& dossier, const std::string& oldFile, std::int32_t oldLength,
@@ -31,16 +25,11 @@ void ResizeRecords(Dossier& dossier, const std::string& oldFile, std::int32_t ol
               ResizeMapper(oldLen, newLen, static_cast<std::size_t>(position), static_cast<Byte>(fillCode)));
 }
 
-void ResizeRecords(Dossier& dossier, const FileResize& resize) {
-  ResizeRecords(dossier, FileName(dossier, resize.oldFile), static_cast<std::int32_t>(resize.oldFile.recordLength),
-                FileName(dossier, resize.newFile), static_cast<std::int32_t>(resize.newFile.recordLength),
-                resize.position, resize.fill);
-}
-
-void ResizeRecords(Dossier& dossier, const FileResize& resize, int exercise) {
-  ResizeRecords(dossier, FileName(dossier, resize.oldFile, exercise),
-                static_cast<std::int32_t>(resize.oldFile.recordLength), FileName(dossier, resize.newFile, exercise),
-                static_cast<std::int32_t>(resize.newFile.recordLength), resize.position, resize.fill);
+void ResizeRecords(Dossier& dossier, const FileResize& resize, const StepScope& where) {
+  GuardedCopy(dossier,
+              {FileName(dossier, resize.oldFile, where), resize.oldFile.recordLength,
+               FileName(dossier, resize.newFile, where), resize.newFile.recordLength, CountWidth::k32, true},
+              CompiledTable(resize).Mapper());
 }
 
 }  // namespace du

@@ -1,20 +1,15 @@
 #include "conversions/text_helpers.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <locale.h>
-#include <time.h>
-#endif
-
 #include <algorithm>
 #include <array>
+
+#include "layouts/shared_records.h"
 
 namespace du {
 
 namespace {
 
-constexpr unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+constexpr unsigned char UnsignedOf(char c) { return static_cast<unsigned char>(c); }
 constexpr char Char(unsigned b) { return static_cast<char>(static_cast<unsigned char>(b)); }
 
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -56,7 +51,7 @@ bool IsValidStoredDate(std::string_view date) {
 }  // namespace
 
 char UpperCase1252(char c) {
-    const unsigned b = Byte(c);
+    const unsigned b = UnsignedOf(c);
     if ((b >= 0x61 && b <= 0x7A) || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) return Char(b - 0x20);
     switch (b) {
         case 0x9A: return Char(0x8A);
@@ -68,7 +63,7 @@ char UpperCase1252(char c) {
 }
 
 char LowerCase1252(char c) {
-    const unsigned b = Byte(c);
+    const unsigned b = UnsignedOf(c);
     if ((b >= 0x41 && b <= 0x5A) || (b >= 0xC0 && b <= 0xDE && b != 0xD7)) return Char(b + 0x20);
     switch (b) {
         case 0x8A: return Char(0x9A);
@@ -94,7 +89,7 @@ std::string LowerCase1252(std::string_view text) {
 std::string FoldAccents(std::string_view text) {
     std::string result(TrimSpaces(text));
     for (char& c : result) {
-        switch (Byte(c)) {
+        switch (UnsignedOf(c)) {
             case 0xC9: case 0xC8: case 0xCA: c = 'E'; break;  // É È Ê
             case 0xC0: c = 'A'; break;                        // À
             case 0xD4: c = 'O'; break;                        // Ô
@@ -127,77 +122,11 @@ bool TextMatches(std::string_view text, std::string_view words) {
     return true;
 }
 
-void NormalizeDateSeparators(std::string& text, char separator) {
-    if (TrimSpaces(text).empty()) return;
-    for (std::size_t index : {std::size_t{2}, std::size_t{5}}) {
-        if (index < text.size()) text[index] = separator;
-    }
-}
-
-namespace detail {
-char SeparatorOfFormattedDate(std::string_view formattedDate) {
-    const auto first_digit = std::find_if(formattedDate.begin(), formattedDate.end(), IsAsciiDigit);
-    const auto after_digits = std::find_if_not(first_digit, formattedDate.end(), IsAsciiDigit);
-    if (after_digits == formattedDate.end()) return '/';
-    const char c = *after_digits;
-    const bool ascii_punctuation = (c >= '!' && c <= '/') || (c >= ':' && c <= '@') ||
-                                   (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
-    return ascii_punctuation ? c : '/';
-}
-}  // namespace detail
-
-#ifdef _WIN32
-char SystemDateSeparator() {
-    // 31 December 2024 in the user's short date format: day and month have two digits.
-    SYSTEMTIME known_date{};
-    known_date.wYear = 2024;
-    known_date.wMonth = 12;
-    known_date.wDay = 31;
-    std::array<wchar_t, 128> buffer{};
-    const int length = GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &known_date, nullptr,
-                                       buffer.data(), static_cast<int>(buffer.size()), nullptr);
-    if (length <= 1) return '/';
-    // Only ASCII punctuation counts, so the wide characters are narrowed one by one.
-    std::string formatted;
-    for (int i = 0; i + 1 < length; ++i) {
-        const wchar_t c = buffer[static_cast<std::size_t>(i)];
-        formatted += c < 0x80 ? static_cast<char>(c) : '?';
-    }
-    return detail::SeparatorOfFormattedDate(formatted);
-}
-#else
-char SystemDateSeparator() {
-    // A private locale object from the environment: the process-wide locale
-    // (and with it every other conversion of the program) is left untouched.
-    const locale_t locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-    if (locale == static_cast<locale_t>(0)) return '/';
-
-    tm known_date{};  // 31 December 2024: day and month have two digits in every layout
-    known_date.tm_mday = 31;
-    known_date.tm_mon = 11;
-    known_date.tm_year = 124;
-    std::array<char, 128> buffer{};
-    const std::size_t length = strftime_l(buffer.data(), buffer.size(), "%x", &known_date, locale);
-    freelocale(locale);
-    return detail::SeparatorOfFormattedDate(std::string_view(buffer.data(), length));
-}
-#endif
-
-bool IsExercisePresent(std::span<const std::uint8_t> exerciseRecord, char separator) {
-    constexpr std::size_t kDateWidth = 8;
-    constexpr std::size_t kDate2Offset = 8;
-    if (exerciseRecord.size() < kDate2Offset + kDateWidth) return false;
-
-    // Date1, Date2 and Date3 get the separator on a copy, as the record would be
-    // read on this system; only Date2 decides whether the exercise exists.
-    std::string record(exerciseRecord.begin(), exerciseRecord.end());
-    for (std::size_t offset : {std::size_t{0}, kDate2Offset, std::size_t{16}}) {
-        if (offset + kDateWidth > record.size()) break;
-        std::string date = record.substr(offset, kDateWidth);
-        NormalizeDateSeparators(date, separator);
-        record.replace(offset, kDateWidth, date);
-    }
-    return IsValidStoredDate(std::string_view(record).substr(kDate2Offset, kDateWidth));
+bool IsExercisePresent(std::span<const std::uint8_t> exerciseRecord) {
+    const Member& date2 = ExerciseRecord::Date2;
+    if (exerciseRecord.size() < date2.end()) return false;
+    const std::span<const std::uint8_t> date = exerciseRecord.subspan(date2.offset, date2.width);
+    return IsValidStoredDate(std::string_view(reinterpret_cast<const char*>(date.data()), date.size()));
 }
 
 }  // namespace du

@@ -1,8 +1,7 @@
 // Text and date helpers shared by the ledger-entry and payment-mode conversions.
 //
 // Record texts are Windows-1252 bytes held in std::string / std::string_view.
-// Nothing here depends on the C locale for record content; only
-// SystemDateSeparator() consults the user's locale, and only for the separator.
+// Nothing here depends on the C locale.
 #pragma once
 
 #include <cstdint>
@@ -31,31 +30,12 @@ std::string FoldAccents(std::string_view text);
 // Empty (or blank) `words` match any text, including an empty one.
 bool TextMatches(std::string_view text, std::string_view words);
 
-// Rewrites the separators of a stored "dd/mm/yy" date: the characters at
-// index 2 and 5 become `separator`, whatever they hold. A text that is empty or
-// only spaces is left unchanged; a shorter text has only the positions that
-// exist rewritten. The length never changes.
-void NormalizeDateSeparators(std::string& text, char separator);
-
-// The date separator of the running system's locale (LC_TIME from the
-// environment; on Windows the user's short date format), or '/' when it cannot
-// be determined. Consults the locale on
-// every call: callers fetch it once and keep it.
-char SystemDateSeparator();
-
 // True when the exercise described by a 26-byte exercise record exists, i.e.
-// its second date (bytes 8-15, "dd/mm/yy") is a real calendar date. The three
-// dates are first given `separator` on a local copy, like the stored record is
-// read on the running system; the caller's bytes are never changed and the
-// result does not depend on `separator`. A blank date, a record of zero bytes
-// (read beyond the end of the file) or a record too short to hold the date is
-// never present.
-bool IsExercisePresent(std::span<const std::uint8_t> exerciseRecord, char separator);
-
-namespace detail {
-// Separator found in a date formatted by the locale: the first character after
-// the first run of digits, when it is printable ASCII punctuation; '/' otherwise.
-char SeparatorOfFormattedDate(std::string_view formattedDate);
-}  // namespace detail
+// its second date (bytes 8-15, "dd/mm/yy") is a real calendar date. Day, month
+// and year are read at bytes 0-1, 3-4 and 6-7 of the date: its separators,
+// whichever system wrote them, do not matter. A blank date, a record of zero
+// bytes (read beyond the end of the file) or a record too short to hold the date
+// is never present.
+bool IsExercisePresent(std::span<const std::uint8_t> exerciseRecord);
 
 }  // namespace du

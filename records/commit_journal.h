@@ -19,7 +19,7 @@
 
 #include "records/file_system.h"
 #include "records/overlay_file_system.h"
-#include "records/shared_records.h"
+#include "layouts/shared_records.h"
 
 namespace du {
 

@@ -1,5 +1,7 @@
 // The Dossier context: everything a run knows about the dossier it updates. It is built by
-// the driver and passed explicitly to every conversion; there is no other shared state.
+// the driver and passed explicitly to every conversion; there is no other shared state. The
+// exercise or trade dossier a step works on is not part of it: it is passed to the step as a
+// StepScope (records/catalogue.h).
 #pragma once
 
 #include <cstdint>
@@ -7,7 +9,7 @@
 
 #include "records/file_system.h"
 #include "records/progress.h"
-#include "records/shared_records.h"
+#include "layouts/shared_records.h"
 
 namespace du {
 
@@ -25,17 +27,9 @@ struct Dossier {
   HeaderBytes header{};           // record 1 of the header file, as read at start-up
   std::int16_t dataVersion = 0;   // the version read at start-up; not changed before the stamp
 
-  TradeDossierBytes tradeDossier{};  // the trade dossier being worked on
-  std::int16_t tradeDossierCount = 0;
-
-  char dateSeparator = '/';
-
   // The run's scheduler of record copies, which makes them when their result is first
   // needed; none: every copy is made at once.
-  CopyScheduler* copies = nullptr;  // the system's date separator, read once at start-up
+  CopyScheduler* copies = nullptr;
 };
-
-// The current trade dossier's code as a name suffix: Windows-1252 bytes decoded, UTF-8.
-std::string TradeDossierSuffix(const Dossier& dossier);
 
 }  // namespace du

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
 #include "app/command_line.h"
 #include "app/dossier_check.h"
+#include "plan/stage_plan.h"
 #include "tests/crash_scenarios.h"
 #include "tests/fault_injection.h"
 
@@ -41,6 +43,29 @@ std::string Differences(const std::map<std::string, std::uint64_t>& predicted,
   return text;
 }
 
+// Every step the check tells is a row of the plan that the dossier's version takes, told in
+// that row's stage, and the stages come in order; a step without a name is work its stage does
+// before its first row.
+std::string StepsOffThePlan(const CheckReport& report) {
+  if (!report.version) return "";
+  const std::vector<const PlanStep*> rows = StepsFor(*report.version);
+  std::string text;
+  std::int16_t stage = 0;
+  for (const CheckedStep& step : report.steps) {
+    if (step.stage < stage) text += "  stage " + std::to_string(step.stage) + " told after stage " + std::to_string(stage) + "\n";
+    stage = step.stage;
+    if (step.name.empty()) continue;
+    const std::string name = step.name.substr(0, step.name.find(", "));
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const PlanStep* r) { return r->name == name; });
+    if (row == rows.end()) {
+      text += "  step '" + step.name + "' is no row of the plan for version " + std::to_string(*report.version) + "\n";
+    } else if ((*row)->stage != step.stage) {
+      text += "  step '" + step.name + "' told in stage " + std::to_string(step.stage) + "\n";
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 RunResult ExpectCheckPredictsUpdate(const std::string& code, const std::string& base, const std::string& what) {
@@ -62,6 +87,7 @@ RunResult ExpectCheckPredictsUpdate(const std::string& code, const std::string& 
   EXPECT_EQ(run.exitStatus == 1, report.GetOutcome() == CheckReport::Outcome::kBlocked)
       << what << ": the update ended with " << run.exitStatus << "\n" << run.errorOutput << CheckReportText(report);
   EXPECT_EQ(Differences(report.after, RegularFiles(location.folder)), "") << what;
+  EXPECT_EQ(StepsOffThePlan(report), "") << what;
   return run;
 }
 

@@ -98,7 +98,6 @@ void RunInProcess(FileSystem& fs, const std::string& base) {
   Dossier dossier(fs, progress);
   dossier.code = "ABC";
   dossier.folder = PreparedDossier::FolderIn(base);
-  dossier.dateSeparator = '/';
   RunMigration(dossier);
 }
 

@@ -172,30 +172,7 @@ TEST(DefaultAccounts, KeepExistingAccountsAndFillFreeRecordsFirst) {
   EXPECT_EQ(ReadFile(ledger.AccountsPath()), expected);
 }
 
-TEST(DefaultAccounts, RowsFieldsAndShortNumbers) {
-  EXPECT_EQ(DefaultAccountRow(72), "51120000\tCh\xE8ques \xE0 encaisser\tCF\tDU");
-  EXPECT_EQ(DefaultAccountRow(71), "47180000\tCompte d'attente");
-  EXPECT_EQ(DefaultAccountRow(70), "");
-  EXPECT_EQ(DefaultAccountRow(90), "");
-
-  struct Case {
-    std::string text;
-    std::int16_t n;
-    std::string separator;
-    std::string field;
-  };
-  const std::vector<Case> cases{
-      {"a\tbb\tc", 1, "", "a"},      {"a\tbb\tc", 2, "\t", "bb"},   {"a\tbb\tc", 3, "", "c"},
-      {"a\tbb\tc", 4, "", ""},       {"a\tbb\tc", 0, "", ""},       {"a\tbb\tc", -1, "", ""},
-      {"a\t\tc", 2, "", ""},         {"a|b", 2, "|", "b"},          {"a|b", 1, "ab", "a|b"},
-      {"a|b", 2, "ab", ""},          {"abc", 1, "", "abc"},         {"", 1, "", ""},
-      {"47180000\tCompte d'attente", 3, "", ""},                    {"a\t", 2, "", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text + " field " + std::to_string(c.n));
-    EXPECT_EQ(GetField(c.text, c.n, c.separator), c.field);
-  }
-
+TEST(DefaultAccounts, ShortNumbersSelectTheirRow) {
   const std::vector<std::pair<std::int32_t, std::int32_t>> numbers{
       {411, 41100000}, {445712, 44571200}, {5112, 51120000}, {53, 53000000}, {6811, 68110000},
       {4718, 47180000}, {0, 47180000},     {-411, 47180000}, {41, 47180000}};

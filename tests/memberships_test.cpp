@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/migration.h"
-#include "conversions/families.h"
+#include "plan/families.h"
 #include "records/errors.h"
 #include "tests/test_support.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "conversions/account_lookups.h"
-#include "conversions/commercial_records.h"
+#include "layouts/commercial_records.h"
 #include "conversions/default_accounts.h"
 #include "conversions/payment_mode_classes.h"
 #include "tests/test_support.h"

@@ -3,7 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/migration.h"
-#include "app/resize_rows.h"
+#include "layouts/resize_rows.h"
 #include "conversions/resize_records.h"
 #include "records/errors.h"
 #include "tests/test_support.h"

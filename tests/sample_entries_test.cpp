@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "conversions/entry_records.h"
-#include "conversions/families.h"
+#include "layouts/entry_records.h"
+#include "plan/families.h"
 #include "tests/test_support.h"
 #include "tools/sample_context.h"
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "conversions/text_helpers.h"
-#include "records/shared_records.h"
+#include "layouts/shared_records.h"
 #include "tests/test_support.h"
 #include "tools/sample_writer.h"
 
@@ -101,7 +101,7 @@ TEST(SampleWriter, HeaderExercisesAndTradeDossiersHoldWhatTheUpdateReads) {
     const ByteString record = exercises.substr(n * 26, 26);
     const std::string yy = std::to_string(100 + (lastYear - 3 + static_cast<int>(n)) % 100).substr(1);
     EXPECT_EQ(record.substr(0, 16), "01/01/" + yy + "31/12/" + yy);
-    EXPECT_TRUE(IsExercisePresent(AsBytes(record), '/')) << record;
+    EXPECT_TRUE(IsExercisePresent(AsBytes(record))) << record;
   }
 
   const ByteString tradeDossiers = ReadFile(folder + "C983_DOS.ABC");

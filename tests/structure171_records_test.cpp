@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "records/errors.h"
-#include "structure171/structure171.h"
+#include "conversions/convert_record_file.h"
+#include "conversions/rule_engine.h"
+#include "conversions/tables_171.h"
 #include "tests/test_support.h"
 
 namespace du {
@@ -31,47 +33,109 @@ const ByteString kZero8(8, '\0');
 
 ByteString Spaces(std::size_t count) { return ByteString(count, ' '); }
 
-// ---------------------------------------------------------------- the mapping check
+// The conversions of one exercise, of one trade dossier, and of the dossier.
+void ConvertEntriesTo17(Dossier& dossier, int exercise) {
+  const StepScope where = StepScope::OfExercise(exercise, {});
+  ConvertRecordFile(dossier, stem::ECR13, stem::ECR17, where, kEntry13To17);
+  ConvertRecordFile(dossier, stem::LGN71, stem::LGN17, where, kEntryLine71To17);
+}
+void ConvertCollectionsTo17(Dossier& dossier, const StepScope& where) {
+  ConvertRecordFile(dossier, stem::RECOU_70, stem::RECOU_17, where, kCollection70To17);
+  ConvertRecordFile(dossier, stem::ACOMP_70, stem::ACOMP_17, where, kCollection70To17);
+}
+void ConvertPaymentsTo17(Dossier& dossier, const StepScope& where) {
+  ConvertRecordFile(dossier, stem::VERST_70, stem::VERST_17, where, kPayment70To17);
+}
+void ConvertContributionsTo17(Dossier& dossier, const StepScope& where) {
+  ConvertRecordFile(dossier, stem::COTIS_73, stem::COTIS_17, where, kContribution73To17);
+}
+void ConvertTaxReceiptsTo17(Dossier& dossier, const StepScope& where) {
+  ConvertRecordFile(dossier, stem::RFISC_73, stem::RFISC_17, where, kTaxReceipt73To17);
+}
+void ConvertEntryPrgTo17(Dossier& dossier) {
+  ConvertRecordFile(dossier, stem::ECR_PRG, stem::ECRPR_17, StepScope::WholeDossier(), kEntryPrgTo17);
+}
 
-constexpr std::array<MemberMapping, 2> kSoundRows{{
-    {"A", {0, kInt16}, {0, kInt32}, Rule::kWidenedTo32},
-    {"B", kAdded, {4, Text(2)}, Rule::kSpaces},
-}};
-constexpr std::array<MemberMapping, 1> kLeavesAGap{{{"A", {0, kInt16}, {0, kInt16}, Rule::kCopied}}};
-constexpr std::array<MemberMapping, 2> kSetsTwice{{
-    {"A", {0, kInt16}, {0, kInt16}, Rule::kCopied},
-    {"B", kAdded, {1, Text(2)}, Rule::kSpaces},
-}};
-constexpr std::array<MemberMapping, 1> kReadsPastTheEnd{{{"A", {2, kInt16}, {0, kInt16}, Rule::kCopied}}};
-constexpr std::array<MemberMapping, 1> kCopiesAcrossForms{{{"A", {0, Text(2)}, {0, kInt16}, Rule::kCopied}}};
-constexpr std::array<MemberMapping, 1> kWidensA32BitInteger{{{"A", {0, kInt32}, {0, kInt32}, Rule::kWidenedTo32}}};
-constexpr std::array<MemberMapping, 1> kNarrowsAText{{{"A", {0, Text(4)}, {0, Text(2)}, Rule::kTextWidened}}};
-constexpr std::array<MemberMapping, 1> kKeyOutsideASplit{
-    {{"A", {0, kInt16}, {0, kInt16}, Rule::kCopied, {2, Text(3)}}}};
+// ---------------------------------------------------------------- the table check
 
-static_assert(MapsEveryByteOnce({2, 6, kSoundRows}));
-static_assert(!MapsEveryByteOnce({2, 4, kLeavesAGap}));   // new bytes 2-3 set by nobody
-static_assert(!MapsEveryByteOnce({2, 3, kSetsTwice}));    // new byte 1 set twice
-static_assert(!MapsEveryByteOnce({3, 2, kReadsPastTheEnd}));
-static_assert(!MapsEveryByteOnce({4, 2, kLeavesAGap}));   // old bytes 2-3 read by nobody
-static_assert(!MapsEveryByteOnce({2, 2, kCopiesAcrossForms}));
-static_assert(!MapsEveryByteOnce({4, 4, kWidensA32BitInteger}));
-static_assert(!MapsEveryByteOnce({4, 2, kNarrowsAText}));
-static_assert(!MapsEveryByteOnce({5, 2, kKeyOutsideASplit}));
+constexpr Member kOldWord{"OldWord", 0, 2, MemberKind::kInt16};
+constexpr Member kOldText{"OldText", 0, 2, MemberKind::kText};
+constexpr Member kOldLong{"OldLong", 0, 4, MemberKind::kInt32};
+constexpr Member kOldText4{"OldText4", 0, 4, MemberKind::kText};
+constexpr Member kOldPastTheEnd{"OldPastTheEnd", 2, 2, MemberKind::kInt16};
+constexpr Member kNewWord{"NewWord", 0, 2, MemberKind::kInt16};
+constexpr Member kNewLong{"NewLong", 0, 4, MemberKind::kInt32};
+constexpr Member kNewText{"NewText", 0, 2, MemberKind::kText};
+constexpr Member kNewTextAt1{"NewTextAt1", 1, 2, MemberKind::kText};
+constexpr Member kNewTextAt4{"NewTextAt4", 4, 2, MemberKind::kText};
+constexpr Member kCodeAt2{"CodeAt2", 2, 3, MemberKind::kText};
 
-TEST(MappingPlan, RefusesATableThatDoesNotMapEveryByteOnce) {
-  EXPECT_THROW(MappingPlan({2, 3, kSetsTwice}), std::logic_error);
-  const MappingPlan plan({2, 6, kSoundRows});
+constexpr std::array kSoundRules{WidenTo32(kNewLong, kOldWord), Spaces(kNewTextAt4)};
+constexpr std::array kLeavesAGap{Copy(kNewWord, kOldWord)};
+constexpr std::array kSetsTwice{Copy(kNewWord, kOldWord), Spaces(kNewTextAt1)};
+constexpr std::array kReadsPastTheEnd{Copy(kNewWord, kOldPastTheEnd)};
+constexpr std::array kCopiesAcrossForms{Copy(kNewWord, kOldText)};
+constexpr std::array kWidensA32BitInteger{WidenTo32(kNewLong, kOldLong)};
+constexpr std::array kNarrowsAText{WidenText(kNewText, kOldText4)};
+constexpr std::array kKeyOutsideASplit{Rule{RuleKind::kCopy, kNewWord, kOldWord, kCodeAt2}};
+constexpr std::array kReadsTwice{Copy(kNewWord, kOldWord), Copy(kNewTextAt4, kOldText)};
+constexpr Member kNewGap{"NewGap", 2, 2, MemberKind::kText};
+constexpr Member kOldRest{"OldRest", 2, 2, MemberKind::kBlock};
+constexpr std::array kReadsAgain{Copy(kNewWord, kOldWord), Again(Copy(kNewTextAt4, kOldText)), Spaces(kNewGap)};
+constexpr std::array kDropsWhatItReads{Copy(kNewWord, kOldWord), Drop(kOldWord)};
+constexpr std::array kDropsTheRest{Copy(kNewWord, kOldWord), Drop(kOldRest)};
+
+static_assert(MapsEveryByteOnce(RecordTable{2, 6, kSoundRules}));
+static_assert(!MapsEveryByteOnce(RecordTable{2, 4, kLeavesAGap}));   // new bytes 2-3 set by nobody
+static_assert(!MapsEveryByteOnce(RecordTable{2, 3, kSetsTwice}));    // new byte 1 set twice
+static_assert(!MapsEveryByteOnce(RecordTable{3, 2, kReadsPastTheEnd}));
+static_assert(!MapsEveryByteOnce(RecordTable{4, 2, kLeavesAGap}));   // old bytes 2-3 read by nobody
+static_assert(!MapsEveryByteOnce(RecordTable{2, 2, kCopiesAcrossForms}));
+static_assert(!MapsEveryByteOnce(RecordTable{4, 4, kWidensA32BitInteger}));
+static_assert(!MapsEveryByteOnce(RecordTable{4, 2, kNarrowsAText}));
+static_assert(!MapsEveryByteOnce(RecordTable{5, 2, kKeyOutsideASplit}));
+static_assert(!MapsEveryByteOnce(RecordTable{2, 6, kReadsTwice}));  // old bytes 0-1 read by two rules
+static_assert(MapsEveryByteOnce(RecordTable{2, 6, kReadsAgain}));   // unless the second says so
+static_assert(!MapsEveryByteOnce(RecordTable{2, 2, kDropsWhatItReads}));
+static_assert(MapsEveryByteOnce(RecordTable{4, 2, kDropsTheRest}));
+// A resize inserts its fill inside the old record or after it, never before byte 1 or past the end.
+static_assert(MapsEveryByteOnce(FileResize{stem::S_VRN_CA, stem::CPT_A_71, 34, kSpace}));
+static_assert(!MapsEveryByteOnce(FileResize{stem::S_VRN_CA, stem::CPT_A_71, 35, kSpace}));
+static_assert(!MapsEveryByteOnce(FileResize{stem::S_VRN_CA, stem::CPT_A_71, 0, kSpace}));
+static_assert(!MapsEveryByteOnce(FileResize{stem::CPT_A_71, stem::S_VRN_CA, 1, kSpace}));
+static_assert(!MapsEveryByteOnce(FileResize{stem::S_VRN_CA, stem::CLIEN_55, 1, kSpace}));  // another scope
+
+TEST(CompiledTable, RefusesATableThatDoesNotMapEveryByteOnce) {
+  EXPECT_THROW(CompiledTable(RecordTable{2, 3, kSetsTwice}), std::logic_error);
+  const CompiledTable table(RecordTable{2, 6, kSoundRules});
   const ByteString old = I16(-300);
   std::array<Byte, 6> record{};
-  plan.Apply(AsBytes(old), record);
+  table.Apply(AsBytes(old), record);
   EXPECT_EQ(ByteString(record.begin(), record.end()), I32(-300) + "  ");
+}
+
+TEST(CompiledTable, AppliesEveryKindOfRule) {
+  static constexpr Member kA{"A", 0, 2, MemberKind::kText};
+  static constexpr Member kB{"B", 2, 4, MemberKind::kText};
+  static constexpr Member kC{"C", 6, 1, MemberKind::kBlock};
+  static constexpr Member kD{"D", 7, 3, MemberKind::kText};
+  static constexpr Member kE{"E", 10, 2, MemberKind::kBlock};
+  static constexpr Member kF{"F", 2, 4, MemberKind::kBlock};
+  static constexpr std::array rules{Copy(kA, kA), Again(WidenText(kB, kA)), Zeros(kC), Constant(kD, "O"),
+                                    Fill(kE, Byte{0xAB}), Drop(kF)};
+  static_assert(MapsEveryByteOnce(RecordTable{6, 12, rules}));
+  const CompiledTable table(RecordTable{6, 12, rules});
+  const ByteString old = "xy1234";
+  std::array<Byte, 12> record{};
+  record.fill(Byte{'?'});
+  table.Apply(AsBytes(old), record);
+  EXPECT_EQ(ByteString(record.begin(), record.end()), ByteString("xyxy  ") + ByteString(1, '\0') + "O  \xAB\xAB");
 }
 
 TEST(ConvertRecordFile, RefusesAMappingOfOtherRecordLengths) {
   DossierFixture fixture;
   EXPECT_THROW(ConvertRecordFile(fixture.Context(), fixture.File("OLD"), 3, fixture.File("NEW"), 6,
-                                 {2, 6, kSoundRows}),
+                                 RecordTable{2, 6, kSoundRules}),
                std::logic_error);
   EXPECT_FALSE(FileExists(fixture.File("NEW")));
 }
@@ -158,11 +222,10 @@ ByteString Collection17(const ByteString& word1) {
 
 TEST(CollectionsTo17, WidenTheFirstWordAndAppendFortySpaces) {
   DossierFixture fixture;
-  fixture.SetTradeDossier("001");
   WriteFile(fixture.File("RECOU_70.001"), Collection70(-3) + Collection70(7));
   WriteFile(fixture.File("ACOMP_70.001"), Collection70(7));
 
-  ConvertCollectionsTo17(fixture.Context());
+  ConvertCollectionsTo17(fixture.Context(), DossierFixture::TradeDossier("001"));
 
   EXPECT_EQ(ReadFile(fixture.File("RECOU_17.001")),
             Collection17("\xFD\xFF\xFF\xFF") + Collection17(ByteString("\x07\x00\x00\x00", 4)));
@@ -173,10 +236,9 @@ TEST(CollectionsTo17, WidenTheFirstWordAndAppendFortySpaces) {
 
 TEST(CollectionsTo17, AMissingDepositFileGivesAnEmptyNewOne) {
   DossierFixture fixture;
-  fixture.SetTradeDossier("001");
   WriteFile(fixture.File("RECOU_70.001"), Collection70(1));
 
-  ConvertCollectionsTo17(fixture.Context());
+  ConvertCollectionsTo17(fixture.Context(), DossierFixture::TradeDossier("001"));
 
   EXPECT_EQ(ReadFile(fixture.File("RECOU_17.001")), Collection17(I32(1)));
   EXPECT_EQ(ReadFile(fixture.File("ACOMP_17.001")), "");
@@ -185,13 +247,12 @@ TEST(CollectionsTo17, AMissingDepositFileGivesAnEmptyNewOne) {
 
 TEST(PaymentsTo17, WidenTheTwoWordsSignExtendedAndKeepTheElementOrder) {
   DossierFixture fixture;
-  fixture.SetTradeDossier("002");
   const ByteString triples = I16(1) + I16(2) + I16(3) + I16(4) + I16(5) + I16(6);
   const ByteString old = kValueA + I16(1) + I16(8) + "E" + "\x03" + I16(-9) + triples + kValueA + kValueB +
                          kValueC + ByteString("\x9C\xFF", 2) + I16(11);
   WriteFile(fixture.File("VERST_70.002"), old);
 
-  ConvertPaymentsTo17(fixture.Context());
+  ConvertPaymentsTo17(fixture.Context(), DossierFixture::TradeDossier("002"));
 
   EXPECT_EQ(ReadFile(fixture.File("VERST_17.002")),
             kValueA + ByteString("\x01\x00\x00\x00", 4) + I16(8) + "E" + "\x03" + I16(-9) + triples + kValueA +
@@ -210,13 +271,12 @@ ByteString Contribution73(std::int16_t word3, const ByteString& movedText) {
 
 TEST(ContributionsTo17, WidenTheWordAndTheMovedTextAndAppendFortySpaces) {
   DossierFixture fixture;
-  fixture.SetTradeDossier("001");
   const ByteString first = Contribution73(-1, test::Text("Cotisation annuelle", 30));
   const ByteString zeros(30, '\0');  // kept as they are: nothing is trimmed
   const ByteString second = Contribution73(250, zeros);
   WriteFile(fixture.File("COTIS_73.001"), first + second);
 
-  ConvertContributionsTo17(fixture.Context());
+  ConvertContributionsTo17(fixture.Context(), DossierFixture::TradeDossier("001"));
 
   const ByteString converted = ReadFile(fixture.File("COTIS_17.001"));
   ASSERT_EQ(converted.size(), 2u * 332);
@@ -249,7 +309,6 @@ TEST(TaxReceiptsTo17, SplitTheAmountByPaymentLetter) {
       {"non", 5}, {"NOn", 5}, {ByteString(3, '\0'), 5},
   };
   DossierFixture fixture;
-  fixture.SetTradeDossier("001");
   ByteString old;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     old += TaxReceipt73(static_cast<std::int16_t>(i + 1), I32(static_cast<std::int32_t>(1000 + i)) + I32(7),
@@ -257,7 +316,7 @@ TEST(TaxReceiptsTo17, SplitTheAmountByPaymentLetter) {
   }
   WriteFile(fixture.File("RFISC_73.001"), old);
 
-  ConvertTaxReceiptsTo17(fixture.Context());
+  ConvertTaxReceiptsTo17(fixture.Context(), DossierFixture::TradeDossier("001"));
 
   const ByteString converted = ReadFile(fixture.File("RFISC_17.001"));
   ASSERT_EQ(converted.size(), cases.size() * 295);

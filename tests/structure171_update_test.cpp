@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "conversions/families.h"
+#include "plan/families.h"
 #include "records/errors.h"
-#include "records/shared_records.h"
+#include "layouts/shared_records.h"
 #include "tests/test_support.h"
 #include "tools/sample_context.h"
 

@@ -20,7 +20,7 @@ extern char** environ;
 #include <random>
 #include <stdexcept>
 
-#include "records/shared_records.h"
+#include "layouts/shared_records.h"
 
 namespace du::test {
 
@@ -79,9 +79,10 @@ DossierFixture::DossierFixture(std::string code) : dossier_(SystemFileSystem(), 
   std::filesystem::create_directories(NativePath(dossier_.folder));
 }
 
-void DossierFixture::SetTradeDossier(std::string_view code) {
-  dossier_.tradeDossier.fill(0);
-  PutText(dossier_.tradeDossier, TradeDossierRecord::TradeDossierCode, code);
+StepScope DossierFixture::TradeDossier(std::string_view code) {
+  du::TradeDossierBytes record{};
+  PutText(record, TradeDossierRecord::TradeDossierCode, code);
+  return StepScope::OfTradeDossier(record);
 }
 
 void CopyFolder(const std::string& from, const std::string& to) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "records/catalogue.h"
 #include "records/dossier.h"
 #include "records/path_syntax.h"
 
@@ -46,8 +47,9 @@ class DossierFixture {
   const std::string& Folder() const { return dossier_.folder; }
   std::string File(std::string_view name) const { return Folder() + std::string(name); }
   Dossier& Context() { return dossier_; }
-  // The current trade dossier of the context gets this code (3 Windows-1252 bytes).
-  void SetTradeDossier(std::string_view code);
+  // The scope of a trade dossier of this code (3 Windows-1252 bytes), for the steps that
+  // work on one trade dossier's files.
+  static StepScope TradeDossier(std::string_view code);
 
  private:
   TempFolder temp_;

@@ -1,16 +1,7 @@
 #include "conversions/text_helpers.h"
 
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <locale.h>
-#endif
 
-#include <array>
-#include <cctype>
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,30 +119,6 @@ TEST(TextMatches, FindsWordsIgnoringCaseAndFoldedAccentsInOrder) {
     }
 }
 
-// ---------------------------------------------------------------- date separators
-
-TEST(NormalizeDateSeparators, OverwritesIndexTwoAndFiveOfNonBlankTexts) {
-    struct Case { std::string text; char separator; std::string expected; };
-    const Case cases[] = {
-        {"31.12.98", '/', "31/12/98"},
-        {"31/12/98", '.', "31.12.98"},
-        {"        ", '/', "        "},
-        {"1.1.98  ", '/', "1./.9/  "},
-        {std::string(8, '\0'), '/', std::string("\0\0/\0\0/\0\0", 8)},
-        {"\t       ", '-', "\t -  -  "},  // a tab is not blank
-        {"", '/', ""},
-        {"123", '/', "12/"},
-        {"12", '/', "12"},
-        {"1234567", '.', "12.45.7"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE("'" + c.text + "'");
-        std::string text = c.text;
-        du::NormalizeDateSeparators(text, c.separator);
-        EXPECT_EQ(text, c.expected);
-    }
-}
-
 // ---------------------------------------------------------------- exercise presence
 
 std::vector<std::uint8_t> ExerciseRecord(const std::string& date1, const std::string& date2,
@@ -174,99 +141,26 @@ TEST(IsExercisePresent, PresentExactlyWhenSecondDateIsARealDate) {
         {"0x/01/98", false}, {std::string("01/01/9\0", 8), false},
     };
     for (const auto& c : cases) {
-        for (char separator : {'/', '.', '-', ' '}) {
-            SCOPED_TRACE("date2 '" + c.date2 + "' separator '" + std::string(1, separator) + "'");
-            const auto record = ExerciseRecord("01.01.98", c.date2, "31.12.98");
-            const auto before = record;
-            EXPECT_EQ(du::IsExercisePresent(record, separator), c.present);
-            EXPECT_EQ(record, before);
-        }
+        SCOPED_TRACE("date2 '" + c.date2 + "'");
+        const auto record = ExerciseRecord("01.01.98", c.date2, "31.12.98");
+        EXPECT_EQ(du::IsExercisePresent(record), c.present);
     }
 }
 
 TEST(IsExercisePresent, OnlyTheSecondDateDecides) {
-    EXPECT_TRUE(du::IsExercisePresent(ExerciseRecord("        ", "15/06/05", "xxxxxxxx"), '/'));
-    EXPECT_FALSE(du::IsExercisePresent(ExerciseRecord("01/01/98", "        ", "31/12/98"), '/'));
+    EXPECT_TRUE(du::IsExercisePresent(ExerciseRecord("        ", "15/06/05", "xxxxxxxx")));
+    EXPECT_FALSE(du::IsExercisePresent(ExerciseRecord("01/01/98", "        ", "31/12/98")));
 }
 
 TEST(IsExercisePresent, ZeroOrShortRecordsAreAbsent) {
     const std::vector<std::uint8_t> zeros(26, 0);
-    EXPECT_FALSE(du::IsExercisePresent(zeros, '/'));
+    EXPECT_FALSE(du::IsExercisePresent(zeros));
 
     const std::string sixteen = "01/01/9815/06/05";
     const std::vector<std::uint8_t> just_date2(sixteen.begin(), sixteen.end());
-    EXPECT_TRUE(du::IsExercisePresent(just_date2, '/'));
-    EXPECT_FALSE(du::IsExercisePresent(std::span(just_date2).first(15), '/'));
-    EXPECT_FALSE(du::IsExercisePresent({}, '/'));
+    EXPECT_TRUE(du::IsExercisePresent(just_date2));
+    EXPECT_FALSE(du::IsExercisePresent(std::span(just_date2).first(15)));
+    EXPECT_FALSE(du::IsExercisePresent({}));
 }
-
-// ---------------------------------------------------------------- system separator
-
-TEST(SeparatorOfFormattedDate, TakesPunctuationAfterTheFirstNumber) {
-    struct Case { std::string formatted; char expected; };
-    const Case cases[] = {
-        {"12/31/24", '/'},
-        {"31.12.2024", '.'},
-        {"2024-12-31", '-'},
-        {" 31.12.24", '.'},
-        {"Tue 31/12/2024", '/'},
-        {"31 d\xE9" "cembre 2024", '/'},   // a space is no separator: fall back
-        {"2024\xE5\xB9\xB4" "12", '/'},     // non-ASCII: fall back
-        {"", '/'},
-        {"2024", '/'},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.formatted);
-        EXPECT_EQ(du::detail::SeparatorOfFormattedDate(c.formatted), c.expected);
-    }
-}
-
-#ifdef _WIN32
-// On Windows the separator is the one of the user's short date format, which the system
-// also gives on its own.
-TEST(SystemDateSeparator, IsTheOneOfTheUsersShortDateFormat) {
-    std::array<wchar_t, 8> separator{};
-    ASSERT_GT(GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDATE, separator.data(), 8), 0);
-    const wchar_t expected = separator[0] < 0x80 && std::ispunct(static_cast<int>(separator[0])) ? separator[0] : L'/';
-    EXPECT_EQ(static_cast<wchar_t>(du::SystemDateSeparator()), expected);
-}
-#else
-class ScopedLcAll {
-public:
-    explicit ScopedLcAll(const char* value) {
-        if (const char* old = std::getenv("LC_ALL")) saved_ = old;
-        setenv("LC_ALL", value, 1);
-    }
-    ~ScopedLcAll() {
-        if (saved_) setenv("LC_ALL", saved_->c_str(), 1);
-        else unsetenv("LC_ALL");
-    }
-    ScopedLcAll(const ScopedLcAll&) = delete;
-    ScopedLcAll& operator=(const ScopedLcAll&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
-TEST(SystemDateSeparator, FallsBackToSlashWithoutALocaleConvention) {
-    {
-        ScopedLcAll c_locale("C");  // "%x" gives "12/31/24"
-        EXPECT_EQ(du::SystemDateSeparator(), '/');
-    }
-    {
-        ScopedLcAll missing("xx_NOWHERE.NOPE");  // cannot be loaded
-        EXPECT_EQ(du::SystemDateSeparator(), '/');
-    }
-}
-
-TEST(SystemDateSeparator, ReadsTheEnvironmentLocale) {
-    ScopedLcAll german("de_DE.UTF-8");
-    const locale_t probe = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-    if (probe == static_cast<locale_t>(0)) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
-    freelocale(probe);
-    EXPECT_EQ(du::SystemDateSeparator(), '.');
-}
-
-#endif
 
 }  // namespace

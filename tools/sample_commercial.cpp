@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/resize_rows.h"
-#include "conversions/commercial_records.h"
+#include "layouts/resize_rows.h"
+#include "layouts/commercial_records.h"
 #include "conversions/resize_records.h"
 #include "tools/sample_context.h"
 

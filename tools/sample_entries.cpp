@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "conversions/entry_records.h"
+#include "layouts/entry_records.h"
 #include "conversions/text_helpers.h"
-#include "records/shared_records.h"
+#include "layouts/shared_records.h"
 #include "tools/sample_context.h"
 
 namespace du::sample {
@@ -64,7 +64,7 @@ std::vector<SampleExercise> PresentExercises(const SampleContext& sample) {
   std::array<char, ExerciseRecord::kLength> record{};
   for (int n = 1; n <= 99 && in.read(record.data(), record.size()); ++n) {
     const ConstByteSpan bytes = AsBytes(std::string_view(record.data(), record.size()));
-    if (IsExercisePresent(bytes, '/')) present.push_back({n, GetText(bytes, ExerciseRecord::Date1).substr(6, 2)});
+    if (IsExercisePresent(bytes)) present.push_back({n, GetText(bytes, ExerciseRecord::Date1).substr(6, 2)});
   }
   return present;
 }

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "records/layout.h"
+#include "layouts/member.h"
 
 namespace du::sample {
 

@@ -9,7 +9,7 @@
 
 #include "records/bytes.h"
 #include "records/catalogue.h"
-#include "records/shared_records.h"
+#include "layouts/shared_records.h"
 
 namespace du::sample {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversions/membership_records.h"
+#include "layouts/membership_records.h"
 #include "tools/sample_context.h"
 
 namespace du::sample {

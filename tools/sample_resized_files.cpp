@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/resize_rows.h"
+#include "layouts/resize_rows.h"
 #include "conversions/account_lookups.h"
-#include "records/shared_records.h"
+#include "layouts/shared_records.h"
 #include "tools/sample_layouts.h"
 
 namespace du::sample {

@@ -1,11 +1,13 @@
 // The files the release 17.1 update reads, as the host application of the releases before
 // 17.1 wrote them: collections, deposits, payments, contributions and tax receipts of each
-// trade dossier, and the dossier's "ECR_PRG." file. Member positions come from the update's
-// own mapping tables, so the two cannot disagree.
+// trade dossier, and the dossier's "ECR_PRG." file. Members come from the layouts the update
+// converts, so the two cannot disagree.
 #include <array>
 #include <string>
 
-#include "structure171/mappings17.h"
+#include "layouts/commercial_records.h"
+#include "layouts/entry_records.h"
+#include "layouts/membership_records.h"
 #include "tools/sample_context.h"
 
 namespace du::sample {
@@ -22,22 +24,20 @@ constexpr std::array<std::string_view, 4> kJournalCodes{"VE ", "AC ", "BQ ", "OD
 constexpr std::array<std::string_view, 2> kYesNo{"O", "N"};
 constexpr std::string_view kZeroAmount{"\0\0\0\0\0\0\0\0", 8};
 
-void Put(ByteSpan record, const Field& field, std::string_view bytes) {
-  PutText(record, field.offset, field.form.width, bytes);
-}
+void Put(ByteSpan record, const Member& member, std::string_view bytes) { PutText(record, member, bytes); }
 
-void PutWord(ByteSpan record, const Field& field, int value) {
-  PutI16(record, field.offset, static_cast<std::int16_t>(value));
+void PutWord(ByteSpan record, const Member& member, int value) {
+  PutI16(record, member, static_cast<std::int16_t>(value));
 }
 
 // An array of 16-bit integers or of 8-byte amounts, element after element.
-void PutWords(SampleContext& sample, ByteSpan record, const Field& field, int low, int high) {
+void PutWords(SampleContext& sample, ByteSpan record, const Member& field, int low, int high) {
   for (std::size_t at = field.offset; at < field.end(); at += 2) {
     PutI16(record, at, static_cast<std::int16_t>(sample.Uniform(low, high)));
   }
 }
 
-void PutAmounts(SampleContext& sample, ByteSpan record, const Field& field) {
+void PutAmounts(SampleContext& sample, ByteSpan record, const Member& field) {
   for (std::size_t at = field.offset; at < field.end(); at += 8) PutText(record, at, 8, sample.AmountBytes());
 }
 
@@ -51,16 +51,16 @@ int Year(SampleContext& sample) { return sample.Uniform(2008, 2016); }
 
 // Collections and deposits ("RECOU_70.", "ACOMP_70.") share one layout.
 void WriteCollections(SampleContext& sample, const std::string& path) {
-  constexpr const MappingTable& t = kCollection70ToCollection17;
-  constexpr Field kDate = OldField(t, "CollectionText8");
-  constexpr Field kNumber = OldField(t, "CollectionWord1");
-  constexpr Field kReference = OldField(t, "CollectionText12");
-  constexpr Field kWord2 = OldField(t, "CollectionWord2");
-  constexpr Field kWordsA = OldField(t, "CollectionWordsA");
-  constexpr Field kWordsB = OldField(t, "CollectionWordsB");
-  constexpr Field kValues = OldField(t, "CollectionValues");
-  constexpr Field kWord3 = OldField(t, "CollectionWord3");
-  sample.WriteRecords(path, t.oldLength, sample.Options().records, [&](std::int64_t i, ByteSpan r) {
+  using R = Collection70Record;
+  constexpr Member kDate = R::CollectionText8;
+  constexpr Member kNumber = R::CollectionWord1;
+  constexpr Member kReference = R::CollectionText12;
+  constexpr Member kWord2 = R::CollectionWord2;
+  constexpr Member kWordsA = R::CollectionWordsA;
+  constexpr Member kWordsB = R::CollectionWordsB;
+  constexpr Member kValues = R::CollectionValues;
+  constexpr Member kWord3 = R::CollectionWord3;
+  sample.WriteRecords(path, R::kLength, sample.Options().records, [&](std::int64_t i, ByteSpan r) {
     Put(r, kDate, sample.Date(Year(sample)));
     PutWord(r, kNumber, Number(sample));
     Put(r, kReference, "CHQ " + Digits(sample.Uniform(1, 9999999), 7));
@@ -73,19 +73,19 @@ void WriteCollections(SampleContext& sample, const std::string& path) {
 }
 
 void WritePayments(SampleContext& sample, const std::string& path) {
-  constexpr const MappingTable& t = kPayment70ToPayment17;
-  constexpr Field kAmount = OldField(t, "PaymentValue1");
-  constexpr Field kNumber = OldField(t, "PaymentWord1");
-  constexpr Field kWord2 = OldField(t, "PaymentWord2");
-  constexpr Field kLetter = OldField(t, "PaymentCode");
-  constexpr Field kMode = OldField(t, "PaymentModeIndex");
-  constexpr Field kWord3 = OldField(t, "PaymentWord3");
-  constexpr Field kTripleA = OldField(t, "PaymentTripleA");
-  constexpr Field kTripleB = OldField(t, "PaymentTripleB");
-  constexpr Field kValues = OldField(t, "PaymentValues");
-  constexpr Field kWord4 = OldField(t, "PaymentWord4");
-  constexpr Field kWord5 = OldField(t, "PaymentWord5");
-  sample.WriteRecords(path, t.oldLength, sample.Options().records, [&](std::int64_t i, ByteSpan r) {
+  using R = Payment70Record;
+  constexpr Member kAmount = R::PaymentValue1;
+  constexpr Member kNumber = R::PaymentWord1;
+  constexpr Member kWord2 = R::PaymentWord2;
+  constexpr Member kLetter = R::PaymentCode;
+  constexpr Member kMode = R::PaymentModeIndex;
+  constexpr Member kWord3 = R::PaymentWord3;
+  constexpr Member kTripleA = R::PaymentTripleA;
+  constexpr Member kTripleB = R::PaymentTripleB;
+  constexpr Member kValues = R::PaymentValues;
+  constexpr Member kWord4 = R::PaymentWord4;
+  constexpr Member kWord5 = R::PaymentWord5;
+  sample.WriteRecords(path, R::kLength, sample.Options().records, [&](std::int64_t i, ByteSpan r) {
     Put(r, kAmount, sample.AmountBytes());
     PutWord(r, kNumber, Number(sample));
     PutWord(r, kWord2, static_cast<int>(i));
@@ -101,31 +101,31 @@ void WritePayments(SampleContext& sample, const std::string& path) {
 }
 
 void WriteContributions(SampleContext& sample, const std::string& path) {
-  constexpr const MappingTable& t = kContribution73ToContribution17;
-  constexpr Field kMember = OldField(t, "ContribWord1");
-  constexpr Field kMemberCode = OldField(t, "ContribText1");
-  constexpr Field kYear = OldField(t, "ContribText2");
-  constexpr Field kName = OldField(t, "ContribText3");
-  constexpr Field kStreet = OldField(t, "ContribText4");
-  constexpr Field kCity = OldField(t, "ContribText6");
-  constexpr Field kPhone = OldField(t, "ContribText7");
-  constexpr Field kDate = OldField(t, "ContribText8");
-  constexpr Field kLetter = OldField(t, "PaymentCode");
-  constexpr Field kWord2 = OldField(t, "ContribWord2");
-  constexpr Field kPairA = OldField(t, "ContribPairA");
-  constexpr Field kPairB = OldField(t, "ContribPairB");
-  constexpr Field kAmount = OldField(t, "ContribValue1");
-  constexpr Field kText9 = OldField(t, "ContribText9");
-  constexpr Field kWord3 = OldField(t, "ContribWord3");
-  constexpr Field kWord4 = OldField(t, "ContribWord4");
-  constexpr Field kLabel = OldField(t, "MovedText");
-  constexpr Field kValue2 = OldField(t, "ContribValue2");
-  constexpr Field kValue3 = OldField(t, "ContribValue3");
-  constexpr Field kValue4 = OldField(t, "ContribValue4");
-  constexpr Field kFlag = OldField(t, "ContribFlag");
-  constexpr Field kAmountCopy = OldField(t, "ContribValue5");
-  constexpr Field kMode = OldField(t, "PaymentModeIndex");
-  sample.WriteRecords(path, t.oldLength, sample.Options().records, [&](std::int64_t i, ByteSpan r) {
+  using R = Contribution73Record;
+  constexpr Member kMember = R::ContribWord1;
+  constexpr Member kMemberCode = R::ContribText1;
+  constexpr Member kYear = R::ContribText2;
+  constexpr Member kName = R::ContribText3;
+  constexpr Member kStreet = R::ContribText4;
+  constexpr Member kCity = R::ContribText6;
+  constexpr Member kPhone = R::ContribText7;
+  constexpr Member kDate = R::ContribText8;
+  constexpr Member kLetter = R::PaymentCode;
+  constexpr Member kWord2 = R::ContribWord2;
+  constexpr Member kPairA = R::ContribPairA;
+  constexpr Member kPairB = R::ContribPairB;
+  constexpr Member kAmount = R::ContribValue1;
+  constexpr Member kText9 = R::ContribText9;
+  constexpr Member kWord3 = R::ContribWord3;
+  constexpr Member kWord4 = R::ContribWord4;
+  constexpr Member kLabel = R::MovedText;
+  constexpr Member kValue2 = R::ContribValue2;
+  constexpr Member kValue3 = R::ContribValue3;
+  constexpr Member kValue4 = R::ContribValue4;
+  constexpr Member kFlag = R::ContribFlag;
+  constexpr Member kAmountCopy = R::ContribValue5;
+  constexpr Member kMode = R::PaymentModeIndex;
+  sample.WriteRecords(path, R::kLength, sample.Options().records, [&](std::int64_t i, ByteSpan r) {
     const int year = Year(sample);
     const std::string amount = sample.AmountBytes();
     PutWord(r, kMember, static_cast<int>(i));
@@ -156,21 +156,21 @@ void WriteContributions(SampleContext& sample, const std::string& path) {
 }
 
 void WriteTaxReceipts(SampleContext& sample, const std::string& path) {
-  constexpr const MappingTable& t = kTaxReceipt73ToTaxReceipt17;
-  constexpr Field kNumber = OldField(t, "ReceiptWord1");
-  constexpr Field kDate = OldField(t, "ReceiptText1");
-  constexpr Field kYear = OldField(t, "ReceiptText2");
-  constexpr Field kName = OldField(t, "ReceiptText3");
-  constexpr Field kStreet = OldField(t, "ReceiptText4");
-  constexpr Field kCity = OldField(t, "ReceiptText6");
-  constexpr Field kAmount = OldField(t, "ReceiptAmounts");
-  constexpr Field kPaymentCode = OldKeyField(t, "ReceiptAmounts");
-  constexpr Field kPaidOn = OldField(t, "ReceiptText7");
-  constexpr Field kIssuedOn = OldField(t, "ReceiptText8");
-  constexpr Field kText9 = OldField(t, "ReceiptText9");
-  constexpr Field kLabel = OldField(t, "ReceiptText10");
-  constexpr Field kFlag = OldField(t, "ReceiptFlag");
-  sample.WriteRecords(path, t.oldLength, sample.Options().records, [&](std::int64_t i, ByteSpan r) {
+  using R = TaxReceipt73Record;
+  constexpr Member kNumber = R::ReceiptWord1;
+  constexpr Member kDate = R::ReceiptText1;
+  constexpr Member kYear = R::ReceiptText2;
+  constexpr Member kName = R::ReceiptText3;
+  constexpr Member kStreet = R::ReceiptText4;
+  constexpr Member kCity = R::ReceiptText6;
+  constexpr Member kAmount = R::ReceiptAmount;
+  constexpr Member kPaymentCode = R::ReceiptPaymentCode;
+  constexpr Member kPaidOn = R::ReceiptText7;
+  constexpr Member kIssuedOn = R::ReceiptText8;
+  constexpr Member kText9 = R::ReceiptText9;
+  constexpr Member kLabel = R::ReceiptText10;
+  constexpr Member kFlag = R::ReceiptFlag;
+  sample.WriteRecords(path, R::kLength, sample.Options().records, [&](std::int64_t i, ByteSpan r) {
     const int year = Year(sample);
     PutWord(r, kNumber, static_cast<int>(i));
     Put(r, kDate, sample.Date(year));
@@ -189,13 +189,13 @@ void WriteTaxReceipts(SampleContext& sample, const std::string& path) {
 }
 
 void WriteEntryPrg(SampleContext& sample, const std::string& path) {
-  constexpr const MappingTable& t = kEntryPrgToEntryPrg17;
-  constexpr Field kFlag = OldField(t, "PrgFlag");
-  constexpr Field kWord1 = OldField(t, "PrgWord1");
-  constexpr Field kWord2 = OldField(t, "PrgWord2");
-  constexpr Field kCode = OldField(t, "PrgCode");
-  constexpr Field kValue = OldField(t, "PrgValue");
-  sample.WriteRecords(path, t.oldLength, sample.Options().records, [&](std::int64_t, ByteSpan r) {
+  using R = EntryPrgRecord;
+  constexpr Member kFlag = R::PrgFlag;
+  constexpr Member kWord1 = R::PrgWord1;
+  constexpr Member kWord2 = R::PrgWord2;
+  constexpr Member kCode = R::PrgCode;
+  constexpr Member kValue = R::PrgValue;
+  sample.WriteRecords(path, R::kLength, sample.Options().records, [&](std::int64_t, ByteSpan r) {
     Put(r, kFlag, sample.Pick(kYesNo));
     PutWord(r, kWord1, Number(sample));
     PutWord(r, kWord2, sample.Uniform(1, 12));

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "records/shared_records.h"
+#include "layouts/shared_records.h"
 #include "tools/sample_context.h"
 #include "tools/sample_resized_files.h"
 

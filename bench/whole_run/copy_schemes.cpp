@@ -6,15 +6,16 @@
 #include <utility>
 #include <stdexcept>
 
-#include "app/resize_rows.h"
-#include "conversions/commercial_records.h"
+#include "layouts/resize_rows.h"
+#include "conversions/convert_record_file.h"
 #include "conversions/edit_records.h"
 #include "conversions/guarded_copy.h"
 #include "conversions/resize_records.h"
+#include "conversions/rule_engine.h"
+#include "conversions/tables_171.h"
+#include "conversions/tables_commercial.h"
 #include "records/progress.h"
 #include "records/record_copy.h"
-#include "structure171/mappings17.h"
-#include "structure171/structure171.h"
 #include "counting_file_system.h"
 #include "whole_run/measurements.h"
 #include "whole_run/plain_files.h"
@@ -93,29 +94,26 @@ std::vector<Candidate> Conversion17Candidates() {
   struct Conversion {
     FileStem oldFile;
     FileStem newFile;
-    const MappingTable& mapping;
+    const RecordTable& table;
   };
   static const Conversion kConversions[] = {
-      {stem::ECR13, stem::ECR17, kEntry13ToEntry17},           {stem::LGN71, stem::LGN17, kEntryLine71ToEntryLine17},
-      {stem::RECOU_70, stem::RECOU_17, kCollection70ToCollection17}, {stem::ACOMP_70, stem::ACOMP_17, kCollection70ToCollection17},
-      {stem::COTIS_73, stem::COTIS_17, kContribution73ToContribution17}, {stem::VERST_70, stem::VERST_17, kPayment70ToPayment17},
-      {stem::RFISC_73, stem::RFISC_17, kTaxReceipt73ToTaxReceipt17}, {stem::ECR_PRG, stem::ECRPR_17, kEntryPrgToEntryPrg17},
+      {stem::ECR13, stem::ECR17, kEntry13To17},           {stem::LGN71, stem::LGN17, kEntryLine71To17},
+      {stem::RECOU_70, stem::RECOU_17, kCollection70To17}, {stem::ACOMP_70, stem::ACOMP_17, kCollection70To17},
+      {stem::COTIS_73, stem::COTIS_17, kContribution73To17}, {stem::VERST_70, stem::VERST_17, kPayment70To17},
+      {stem::RFISC_73, stem::RFISC_17, kTaxReceipt73To17}, {stem::ECR_PRG, stem::ECRPR_17, kEntryPrgTo17},
   };
   std::vector<Candidate> candidates;
   for (const Conversion& c : kConversions) {
     candidates.push_back({"ConvertRecordFile", c.oldFile, c.newFile,
                           [&c](Dossier& d, const std::string& oldPath, const std::string& newPath) {
-                            ConvertRecordFile(d, oldPath, c.oldFile.recordLength, newPath, c.newFile.recordLength, c.mapping);
+                            ConvertRecordFile(d, oldPath, c.oldFile.recordLength, newPath, c.newFile.recordLength, c.table);
                           }});
   }
   return candidates;
 }
 
-// The guarded copies of the old releases run byte maps; the document lines' map (the whole
+// The guarded copies of the old releases run tables; the document lines' table (the whole
 // old line, then a zero word) is the one of their largest files.
-using Line = DocumentLine55Record;
-constexpr std::array kLineRules{Keep(Line::LineBytes1), Zeros(Line::LineWord)};
-static_assert(MapsExactly(kLineRules, Line::kLengthC983, Line::kLength));
 
 std::vector<Candidate> GuardedCopyCandidates() {
   std::vector<Candidate> candidates;
@@ -123,7 +121,7 @@ std::vector<Candidate> GuardedCopyCandidates() {
     candidates.push_back({"GuardedCopy", oldFile, newFile,
                           [oldFile, newFile](Dossier& d, const std::string& oldPath, const std::string& newPath) {
                             GuardedCopy(d, {oldPath, oldFile.recordLength, newPath, newFile.recordLength, CountWidth::k32},
-                                        ByteMapper(kLineRules));
+                                        CompiledTable(kInvoiceLinesC983To55.table).Mapper());
                           }});
   }
   return candidates;

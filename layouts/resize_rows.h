@@ -6,9 +6,20 @@
 #include <array>
 #include <string_view>
 
-#include "records/catalogue.h"
+#include "layouts/member.h"
+#include "layouts/stems.h"
 
 namespace du {
+
+// A resize between two files of the catalogue, at their record lengths: the new records are
+// the old ones with newFile.recordLength - oldFile.recordLength bytes of `fill` inserted
+// before byte `position` (counted from 1; the old length + 1 appends them).
+struct FileResize {
+  FileStem oldFile;
+  FileStem newFile;
+  std::size_t position;
+  Byte fill;
+};
 
 struct ResizeRow {
   std::string_view row;
@@ -19,6 +30,10 @@ struct ResizeRow {
   int position;
   int inserted;
   int fillCode;
+
+  constexpr FileResize Resize() const {
+    return {oldFile, newFile, static_cast<std::size_t>(position), static_cast<Byte>(fillCode)};
+  }
 };
 
 // clang-format off
@@ -58,13 +73,41 @@ constexpr bool RowsAreConsistent() {
     if (static_cast<int>(r.newFile.recordLength) != r.newLength) return false;
     if (r.newLength - r.oldLength != r.inserted) return false;
     if (r.position < 1 || r.position > r.oldLength + 1) return false;
-    if (r.oldFile.scope != r.newFile.scope) return false;
+    if (r.fillCode < 0 || r.fillCode > 255 || r.oldFile.scope != r.newFile.scope) return false;
   }
   return true;
 }
 static_assert(RowsAreConsistent());
 
-// Row "R1" to "R24".
+// Row "R1" to "R24" by its number, for tools and tests that walk the rows.
 constexpr const ResizeRow& Row(int number) { return kResizeRows[static_cast<std::size_t>(number - 1)]; }
+
+// The rows by name, as the stages use them.
+namespace resize {
+inline constexpr FileResize R1 = kResizeRows[0].Resize();
+inline constexpr FileResize R2 = kResizeRows[1].Resize();
+inline constexpr FileResize R3 = kResizeRows[2].Resize();
+inline constexpr FileResize R4 = kResizeRows[3].Resize();
+inline constexpr FileResize R5 = kResizeRows[4].Resize();
+inline constexpr FileResize R6 = kResizeRows[5].Resize();
+inline constexpr FileResize R7 = kResizeRows[6].Resize();
+inline constexpr FileResize R8 = kResizeRows[7].Resize();
+inline constexpr FileResize R9 = kResizeRows[8].Resize();
+inline constexpr FileResize R10 = kResizeRows[9].Resize();
+inline constexpr FileResize R11 = kResizeRows[10].Resize();
+inline constexpr FileResize R12 = kResizeRows[11].Resize();
+inline constexpr FileResize R13 = kResizeRows[12].Resize();
+inline constexpr FileResize R14 = kResizeRows[13].Resize();
+inline constexpr FileResize R15 = kResizeRows[14].Resize();
+inline constexpr FileResize R16 = kResizeRows[15].Resize();
+inline constexpr FileResize R17 = kResizeRows[16].Resize();
+inline constexpr FileResize R18 = kResizeRows[17].Resize();
+inline constexpr FileResize R19 = kResizeRows[18].Resize();
+inline constexpr FileResize R20 = kResizeRows[19].Resize();
+inline constexpr FileResize R21 = kResizeRows[20].Resize();
+inline constexpr FileResize R22 = kResizeRows[21].Resize();
+inline constexpr FileResize R23 = kResizeRows[22].Resize();
+inline constexpr FileResize R24 = kResizeRows[23].Resize();
+}  // namespace resize
 
 }  // namespace du

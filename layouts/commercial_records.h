@@ -1,5 +1,5 @@
-// The commercial-management records of the oldest releases: customers, invoices and
-// orders, articles, document lines, and a trade dossier's settings record.
+// The commercial-management records: customers, invoices and orders, articles, document
+// lines, a trade dossier's settings record, and collections and deposits.
 //
 // Each customer layout is the previous one with members appended, so one table describes
 // them all: a customer file of an older release holds the first bytes of Customer55Record
@@ -12,7 +12,7 @@
 #include <array>
 #include <cstddef>
 
-#include "records/layout.h"
+#include "layouts/member.h"
 
 namespace du {
 
@@ -146,5 +146,45 @@ struct TradeSettingsC201Record {
 static_assert(CoversExactly(TradeSettingsC201Record::kMembers, TradeSettingsC201Record::kLength));
 static_assert(TradeSettingsC201Record::ReceiptLabels.width ==
               TradeSettingsC201Record::kReceiptKinds * TradeSettingsC201Record::kLabelWidth);
+
+// Collections of "C983_REC." and deposits of "C991_ACP.", 60 bytes.
+struct CollectionC983Record {
+  static constexpr std::size_t kLength = 60;
+  static constexpr Member CollectionText8{"CollectionText8", 0, 8, MemberKind::kText};
+  static constexpr Member CollectionWord1{"CollectionWord1", 8, 2, MemberKind::kInt16};
+  static constexpr Member CollectionText12{"CollectionText12", 10, 12, MemberKind::kText};
+  static constexpr Member CollectionWord2{"CollectionWord2", 22, 2, MemberKind::kInt16};
+  static constexpr Member CollectionWordsA{"CollectionWordsA", 24, 6, MemberKind::kBlock};
+  static constexpr Member CollectionWordsB{"CollectionWordsB", 30, 6, MemberKind::kBlock};
+  static constexpr Member CollectionValues{"CollectionValues", 36, 24, MemberKind::kBlock};
+  static constexpr std::array kMembers{CollectionText8, CollectionWord1, CollectionText12, CollectionWord2, CollectionWordsA, CollectionWordsB, CollectionValues};
+};
+static_assert(CoversExactly(CollectionC983Record::kMembers, CollectionC983Record::kLength));
+
+// Collections of "RECOU_70." and deposits of "ACOMP_70.", 62 bytes: CollectionWord3 appended.
+struct Collection70Record : CollectionC983Record {
+  static constexpr std::size_t kLength = 62;
+  static constexpr Member CollectionWord3{"CollectionWord3", 60, 2, MemberKind::kInt16};
+  static constexpr auto kMembers = Appended(CollectionC983Record::kMembers, CollectionWord3);
+};
+static_assert(CoversExactly(Collection70Record::kMembers, Collection70Record::kLength));
+
+// Collections of "RECOU_17." and deposits of "ACOMP_17.", 104 bytes: CollectionWord1 widened
+// to 32 bits, two texts appended.
+struct Collection17Record {
+  static constexpr std::size_t kLength = 104;
+  static constexpr Member CollectionText8{"CollectionText8", 0, 8, MemberKind::kText};
+  static constexpr Member CollectionWord1{"CollectionWord1", 8, 4, MemberKind::kInt32};
+  static constexpr Member CollectionText12{"CollectionText12", 12, 12, MemberKind::kText};
+  static constexpr Member CollectionWord2{"CollectionWord2", 24, 2, MemberKind::kInt16};
+  static constexpr Member CollectionWordsA{"CollectionWordsA", 26, 6, MemberKind::kBlock};
+  static constexpr Member CollectionWordsB{"CollectionWordsB", 32, 6, MemberKind::kBlock};
+  static constexpr Member CollectionValues{"CollectionValues", 38, 24, MemberKind::kBlock};
+  static constexpr Member CollectionWord3{"CollectionWord3", 62, 2, MemberKind::kInt16};
+  static constexpr Member ExtraText25{"ExtraText25", 64, 25, MemberKind::kText};
+  static constexpr Member ExtraText15{"ExtraText15", 89, 15, MemberKind::kText};
+  static constexpr std::array kMembers{CollectionText8, CollectionWord1, CollectionText12, CollectionWord2, CollectionWordsA, CollectionWordsB, CollectionValues, CollectionWord3, ExtraText25, ExtraText15};
+};
+static_assert(CoversExactly(Collection17Record::kMembers, Collection17Record::kLength));
 
 }  // namespace du

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "records/layout.h"
+#include "layouts/member.h"
 
 namespace du {
 
@@ -30,9 +30,9 @@ static_assert(CoversExactly(HeaderRecord::kMembers, HeaderRecord::kLength));
 // Record n of the exercise file describes exercise n (1 to 99).
 struct ExerciseRecord {
   static constexpr std::size_t kLength = 26;
-  static constexpr Member Date1{"Date1", 0, 8, MemberKind::kText};  // "dd/mm/yy"; yy is the exercise's year
-  static constexpr Member Date2{"Date2", 8, 8, MemberKind::kText};  // the exercise exists when this is a valid date
-  static constexpr Member Date3{"Date3", 16, 8, MemberKind::kText};
+  static constexpr Member Date1{"Date1", 0, 8, MemberKind::kDate};  // "dd/mm/yy"; yy is the exercise's year
+  static constexpr Member Date2{"Date2", 8, 8, MemberKind::kDate};  // the exercise exists when this is a valid date
+  static constexpr Member Date3{"Date3", 16, 8, MemberKind::kDate};
   static constexpr Member Text1{"Text1", 24, 1, MemberKind::kText};
   static constexpr Member Text2{"Text2", 25, 1, MemberKind::kText};
   static constexpr std::array kMembers{Date1, Date2, Date3, Text1, Text2};
@@ -116,5 +116,6 @@ static_assert(CoversExactly(Journal71Record::kMembers, Journal71Record::kLength)
 
 using HeaderBytes = std::array<Byte, HeaderRecord::kLength>;
 using TradeDossierBytes = std::array<Byte, TradeDossierRecord::kLength>;
+using ExerciseBytes = std::array<Byte, ExerciseRecord::kLength>;
 
 }  // namespace du

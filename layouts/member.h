@@ -1,5 +1,6 @@
-// Record layouts as data: a layout is a list of members (name, offset, width, kind), written
-// once, that a reader can check line by line against the documented record layouts.
+// The members of record layouts: a layout is a list of members (name, offset, width, kind),
+// written once, that a reader can check line by line against the documented record layouts.
+// The kind says how a member's bytes decode; the conversions move most members as raw bytes.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@ namespace du {
 
 enum class MemberKind {
   kText,     // fixed-width Windows-1252 text
+  kDate,     // an 8-character "dd/mm/yy" text whose separators are those of the writing system
   kInt16,    // 16-bit little-endian two's complement
   kInt32,    // 32-bit little-endian two's complement
   kValue4,   // 4 raw bytes, never interpreted
@@ -41,6 +43,7 @@ constexpr bool CoversExactly(const std::array<Member, N>& members, std::size_t l
                                  : m.kind == MemberKind::kInt32  ? 4
                                  : m.kind == MemberKind::kValue4 ? 4
                                  : m.kind == MemberKind::kValue8 ? 8
+                                 : m.kind == MemberKind::kDate   ? 8
                                                                  : m.width;
     if (m.width != expected) return false;
     next = m.end();

@@ -1,16 +1,17 @@
 // The ledger entries and entry lines of the old releases, one layout per file stem.
 //
 // Entries: "S-VRN1" (first releases) -> "ECR6-" (label widened) -> "ECR12-" (voucher
-// reference widened) -> "ECR13-" (two values appended). Entry lines: "S-VRN2" (first
-// releases) -> "LGN61-" (entry label added) -> "LGN70-" (line code widened) -> "LGN71-" (one
-// value appended). Every member keeps its bytes from one layout to the next; an entry line's
+// reference widened) -> "ECR13-" (two values appended) -> "ECR17-" (two integers widened).
+// Entry lines: "S-VRN2" (first releases) -> "LGN61-" (entry label added) -> "LGN70-" (line
+// code widened) -> "LGN71-" (one value appended) -> "LGN17-" (entry number widened). And the
+// dossier's "ECR_PRG." -> "ECRPR_17.". Every member keeps its bytes from one layout to the next; an entry line's
 // EntryNumber is the record number (from 1) of its entry in the entry file of the same
 // exercise, 0 or less for none.
 #pragma once
 
 #include <array>
 
-#include "records/layout.h"
+#include "layouts/member.h"
 
 namespace du {
 
@@ -121,5 +122,65 @@ struct EntryLine71Record : EntryLine70Record {
   static constexpr auto kMembers = Appended(EntryLine70Record::kMembers, LineValue3);
 };
 static_assert(CoversExactly(EntryLine71Record::kMembers, EntryLine71Record::kLength));
+
+// "ECR17-": EntryWord3 and EntryWord4 widened to 32 bits, so that entry record numbers above
+// 32767 fit.
+struct Entry17Record {
+  static constexpr std::size_t kLength = 91;
+  static constexpr Member EntryText{"EntryText", 0, 8, MemberKind::kText};
+  static constexpr Member EntryWord1{"EntryWord1", 8, 2, MemberKind::kInt16};
+  static constexpr Member VoucherNumber{"VoucherNumber", 10, 9, MemberKind::kText};
+  static constexpr Member EntryWord2{"EntryWord2", 19, 2, MemberKind::kInt16};
+  static constexpr Member Label{"Label", 21, 45, MemberKind::kText};
+  static constexpr Member EntryWord3{"EntryWord3", 66, 4, MemberKind::kInt32};
+  static constexpr Member EntryWord4{"EntryWord4", 70, 4, MemberKind::kInt32};
+  static constexpr Member EntryFlag{"EntryFlag", 74, 1, MemberKind::kText};
+  static constexpr Member EntryValue1{"EntryValue1", 75, 8, MemberKind::kValue8};
+  static constexpr Member EntryValue2{"EntryValue2", 83, 8, MemberKind::kValue8};
+  static constexpr std::array kMembers{EntryText, EntryWord1, VoucherNumber, EntryWord2, Label, EntryWord3, EntryWord4, EntryFlag, EntryValue1, EntryValue2};
+};
+static_assert(CoversExactly(Entry17Record::kMembers, Entry17Record::kLength));
+
+// "LGN17-": EntryNumber widened to 32 bits.
+struct EntryLine17Record {
+  static constexpr std::size_t kLength = 92;
+  static constexpr Member EntryNumber{"EntryNumber", 0, 4, MemberKind::kInt32};
+  static constexpr Member LineWord1{"LineWord1", 4, 2, MemberKind::kInt16};
+  static constexpr Member LineWord2{"LineWord2", 6, 2, MemberKind::kInt16};
+  static constexpr Member LineText{"LineText", 8, 8, MemberKind::kText};
+  static constexpr Member LineValue1{"LineValue1", 16, 8, MemberKind::kValue8};
+  static constexpr Member LineValue2{"LineValue2", 24, 8, MemberKind::kValue8};
+  static constexpr Member LineCode{"LineCode", 32, 3, MemberKind::kText};
+  static constexpr Member LineWord3{"LineWord3", 35, 2, MemberKind::kInt16};
+  static constexpr Member LineWord4{"LineWord4", 37, 2, MemberKind::kInt16};
+  static constexpr Member EntryLabel{"EntryLabel", 39, 45, MemberKind::kText};
+  static constexpr Member LineValue3{"LineValue3", 84, 8, MemberKind::kValue8};
+  static constexpr std::array kMembers{EntryNumber, LineWord1, LineWord2, LineText, LineValue1, LineValue2, LineCode, LineWord3, LineWord4, EntryLabel, LineValue3};
+};
+static_assert(CoversExactly(EntryLine17Record::kMembers, EntryLine17Record::kLength));
+
+// The dossier's "ECR_PRG." file, 16 bytes.
+struct EntryPrgRecord {
+  static constexpr std::size_t kLength = 16;
+  static constexpr Member PrgFlag{"PrgFlag", 0, 1, MemberKind::kText};
+  static constexpr Member PrgWord1{"PrgWord1", 1, 2, MemberKind::kInt16};
+  static constexpr Member PrgWord2{"PrgWord2", 3, 2, MemberKind::kInt16};
+  static constexpr Member PrgCode{"PrgCode", 5, 3, MemberKind::kText};
+  static constexpr Member PrgValue{"PrgValue", 8, 8, MemberKind::kValue8};
+  static constexpr std::array kMembers{PrgFlag, PrgWord1, PrgWord2, PrgCode, PrgValue};
+};
+static_assert(CoversExactly(EntryPrgRecord::kMembers, EntryPrgRecord::kLength));
+
+// "ECRPR_17.", 18 bytes: PrgWord1 widened to 32 bits.
+struct EntryPrg17Record {
+  static constexpr std::size_t kLength = 18;
+  static constexpr Member PrgFlag{"PrgFlag", 0, 1, MemberKind::kText};
+  static constexpr Member PrgWord1{"PrgWord1", 1, 4, MemberKind::kInt32};
+  static constexpr Member PrgWord2{"PrgWord2", 5, 2, MemberKind::kInt16};
+  static constexpr Member PrgCode{"PrgCode", 7, 3, MemberKind::kText};
+  static constexpr Member PrgValue{"PrgValue", 10, 8, MemberKind::kValue8};
+  static constexpr std::array kMembers{PrgFlag, PrgWord1, PrgWord2, PrgCode, PrgValue};
+};
+static_assert(CoversExactly(EntryPrg17Record::kMembers, EntryPrg17Record::kLength));
 
 }  // namespace du

@@ -1,12 +1,12 @@
-// The contribution, payment and tax-receipt records of the old releases, one layout per file
-// stem, and the general-account record that the same stage fixes. The versions of one family
+// The contribution, payment and tax-receipt records, one layout per file stem, from the
+// first releases to release 17.1. The versions of one family
 // share their members; later versions add members at the end, or drop one (FormerText, gone
 // from "COTIS_64."), which moves the members after it.
 #pragma once
 
 #include <array>
 
-#include "records/layout.h"
+#include "layouts/member.h"
 
 namespace du {
 
@@ -177,21 +177,144 @@ struct TaxReceipt80Record : TaxReceipt56Record {
 };
 static_assert(CoversExactly(TaxReceipt80Record::kMembers, TaxReceipt80Record::kLength));
 
-// The general accounts of "CPT_G_72.", 67 bytes: the account record of "S-VRN_G2." with its
-// name widened from 30 to 45 characters and one character appended.
-struct GeneralAccount72Record {
-  static constexpr std::size_t kLength = 67;
-  static constexpr Member AccountNumber{"AccountNumber", 0, 4, MemberKind::kInt32};
-  static constexpr Member AccountName{"AccountName", 4, 45, MemberKind::kText};
-  static constexpr Member DebitLineCode{"DebitLineCode", 49, 3, MemberKind::kText};
-  static constexpr Member CreditLineCode{"CreditLineCode", 52, 3, MemberKind::kText};
-  static constexpr Member AccountText{"AccountText", 55, 8, MemberKind::kText};
-  static constexpr Member AccountWord{"AccountWord", 63, 2, MemberKind::kInt16};
-  static constexpr Member AccountKind{"AccountKind", 65, 1, MemberKind::kText};
-  static constexpr Member AccountEndChar{"AccountEndChar", 66, 1, MemberKind::kText};
-  static constexpr std::array kMembers{AccountNumber, AccountName, DebitLineCode, CreditLineCode,
-                                       AccountText,   AccountWord, AccountKind,   AccountEndChar};
+// Payments of "VERST_70.", 56 bytes: the "VERST_63." record with PaymentWord5 appended.
+struct Payment70Record : Payment63Record {
+  static constexpr std::size_t kLength = 56;
+  static constexpr Member PaymentWord5{"PaymentWord5", 54, 2, MemberKind::kInt16};
+  static constexpr auto kMembers = Appended(Payment63Record::kMembers, PaymentWord5);
 };
-static_assert(CoversExactly(GeneralAccount72Record::kMembers, GeneralAccount72Record::kLength));
+static_assert(CoversExactly(Payment70Record::kMembers, Payment70Record::kLength));
+
+// Payments of "VERST_17.", 100 bytes: PaymentWord1 and PaymentWord4 widened to 32 bits, two
+// texts appended.
+struct Payment17Record {
+  static constexpr std::size_t kLength = 100;
+  static constexpr Member PaymentValue1{"PaymentValue1", 0, 8, MemberKind::kValue8};
+  static constexpr Member PaymentWord1{"PaymentWord1", 8, 4, MemberKind::kInt32};
+  static constexpr Member PaymentWord2{"PaymentWord2", 12, 2, MemberKind::kInt16};
+  static constexpr Member PaymentCode{"PaymentCode", 14, 1, MemberKind::kBlock};
+  static constexpr Member PaymentModeIndex{"PaymentModeIndex", 15, 1, MemberKind::kBlock};
+  static constexpr Member PaymentWord3{"PaymentWord3", 16, 2, MemberKind::kInt16};
+  static constexpr Member PaymentTripleA{"PaymentTripleA", 18, 6, MemberKind::kBlock};
+  static constexpr Member PaymentTripleB{"PaymentTripleB", 24, 6, MemberKind::kBlock};
+  static constexpr Member PaymentValues{"PaymentValues", 30, 24, MemberKind::kBlock};
+  static constexpr Member PaymentWord4{"PaymentWord4", 54, 4, MemberKind::kInt32};
+  static constexpr Member PaymentWord5{"PaymentWord5", 58, 2, MemberKind::kInt16};
+  static constexpr Member ExtraText25{"ExtraText25", 60, 25, MemberKind::kText};
+  static constexpr Member ExtraText15{"ExtraText15", 85, 15, MemberKind::kText};
+  static constexpr std::array kMembers{PaymentValue1, PaymentWord1, PaymentWord2, PaymentCode, PaymentModeIndex, PaymentWord3, PaymentTripleA, PaymentTripleB, PaymentValues, PaymentWord4, PaymentWord5, ExtraText25, ExtraText15};
+};
+static_assert(CoversExactly(Payment17Record::kMembers, Payment17Record::kLength));
+
+// Contributions of "COTIS_73.", 280 bytes: the "COTIS_64." record with ContribText1 widened
+// from 6 to 8 characters.
+struct Contribution73Record {
+  static constexpr std::size_t kLength = 280;
+  static constexpr Member ContribWord1{"ContribWord1", 0, 2, MemberKind::kInt16};
+  static constexpr Member ContribText1{"ContribText1", 2, 8, MemberKind::kText};
+  static constexpr Member ContribText2{"ContribText2", 10, 4, MemberKind::kText};
+  static constexpr Member ContribText3{"ContribText3", 14, 35, MemberKind::kText};
+  static constexpr Member ContribText4{"ContribText4", 49, 40, MemberKind::kText};
+  static constexpr Member ContribText5{"ContribText5", 89, 40, MemberKind::kText};
+  static constexpr Member ContribText6{"ContribText6", 129, 40, MemberKind::kText};
+  static constexpr Member ContribText7{"ContribText7", 169, 15, MemberKind::kText};
+  static constexpr Member ContribText8{"ContribText8", 184, 8, MemberKind::kText};
+  static constexpr Member PaymentCode{"PaymentCode", 192, 1, MemberKind::kBlock};
+  static constexpr Member ContribWord2{"ContribWord2", 193, 2, MemberKind::kInt16};
+  static constexpr Member ContribPairA{"ContribPairA", 195, 4, MemberKind::kBlock};
+  static constexpr Member ContribPairB{"ContribPairB", 199, 4, MemberKind::kBlock};
+  static constexpr Member ContribValue1{"ContribValue1", 203, 8, MemberKind::kValue8};
+  static constexpr Member ContribText9{"ContribText9", 211, 1, MemberKind::kText};
+  static constexpr Member ContribWord3{"ContribWord3", 212, 2, MemberKind::kInt16};
+  static constexpr Member ContribWord4{"ContribWord4", 214, 2, MemberKind::kInt16};
+  static constexpr Member MovedText{"MovedText", 216, 30, MemberKind::kText};
+  static constexpr Member ContribValue2{"ContribValue2", 246, 8, MemberKind::kValue8};
+  static constexpr Member ContribValue3{"ContribValue3", 254, 8, MemberKind::kValue8};
+  static constexpr Member ContribValue4{"ContribValue4", 262, 8, MemberKind::kValue8};
+  static constexpr Member ContribFlag{"ContribFlag", 270, 1, MemberKind::kText};
+  static constexpr Member ContribValue5{"ContribValue5", 271, 8, MemberKind::kValue8};
+  static constexpr Member PaymentModeIndex{"PaymentModeIndex", 279, 1, MemberKind::kBlock};
+  static constexpr std::array kMembers{ContribWord1, ContribText1, ContribText2, ContribText3, ContribText4, ContribText5, ContribText6, ContribText7, ContribText8, PaymentCode, ContribWord2, ContribPairA, ContribPairB, ContribValue1, ContribText9, ContribWord3, ContribWord4, MovedText, ContribValue2, ContribValue3, ContribValue4, ContribFlag, ContribValue5, PaymentModeIndex};
+};
+static_assert(CoversExactly(Contribution73Record::kMembers, Contribution73Record::kLength));
+
+// Contributions of "COTIS_17.", 332 bytes: ContribWord3 widened to 32 bits, MovedText to 40
+// characters, two texts appended.
+struct Contribution17Record {
+  static constexpr std::size_t kLength = 332;
+  static constexpr Member ContribWord1{"ContribWord1", 0, 2, MemberKind::kInt16};
+  static constexpr Member ContribText1{"ContribText1", 2, 8, MemberKind::kText};
+  static constexpr Member ContribText2{"ContribText2", 10, 4, MemberKind::kText};
+  static constexpr Member ContribText3{"ContribText3", 14, 35, MemberKind::kText};
+  static constexpr Member ContribText4{"ContribText4", 49, 40, MemberKind::kText};
+  static constexpr Member ContribText5{"ContribText5", 89, 40, MemberKind::kText};
+  static constexpr Member ContribText6{"ContribText6", 129, 40, MemberKind::kText};
+  static constexpr Member ContribText7{"ContribText7", 169, 15, MemberKind::kText};
+  static constexpr Member ContribText8{"ContribText8", 184, 8, MemberKind::kText};
+  static constexpr Member PaymentCode{"PaymentCode", 192, 1, MemberKind::kBlock};
+  static constexpr Member ContribWord2{"ContribWord2", 193, 2, MemberKind::kInt16};
+  static constexpr Member ContribPairA{"ContribPairA", 195, 4, MemberKind::kBlock};
+  static constexpr Member ContribPairB{"ContribPairB", 199, 4, MemberKind::kBlock};
+  static constexpr Member ContribValue1{"ContribValue1", 203, 8, MemberKind::kValue8};
+  static constexpr Member ContribText9{"ContribText9", 211, 1, MemberKind::kText};
+  static constexpr Member ContribWord3{"ContribWord3", 212, 4, MemberKind::kInt32};
+  static constexpr Member ContribWord4{"ContribWord4", 216, 2, MemberKind::kInt16};
+  static constexpr Member MovedText{"MovedText", 218, 40, MemberKind::kText};
+  static constexpr Member ContribValue2{"ContribValue2", 258, 8, MemberKind::kValue8};
+  static constexpr Member ContribValue3{"ContribValue3", 266, 8, MemberKind::kValue8};
+  static constexpr Member ContribValue4{"ContribValue4", 274, 8, MemberKind::kValue8};
+  static constexpr Member ContribFlag{"ContribFlag", 282, 1, MemberKind::kText};
+  static constexpr Member ContribValue5{"ContribValue5", 283, 8, MemberKind::kValue8};
+  static constexpr Member PaymentModeIndex{"PaymentModeIndex", 291, 1, MemberKind::kBlock};
+  static constexpr Member ExtraText25{"ExtraText25", 292, 25, MemberKind::kText};
+  static constexpr Member ExtraText15{"ExtraText15", 317, 15, MemberKind::kText};
+  static constexpr std::array kMembers{ContribWord1, ContribText1, ContribText2, ContribText3, ContribText4, ContribText5, ContribText6, ContribText7, ContribText8, PaymentCode, ContribWord2, ContribPairA, ContribPairB, ContribValue1, ContribText9, ContribWord3, ContribWord4, MovedText, ContribValue2, ContribValue3, ContribValue4, ContribFlag, ContribValue5, PaymentModeIndex, ExtraText25, ExtraText15};
+};
+static_assert(CoversExactly(Contribution17Record::kMembers, Contribution17Record::kLength));
+
+// Tax receipts of "RFISC_73.", 258 bytes: the "RFISC_80." record with ReceiptText1 widened from
+// 6 to 8 characters.
+struct TaxReceipt73Record {
+  static constexpr std::size_t kLength = 258;
+  static constexpr Member ReceiptWord1{"ReceiptWord1", 0, 2, MemberKind::kInt16};
+  static constexpr Member ReceiptText1{"ReceiptText1", 2, 8, MemberKind::kText};
+  static constexpr Member ReceiptText2{"ReceiptText2", 10, 4, MemberKind::kText};
+  static constexpr Member ReceiptText3{"ReceiptText3", 14, 35, MemberKind::kText};
+  static constexpr Member ReceiptText4{"ReceiptText4", 49, 40, MemberKind::kText};
+  static constexpr Member ReceiptText5{"ReceiptText5", 89, 40, MemberKind::kText};
+  static constexpr Member ReceiptText6{"ReceiptText6", 129, 40, MemberKind::kText};
+  static constexpr Member ReceiptAmount{"ReceiptAmount", 169, 8, MemberKind::kValue8};
+  static constexpr Member ReceiptText7{"ReceiptText7", 177, 8, MemberKind::kText};
+  static constexpr Member ReceiptText8{"ReceiptText8", 185, 8, MemberKind::kText};
+  static constexpr Member ReceiptPaymentCode{"ReceiptPaymentCode", 193, 3, MemberKind::kText};
+  static constexpr Member ReceiptText9{"ReceiptText9", 196, 8, MemberKind::kText};
+  static constexpr Member ReceiptText10{"ReceiptText10", 204, 48, MemberKind::kText};
+  static constexpr Member ReceiptText11{"ReceiptText11", 252, 5, MemberKind::kText};
+  static constexpr Member ReceiptFlag{"ReceiptFlag", 257, 1, MemberKind::kText};
+  static constexpr std::array kMembers{ReceiptWord1, ReceiptText1, ReceiptText2, ReceiptText3, ReceiptText4, ReceiptText5, ReceiptText6, ReceiptAmount, ReceiptText7, ReceiptText8, ReceiptPaymentCode, ReceiptText9, ReceiptText10, ReceiptText11, ReceiptFlag};
+};
+static_assert(CoversExactly(TaxReceipt73Record::kMembers, TaxReceipt73Record::kLength));
+
+// Tax receipts of "RFISC_17.", 295 bytes: the amount and its payment code become six 8-byte
+// amounts, the total and one per payment letter ("C", "E", "V", "T", other).
+struct TaxReceipt17Record {
+  static constexpr std::size_t kLength = 295;
+  static constexpr Member ReceiptWord1{"ReceiptWord1", 0, 2, MemberKind::kInt16};
+  static constexpr Member ReceiptText1{"ReceiptText1", 2, 8, MemberKind::kText};
+  static constexpr Member ReceiptText2{"ReceiptText2", 10, 4, MemberKind::kText};
+  static constexpr Member ReceiptText3{"ReceiptText3", 14, 35, MemberKind::kText};
+  static constexpr Member ReceiptText4{"ReceiptText4", 49, 40, MemberKind::kText};
+  static constexpr Member ReceiptText5{"ReceiptText5", 89, 40, MemberKind::kText};
+  static constexpr Member ReceiptText6{"ReceiptText6", 129, 40, MemberKind::kText};
+  static constexpr Member ReceiptAmounts{"ReceiptAmounts", 169, 48, MemberKind::kBlock};
+  static constexpr Member ReceiptText7{"ReceiptText7", 217, 8, MemberKind::kText};
+  static constexpr Member ReceiptText8{"ReceiptText8", 225, 8, MemberKind::kText};
+  static constexpr Member ReceiptText9{"ReceiptText9", 233, 8, MemberKind::kText};
+  static constexpr Member ReceiptText10{"ReceiptText10", 241, 48, MemberKind::kText};
+  static constexpr Member ReceiptText11{"ReceiptText11", 289, 5, MemberKind::kText};
+  static constexpr Member ReceiptFlag{"ReceiptFlag", 294, 1, MemberKind::kText};
+  static constexpr std::array kMembers{ReceiptWord1, ReceiptText1, ReceiptText2, ReceiptText3, ReceiptText4, ReceiptText5, ReceiptText6, ReceiptAmounts, ReceiptText7, ReceiptText8, ReceiptText9, ReceiptText10, ReceiptText11, ReceiptFlag};
+};
+static_assert(CoversExactly(TaxReceipt17Record::kMembers, TaxReceipt17Record::kLength));
 
 }  // namespace du

@@ -1,0 +1,47 @@
+// The catalogue of layouts: for every file stem of every release, the members of its records
+// and the data versions of the dossiers that hold it. Tools that show what a dossier's files
+// hold (stem, release, members, each record decoded member by member) start here.
+//
+// A file that the update only ever widens by a resize has no member names of its own: its
+// layout is the one it was widened from, with the inserted bytes as a member named
+// "Inserted" (a member the insertion falls into is split in two parts of the same name); a
+// file whose members no conversion reads is one member "RecordBytes".
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "layouts/member.h"
+#include "layouts/stems.h"
+
+namespace du {
+
+// The data versions at which a dossier's folder may hold a file: from `from` to below
+// `below`. A file converted in several steps inside one stage counts for the versions of the
+// file it comes from.
+struct DataVersions {
+  std::int16_t from;
+  std::int16_t below;  // kEveryLaterVersion: the file is current
+
+  constexpr bool Holds(std::int16_t version) const { return from <= version && version < below; }
+};
+inline constexpr std::int16_t kEveryLaterVersion = 32767;
+
+struct LayoutEntry {
+  FileStem file;
+  DataVersions versions;
+  std::vector<Member> members;  // from byte 0 to the record length, with no gap
+};
+
+// Every layout, one per stem of kCatalogue, in its order.
+const std::vector<LayoutEntry>& LayoutCatalogue();
+
+// The layout of a stem ("CLIEN_55."), or nullptr for a stem the catalogue does not know.
+const LayoutEntry* FindLayout(std::string_view stem);
+
+// The layouts whose records have `recordLength` bytes: what a file of that record length may be.
+std::vector<const LayoutEntry*> LayoutsOfLength(std::size_t recordLength);
+
+}  // namespace du

@@ -11,19 +11,14 @@
 #include <string>
 
 #include "app/window_hold.h"
+#include "app/window_layout.h"
 
 namespace du {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The window's client area and the label inside it, in pixels at 96 dots per inch.
-constexpr int kClientWidth = 334;
-constexpr int kClientHeight = 19;
-constexpr int kLabelLeft = 8;
-constexpr int kLabelTop = 0;
-constexpr int kLabelWidth = 325;
-constexpr int kLabelHeight = 17;
+using namespace window_layout;
 // A bold sans-serif of 8.25 points is 11 pixels high at 96 dots per inch.
 constexpr Fl_Font kLabelFont = FL_HELVETICA_BOLD;
 constexpr Fl_Fontsize kLabelSize = 11;

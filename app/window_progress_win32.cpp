@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/window_hold.h"
+#include "app/window_layout.h"
 #include "app/window_progress.h"
 #include "records/windows_text.h"
 
@@ -17,13 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The window's client area and the label inside it, in pixels at 96 dots per inch.
-constexpr int kClientWidth = 334;
-constexpr int kClientHeight = 19;
-constexpr int kLabelLeft = 8;
-constexpr int kLabelTop = 0;
-constexpr int kLabelWidth = 325;
-constexpr int kLabelHeight = 17;
+using namespace window_layout;
 // The label's font size in hundredths of a point.
 constexpr int kLabelPointsTimes100 = 825;
 constexpr int kReferenceDpi = 96;

@@ -26,6 +26,18 @@ std::map<std::string, std::uint64_t> RegularFiles(const std::string& folder) {
   return files;
 }
 
+// The names as the system stores them: Windows drops the spaces and dots that end a name
+// (a trade-dossier code that ends with a space names such a file).
+std::map<std::string, std::uint64_t> AsStored(const std::map<std::string, std::uint64_t>& files) {
+#ifdef _WIN32
+  std::map<std::string, std::uint64_t> stored;
+  for (const auto& [name, length] : files) stored[name.substr(0, name.find_last_not_of(". ") + 1)] = length;
+  return stored;
+#else
+  return files;
+#endif
+}
+
 std::string Differences(const std::map<std::string, std::uint64_t>& predicted,
                         const std::map<std::string, std::uint64_t>& actual) {
   std::string text;
@@ -86,7 +98,7 @@ RunResult ExpectCheckPredictsUpdate(const std::string& code, const std::string& 
   const RunResult run = RunUpdate(code, base);
   EXPECT_EQ(run.exitStatus == 1, report.GetOutcome() == CheckReport::Outcome::kBlocked)
       << what << ": the update ended with " << run.exitStatus << "\n" << run.errorOutput << CheckReportText(report);
-  EXPECT_EQ(Differences(report.after, RegularFiles(location.folder)), "") << what;
+  EXPECT_EQ(Differences(AsStored(report.after), RegularFiles(location.folder)), "") << what;
   EXPECT_EQ(StepsOffThePlan(report), "") << what;
   return run;
 }

@@ -334,7 +334,7 @@ TEST(EndToEnd, ASecondRunOnADossierBeingUpdatedEndsAndChangesNothing) {
 
   EXPECT_EQ(blocked.exitStatus, 1);
   EXPECT_NE(blocked.errorOutput.find("S-VRN_NM.ABC"), std::string::npos) << blocked.errorOutput;
-  EXPECT_NE(blocked.errorOutput.find("(error 32)"), std::string::npos) << blocked.errorOutput;  // in use
+  EXPECT_NE(blocked.errorOutput.find("being updated by another run"), std::string::npos) << blocked.errorOutput;
   EXPECT_EQ(SnapshotTree(dossier.Base()), before);
 
   header.reset();

@@ -170,7 +170,8 @@ void CheckDataFile(FileReport& file, const LayoutEntry& layout, std::uint64_t le
   const std::uint64_t rest = length % layout.file.recordLength;
   file.records = count;
   if (rest != 0) {
-    file.anomalies.push_back(Plural(rest, "byte") + " after the last record do not make a whole record");
+    file.anomalies.push_back(Plural(rest, "byte") + " after the last record " + (rest == 1 ? "does" : "do") +
+                             " not make a whole record");
   }
   if (!version) return;
   if (*version < layout.versions.from) {

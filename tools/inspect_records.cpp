@@ -235,7 +235,8 @@ std::vector<std::string> DumpRecords(File& file, const LayoutEntry& layout, cons
   if (bytes == 0) anomalies.push_back("the file is empty: it holds no record");
   if (rest != 0) {
     anomalies.push_back(std::to_string(rest) + " byte" + (rest == 1 ? "" : "s") + " after record " +
-                        std::to_string(count) + " do not make a whole record of " + std::to_string(length) +
+                        std::to_string(count) + (rest == 1 ? " does" : " do") + " not make a whole record of " +
+                        std::to_string(length) +
                         " bytes (not shown)");
   }
   if (dates.count != 0) {

@@ -568,6 +568,7 @@ TEST(InspectFolder, EachAnomalyIsFoundOnItsFile) {
   add("C995_CLI.001", Repeat(std::string(390, ' '), 1));
   add("C995_CLI.002", "");  // an old file left empty: nothing lost
   add("CLIEN_73.009", "");
+  add("ECR13-01.ABC", "");
   ASSERT_EQ(::truncate((folder + "JOURN_71.ABC").c_str(), 35 * 32768), 0);
 
   const inspect::FolderReport report = inspect::InspectFolder(PosixFileSystem(), folder, "ABC");
@@ -581,7 +582,8 @@ TEST(InspectFolder, EachAnomalyIsFoundOnItsFile) {
       {"notes.txt", "a file that no release knows"},
       {"clien_73.002", "a name in another case than CLIEN_73.002"},
       {"JOURN_71.ABC.link", "a symbolic link (not followed)"},
-      {"JOURN_71.ABC.link", "a file of no exercise or dossier ABC"},
+      {"JOURN_71.ABC.link", "it starts as JOURN_71. files do but does not end with ABC"},
+      {"ECR13-01.ABC", "does not end with an exercise number (1 to 99) and .ABC"},
       {"SECTR_71.ABC", "a symbolic link (not followed)"},
       {"LIB_STD6.ABC", "not a regular file"},
       {"ECR13-1.ABC.dossier-update-new", "left by an interrupted update"},
@@ -609,11 +611,11 @@ TEST(InspectFolder, EachAnomalyIsFoundOnItsFile) {
   }
   EXPECT_EQ(Report(report, "COTIS_73.001")->records, 3);
   EXPECT_EQ(Report(report, "JOURN_71.ABC")->records, 32768);
-  EXPECT_EQ(report.AnomalyCount(), 14u);
+  EXPECT_EQ(report.AnomalyCount(), 15u);
 
   const RunResult listed = RunProgram(DU_INSPECT_EXE, {"ABC", base.Path()});
   EXPECT_EQ(listed.exitStatus, 2);
-  EXPECT_NE(listed.output.find("14 anomalies."), std::string::npos) << listed.output;
+  EXPECT_NE(listed.output.find("15 anomalies."), std::string::npos) << listed.output;
 }
 
 TEST(InspectFolder, HeadersThatHoldNoVersion) {

@@ -187,6 +187,20 @@ void CheckDataFile(FileReport& file, const LayoutEntry& layout, std::uint64_t le
   }
 }
 
+// Why a name is no data file of this dossier.
+std::string UnknownFile(const std::string& name, const std::string& code, const std::string& tradeDossiersName) {
+  const LayoutEntry* stemOnly = LayoutOfName(name);
+  if (stemOnly == nullptr) return "a file that no release knows";
+  const std::string start = "a file that no release knows: it starts as " + std::string(stemOnly->file.stem) + " files do";
+  switch (stemOnly->file.scope) {
+    case Scope::kTradeDossier:
+      return "no trade dossier of " + tradeDossiersName + " has the code " + name.substr(stemOnly->file.stem.size());
+    case Scope::kExercise: return start + " but does not end with an exercise number (1 to 99) and ." + code;
+    case Scope::kDossier: break;
+  }
+  return start + " but does not end with " + code;
+}
+
 }  // namespace
 
 std::size_t FolderReport::AnomalyCount() const {
@@ -259,12 +273,7 @@ FolderReport InspectFolder(FileSystem& fs, const std::string& folder, const std:
       file.anomalies.push_back("a name in another case than " + ExpectedName(*otherCase, name, code, tradeCodes) +
                                ", which an update would read");
     } else if (!layout) {
-      const LayoutEntry* stemOnly = LayoutOfName(name);
-      file.anomalies.push_back(
-          stemOnly == nullptr                                    ? "a file that no release knows"
-          : stemOnly->file.scope == Scope::kTradeDossier ? "no trade dossier of " + tradeDossiersName + " has the code " +
-                                                                   name.substr(stemOnly->file.stem.size())
-                                                             : "a file of no exercise or dossier " + code);
+      file.anomalies.push_back(UnknownFile(name, code, tradeDossiersName));
     }
     if (status->kind != EntryStatus::Kind::kRegular) {
       file.anomalies.push_back(NotRegular(status->kind));

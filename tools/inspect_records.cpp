@@ -222,7 +222,7 @@ std::vector<std::string> DumpRecords(File& file, const LayoutEntry& layout, cons
     const auto records = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(perBlock), last - number + 1));
     const ByteSpan span(block.data(), records * length);
     const std::size_t read = file.ReadAt(static_cast<std::uint64_t>(number - 1) * length, span);
-    if (read < span.size()) throw std::runtime_error("the file ended while it was read: it is changing");
+    if (read < span.size()) throw std::runtime_error("'" + file.Path() + "' ended while it was read: it is changing");
     for (std::size_t i = 0; i < records; ++i, ++number) {
       const ConstByteSpan record = span.subspan(i * length, length);
       dates.Check(layout, number, record);

@@ -4,14 +4,14 @@ MAKEFLAGS += --no-print-directory
 VERSION ?= 0
 DEMO_DIR ?= demo
 
-.PHONY: build build-asan build-bench bench demo test test-fast test-long clean
+.PHONY: build build-asan build-bench bench demo test test-fast test-long release package clean
 
 build:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDU_WERROR=ON >/dev/null
 	cmake --build build -j $(JOBS)
 
 build-asan:
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDU_SANITIZE=ON >/dev/null
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDU_SANITIZE=ON -DDU_WERROR=ON >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
 # The benchmarks, in their own build folder so that `make build` and `make test` never build
@@ -20,7 +20,7 @@ build-asan:
 # passes options to dossier-bench, e.g. BENCH_ARGS="--sizes 100 --runs 3".
 BENCH_ARGS ?=
 build-bench:
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDU_BENCH=ON -DDU_TESTS=OFF >/dev/null
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDU_BENCH=ON -DDU_TESTS=OFF -DDU_WERROR=ON >/dev/null
 	cmake --build build-bench -j $(JOBS) --target dossier-bench dossier-bench-records
 
 bench: build-bench
@@ -43,5 +43,14 @@ test-fast: build
 test-long: build
 	cmake --build build --target test-long
 
+# The build a packager makes (Release, warnings not errors, no tests) in build-release/, and
+# its Debian package there: `sudo apt install ./build-release/dossier-update_*.deb`.
+release:
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DDU_TESTS=OFF >/dev/null
+	cmake --build build-release -j $(JOBS)
+
+package: release
+	cd build-release && cpack -G DEB
+
 clean:
-	rm -rf build build-asan build-bench demo
+	rm -rf build build-asan build-bench build-release demo

@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include "app/messages.h"
+#include "app/program_options.h"
+
 namespace du {
 namespace {
 
@@ -34,9 +37,24 @@ std::string JoinArguments(const std::vector<std::string>& arguments) {
 }
 
 DossierLocation ParseCommandLine(std::string_view text) {
+  const std::size_t codeEnd = OffsetOfCharacter(text, 3);
+  const std::string_view code = text.substr(0, codeEnd);
+  const bool threeCharacters = OffsetOfCharacter(code, 2) < code.size() && code.find(' ') == std::string_view::npos;
+  if (!threeCharacters || (codeEnd < text.size() && text[codeEnd] != ' ')) {
+    throw UsageError(Substitute(Tr("the dossier code must be exactly three characters, not '{1}'"),
+                                {text.substr(0, text.find(' '))}));
+  }
+  if (codeEnd + 1 >= text.size()) {
+    throw UsageError(Substitute(Tr("no base folder given after the dossier code '{1}'"), {code}));
+  }
+  return LocateDossier(std::string(code), std::string(text.substr(codeEnd + 1)));
+}
+
+DossierLocation LocateDossier(std::string code, std::string baseFolder) {
   DossierLocation location;
-  location.code = std::string(text.substr(0, OffsetOfCharacter(text, 3)));
-  location.baseFolder = std::string(text.substr(OffsetOfCharacter(text, 4)));
+  location.code = std::move(code);
+  location.baseFolder = std::move(baseFolder);
+  if (!location.baseFolder.empty() && location.baseFolder.back() != '/') location.baseFolder += '/';
   location.folder = location.baseFolder + "S-VRN." + location.code + "/";
   return location;
 }

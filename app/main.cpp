@@ -1,16 +1,33 @@
-// dossier-update: brings the data files of one accounting dossier to the release 17.1
-// layouts. Usage: dossier-update [--no-window] CODE BASEFOLDER  (or 'CODE BASEFOLDER' as one
-// argument).
+// dossier-update: brings the data files of one accounting dossier, or of every dossier of a
+// base folder, to the release 17.1 layouts. Usage: dossier-update --help.
+#ifndef _WIN32
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+#include <chrono>
+#include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <optional>
+#include <fstream>
 #include <iostream>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/batch.h"
+#include "app/batch_output.h"
 #include "app/command_line.h"
+#include "app/dossier_check.h"
+#include "app/dossier_run.h"
+#include "app/messages.h"
 #include "app/migration.h"
+#include "app/outcome_line.h"
 #include "app/program_options.h"
 #include "app/terminal_progress.h"
+#include "records/errors.h"
 #include "records/file_system.h"
 
 #ifdef DU_WITH_WINDOW
@@ -18,17 +35,6 @@
 #endif
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: dossier-update [--no-window] CODE BASEFOLDER\n"
-    "  Brings the data files of dossier CODE, kept in BASEFOLDER/S-VRN.CODE/, to the\n"
-    "  release 17.1 layouts. BASEFOLDER is used exactly as given and should end with '/'.\n"
-    "  The whole command line may also be given as one argument: 'CODE BASEFOLDER'.\n"
-    "  While it works, a small window shows what it does; without a display, or with\n"
-    "  --no-window, that text goes to standard error instead.\n"
-    "  --no-window  no window, even on a desktop\n"
-    "  --help       show this text\n"
-    "  --version    show the release the files are brought to\n";
 
 // The window on a desktop, otherwise the terminal.
 std::unique_ptr<du::Progress> OpenProgressDisplay([[maybe_unused]] bool windowWanted) {
@@ -40,30 +46,114 @@ std::unique_ptr<du::Progress> OpenProgressDisplay([[maybe_unused]] bool windowWa
   return std::make_unique<du::TerminalProgress>();
 }
 
-}  // namespace
+du::DossierRunOptions RunOptions(const du::ProgramOptions& options) {
+  du::DossierRunOptions runOptions;
+  runOptions.backupFolder = options.backupFolder;
+  runOptions.copyThreads = du::CopyThreadsOfThisMachine();
+  return runOptions;
+}
 
-int main(int argc, char** argv) {
-  const du::ProgramOptions options = du::ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (options.help) {
-    std::cout << kUsage;
-    return 0;
+// --check: what an update would do, told without changing anything.
+int CheckOneDossier(const du::ProgramOptions& options) {
+  const du::DossierLocation location = du::ParseCommandLine(du::JoinArguments(options.dossierArguments));
+  try {
+    du::SilentProgress progress;
+    du::Dossier dossier(du::PosixFileSystem(), progress);
+    dossier.code = location.code;
+    dossier.folder = location.folder;
+    const du::CheckReport report = du::CheckDossier(dossier);
+    std::cout << (options.json ? du::CheckReportJson(report) : du::CheckReportText(report)) << std::flush;
+    return report.ExitStatus();
+  } catch (const std::exception& error) {
+    std::cerr << "dossier-update: " << error.what() << '\n';
+    return 1;
   }
-  if (options.version) {
-    std::cout << "dossier-update " << du::kProgramVersion << '\n';
-    return 0;
-  }
+}
 
+int UpdateOneDossier(const du::ProgramOptions& options) {
+  const du::DossierLocation location = du::ParseCommandLine(du::JoinArguments(options.dossierArguments));
   const std::unique_ptr<du::Progress> progress = OpenProgressDisplay(options.showWindow);
   try {
     progress->ShowText(du::ProgressText());
-    const du::DossierLocation location = du::ParseCommandLine(du::JoinArguments(options.dossierArguments));
-    du::Dossier dossier(du::PosixFileSystem(), *progress);
-    dossier.code = location.code;
-    dossier.folder = location.folder;
-    du::RunMigration(dossier);
+    du::DossierRun run;
+    du::UpdateDossier(du::PosixFileSystem(), *progress, location, RunOptions(options), run);
+    if (!options.quiet) std::cout << du::OutcomeLine(location.code, run.report, run.seconds) << '\n';
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "dossier-update: " << error.what() << '\n';
+    return 1;
+  }
+}
+
+// The terminal's width in characters, when standard output is a terminal.
+std::optional<std::size_t> TerminalWidth() {
+#ifdef _WIN32
+  return std::nullopt;
+#else
+  if (::isatty(STDOUT_FILENO) != 1) return std::nullopt;
+  struct winsize size {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+#endif
+}
+
+// Writes the report beside its final name, then renames it there: a reader never sees half.
+void WriteReport(const std::string& path, const std::string& json) {
+  const std::string temporary = path + ".dossier-update-tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << json;
+    out.close();
+    if (!out) throw du::DossierError("cannot write the report '" + temporary + "'");
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    throw du::DossierError("cannot write the report '" + path + "': " + error.message());
+  }
+}
+
+int UpdateEveryDossier(const du::ProgramOptions& options) {
+  try {
+    const std::vector<du::BatchDossier> dossiers = du::FindDossiers(*options.allBaseFolder);
+    const std::optional<std::size_t> width = TerminalWidth();
+    const auto mode = options.quiet ? du::BatchDisplay::Mode::kQuiet
+                      : width       ? du::BatchDisplay::Mode::kBar
+                                    : du::BatchDisplay::Mode::kLines;
+    const unsigned jobs = options.jobs.value_or(std::max(std::thread::hardware_concurrency(), 1u));
+    du::BatchDisplay display(dossiers, mode, std::cout, std::cerr, width.value_or(80));
+    const std::vector<du::BatchResult> results =
+        du::RunBatch(du::PosixFileSystem(), dossiers, jobs, RunOptions(options), display);
+    display.End();
+    if (!options.quiet) std::cout << du::BatchSummary(dossiers, results) << std::flush;
+    if (options.reportPath) WriteReport(*options.reportPath, du::BatchReportJson(dossiers, results));
+    const bool failed = std::any_of(results.begin(), results.end(), [](const du::BatchResult& r) { return r.error.has_value(); });
+    return failed ? 1 : 0;
+  } catch (const std::exception& error) {
+    std::cerr << "dossier-update: " << error.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  du::InitMessages(argc > 0 ? argv[0] : nullptr);
+  try {
+    const du::ProgramOptions options = du::ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (options.help) {
+      std::cout << du::UsageText();
+      return 0;
+    }
+    if (options.version) {
+      std::cout << "dossier-update " << du::kProgramVersion << '\n';
+      return 0;
+    }
+    if (options.check) return CheckOneDossier(options);
+    return options.allBaseFolder ? UpdateEveryDossier(options) : UpdateOneDossier(options);
+  } catch (const du::UsageError& error) {
+    std::cerr << "dossier-update: " << error.what() << "\n\n" << du::UsageText();
     return 1;
   }
 }

@@ -1,15 +1,15 @@
 #include "app/migration.h"
 
+#include <algorithm>
 #include <array>
-#include <initializer_list>
+#include <thread>
 
 #include "app/update_commit.h"
-#include "conversions/dossier_loops.h"
-#include "conversions/families.h"
-#include "conversions/resize_records.h"
-#include "layouts/resize_rows.h"
+#include "plan/stage_plan.h"
 #include "records/catalogue.h"
+#include "records/copy_scheduler.h"
 #include "records/data_files.h"
+#include "records/dossier_names.h"
 #include "records/errors.h"
 #include "records/overlay_file_system.h"
 #include "records/windows1252.h"
@@ -20,56 +20,6 @@ namespace {
 // A header of this many bytes or fewer holds no data version: the dossier counts as version 0.
 constexpr std::uint64_t kShortHeaderLength = 139;
 constexpr std::int16_t kLastOldVersion = 170;
-
-void ResizeForEachTradeDossier(Dossier& dossier, std::initializer_list<FileResize> rows) {
-  ForEachTradeDossier(dossier, [&] {
-    for (const FileResize& row : rows) ResizeRecords(dossier, row);
-  });
-}
-
-void Stage1(Dossier& dossier) {
-  ConvertLegacyEntries(dossier);
-  ResizeRecords(dossier, resize::R1);
-  ResizeRecords(dossier, resize::R2);
-  ConvertCommercialFiles(dossier);
-  ConvertContributionsAndPayments(dossier);
-  ConvertTaxReceiptsTo80(dossier);
-  for (const FileResize& row : {resize::R3, resize::R4, resize::R5, resize::R6, resize::R7, resize::R8}) {
-    ResizeRecords(dossier, row);
-  }
-  if (dossier.dataVersion < 75) ResetAccountWords(dossier);
-}
-
-void Stage2(Dossier& dossier) {
-  ResizeRecords(dossier, resize::R9);
-  ResizeForEachTradeDossier(dossier, {resize::R10, resize::R11, resize::R12, resize::R13, resize::R14});
-  ConvertEntriesTo12(dossier);
-}
-
-void Stage3(Dossier& dossier) { ResizeForEachTradeDossier(dossier, {resize::R15, resize::R16, resize::R17}); }
-
-void Stage4(Dossier& dossier) { ResizeForEachTradeDossier(dossier, {resize::R18}); }
-
-void Stage5(Dossier& dossier) {
-  ConvertEntriesTo13(dossier);
-  ResizeRecords(dossier, resize::R19);
-  ResizeRecords(dossier, resize::R20);
-}
-
-void Stage6(Dossier& dossier) {
-  UpdateStructure171(dossier);
-  ResizeForEachTradeDossier(dossier, {resize::R21, resize::R22, resize::R23, resize::R24});
-}
-
-struct Stage {
-  std::int16_t runsBelow;  // the stage runs when the dossier's version is below this
-  void (*run)(Dossier&);
-};
-
-constexpr std::array kStages{
-    Stage{80, Stage1}, Stage{120, Stage2}, Stage{121, Stage3},
-    Stage{130, Stage4}, Stage{131, Stage5}, Stage{171, Stage6},
-};
 
 // Every trade-dossier code becomes part of file names: refuse the run before anything is
 // converted when one of them could leave the dossier folder. The file is only read here (a
@@ -87,9 +37,47 @@ void CheckTradeDossierCodes(Dossier& dossier) {
   }
 }
 
-// The context the stages work in: the dossier as read at start-up, seen through `fs`.
-Dossier StagedDossier(const Dossier& dossier, FileSystem& fs) {
-  Dossier staged(fs, dossier.progress);
+// Opens the dossier's header and locks it: one run at a time per dossier. A run that stamps
+// the header publishes a new file under its name, locked before it takes the name; a header
+// opened just before that, and locked only once that run ended, is no longer the dossier's
+// header, and is opened again.
+RecordFile OpenLockedHeader(Dossier& dossier) {
+  const std::string path = FileName(dossier, stem::S_VRN_NM);
+  for (int attempt = 1;; ++attempt) {
+    const bool existed = dossier.fs.Exists(path);
+    // A header in another letter case would get a new, empty dossier beside it.
+    if (!existed && dossier.fs.Exists(dossier.folder)) {
+      const std::string name = path.substr(dossier.folder.size());
+      if (const auto found = NameInOtherCase(dossier.fs.ListFolder(dossier.folder), name)) {
+        RefuseNameInOtherCase(dossier.folder, name, *found);
+      }
+    }
+    RecordFile header = OpenDataFile(dossier, DataFile::kHeader);
+    if (!header.Raw().TryLockExclusive()) {
+      throw DossierError("the dossier '" + dossier.folder +
+                         "' is being updated by another run; wait for it to end, then try again",
+                         header.Path());
+    }
+    const std::optional<FileStatus> named = dossier.fs.Status(path);
+    const FileStatus opened = header.Raw().Status();
+    if (named && named->device == opened.device && named->fileNumber == opened.fileNumber) {
+      // A new header takes the owner and group of the dossier folder, and its read and
+      // write bits.
+      if (!existed) dossier.fs.CopyPermissions(dossier.folder, path);
+      return header;
+    }
+    if (attempt == 3) {
+      throw DossierError("cannot update the dossier '" + dossier.folder + "': its header '" + path +
+                         "' keeps being replaced while the update opens it; try again");
+    }
+  }
+}
+
+// The context the stages work in: the dossier as read at start-up, seen through the run's
+// scheduler of copies and the overlay behind it.
+Dossier StagedDossier(const Dossier& dossier, CopyScheduler& copies) {
+  Dossier staged(copies, dossier.progress);
+  staged.copies = &copies;
   staged.code = dossier.code;
   staged.folder = dossier.folder;
   staged.header = dossier.header;
@@ -103,39 +91,70 @@ std::string ProgressText() {
   return "Mise \xC3\xA0 jour des fichiers vers les versions " + std::string(kProgramVersion) + " ...";
 }
 
-RunOutcome RunMigration(Dossier& dossier) {
+unsigned CopyThreadsOfThisMachine() { return std::clamp(std::thread::hardware_concurrency(), 1U, 4U); }
+
+std::int16_t DataVersionOf(const HeaderBytes& header, std::uint64_t headerLength) {
+  return headerLength <= kShortHeaderLength ? std::int16_t{0} : GetI16(header, HeaderRecord::DataVersion);
+}
+
+std::vector<std::int16_t> StagesToRun(std::int16_t dataVersion) {
+  std::vector<std::int16_t> thresholds;
+  for (const std::int16_t threshold : StageThresholds()) {
+    if (dataVersion < threshold) thresholds.push_back(threshold);
+  }
+  return thresholds;
+}
+
+RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const RunSettings& settings) {
   CheckSafeCode(dossier.code, "dossier code");
 
-  // The header stays open, and locked, until the end: one run at a time per dossier.
-  RecordFile header = OpenDataFile(dossier, DataFile::kHeader);
-  if (!header.Raw().TryLockExclusive()) {
-    throw DossierError("the dossier '" + dossier.folder +
-                       "' is being updated by another run; wait for it to end, then try again");
-  }
+  // The header stays open, and locked, until the end: one run at a time per dossier. Once
+  // stamped, the new header is locked as well, until the end.
+  const bool hadHeader = dossier.fs.Exists(FileName(dossier, stem::S_VRN_NM));
+  RecordFile header = OpenLockedHeader(dossier);
+  std::unique_ptr<File> stampedHeader;
+  const std::uint64_t headerLength = header.Raw().Length();
   header.Read(1, dossier.header);
-  dossier.dataVersion = header.Raw().Length() <= kShortHeaderLength
-                            ? std::int16_t{0}
-                            : GetI16(dossier.header, HeaderRecord::DataVersion);
+  dossier.dataVersion = DataVersionOf(dossier.header, headerLength);
+  RunReport report;
+  report.versionBefore = dossier.dataVersion;
+  report.versionAfter = kFinalVersion;
+
   // A run that stopped while its changes were being made the dossier's files is finished
   // first, whatever the header says by now.
-  if (FinishInterruptedUpdate(dossier, header)) return RunOutcome::kUpdated;
-  if (dossier.dataVersion > kLastOldVersion) return RunOutcome::kAlreadyCurrent;
+  const bool interrupted = dossier.fs.Exists(CommitJournalPath(dossier));
+  if (!interrupted && dossier.dataVersion > kLastOldVersion) {
+    report.outcome = RunOutcome::kAlreadyCurrent;
+    report.versionAfter = dossier.dataVersion;
+    return report;
+  }
+  if (beforeChange) beforeChange(dossier.dataVersion);
+  if (const std::optional<CommitCounts> finished = FinishInterruptedUpdate(dossier, header, stampedHeader)) {
+    report.outcome = RunOutcome::kFinished;
+    report.counts = *finished;
+    return report;
+  }
 
   CheckTradeDossierCodes(dossier);
   // Nothing of the dossier changed before an interrupted run's commit: what it left besides
   // the original files goes, and this run starts from the same files as that one did.
-  RemoveLeftoversOfInterruptedRun(dossier.fs, dossier.folder);
+  RemoveLeftoversOfInterruptedRun(dossier.fs, dossier.folder, dossier.code);
 
   // The stages change nothing on disk: their files wait beside the dossier's own until every
   // stage has run, and then take their places all at once.
   CommitJournal journal = StartCommitJournal(dossier);
   OverlayFileSystem overlay(dossier.fs, dossier.folder);
-  Dossier staged = StagedDossier(dossier, overlay);
-  for (const Stage& stage : kStages) {
-    if (staged.dataVersion < stage.runsBelow) stage.run(staged);
-  }
-  CommitUpdate(dossier, overlay, std::move(journal), header);
-  return RunOutcome::kUpdated;
+  CopyScheduler copies(overlay, settings.copyThreads, settings.commitCopies);
+  Dossier staged = StagedDossier(dossier, copies);
+  PlanWatch watch;
+  if (settings.onStage) watch.stageStarts = [&](std::int16_t stage) { settings.onStage(stage, copies); };
+  watch.rowStarts = settings.onStep;
+  RunPlan(staged, watch);
+  if (settings.onStage) settings.onStage(0, copies);
+  report.counts = CommitUpdate(dossier, copies, std::move(journal), header, stampedHeader);
+  // A folder without a header (or with an empty one) held no dossier: it is a new one now.
+  report.outcome = hadHeader && headerLength > 0 ? RunOutcome::kUpdated : RunOutcome::kCreated;
+  return report;
 }
 
 }  // namespace du

@@ -1,21 +1,41 @@
 // The options of the executable, in front of the dossier's command line.
 #pragma once
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace du {
 
-struct ProgramOptions {
-  bool showWindow = true;  // false with --no-window: the progress text goes to standard error
-  bool help = false;       // --help alone: show the usage and touch nothing
-  bool version = false;    // --version alone: show the release and touch nothing
-  std::vector<std::string> dossierArguments;  // what is left: the dossier's command line
+// Arguments that cannot be run: main prints the message, then the usage, and exits 1.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
-// Takes every --no-window from the leading arguments (they may be repeated); the first other
-// argument and all that follow it form the dossier's command line. --help and --version count
-// only when they are the one argument left.
+struct ProgramOptions {
+  bool showWindow = true;  // false with --no-window: the progress text goes to standard error
+  bool help = false;       // -h or --help: show the usage and touch nothing
+  bool version = false;    // --version: show the release and touch nothing
+  bool quiet = false;      // --quiet: no outcome line, no batch progress
+  std::optional<std::string> allBaseFolder;  // --all BASEFOLDER: every dossier of that folder
+  std::optional<unsigned> jobs;              // --jobs N (with --all): dossiers updated at once
+  std::optional<std::string> reportPath;     // --report FILE (with --all): the JSON report
+  std::optional<std::string> backupFolder;   // --backup DIR: a copy of each dossier before it changes
+  bool check = false;      // --check: tell what an update would do, and change nothing
+  bool json = false;       // --json (with --check): the report as one JSON document
+  std::vector<std::string> dossierArguments;  // what follows the options: the dossier's command line
+};
+
+// Options come first, each as one word (`--jobs 4` or `--jobs=4`); the first word that is no
+// option, or every word after "--", starts the dossier's command line. With -h, --help or
+// --version nothing else is checked. Throws UsageError for an unknown option, a missing or bad
+// value, an option given twice, --jobs or --report without --all, dossier words with --all,
+// and no dossier at all.
 ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments);
+
+// The usage text, in the user's language.
+std::string UsageText();
 
 }  // namespace du

@@ -35,6 +35,7 @@ class CountingFileSystem final : public FileSystem {
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   bool Exists(const std::string& path) override { return base_.Exists(path); }
+  std::optional<FileStatus> Status(const std::string& path) override { return base_.Status(path); }
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
   void CopyPermissions(const std::string& from, const std::string& to) override { base_.CopyPermissions(from, to); }

@@ -9,7 +9,7 @@
 
 #include "app/migration.h"
 #include "bench_registry.h"
-#include "conversions/families.h"
+#include "plan/families.h"
 #include "counting_file_system.h"
 #include "records/dossier.h"
 #include "records/progress.h"

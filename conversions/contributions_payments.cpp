@@ -1,7 +1,9 @@
-// Contributions and payments of the old releases, for every trade dossier:
+// The in-place recodings of the old releases' contributions and payments of a trade dossier:
 //
 //   "C201_DNM." -> "C202_DNM." -> "COTIS_55." (payment codes recoded) -> "COTIS_64."
 //   "VERST_55." (payment codes recoded) -> "VERST_63." (payment-mode index) -> "VERST_70."
+//
+// The copies between the files are tables (conversions/tables_memberships.h).
 //
 // The old releases stored the payment code as byte 1 (cheque), byte 2 (cash) or anything else
 // (other); from release 55 on it is the letter "C", "E" or "A", and a cheque or cash payment
@@ -9,12 +11,10 @@
 #include <optional>
 #include <string_view>
 
-#include "conversions/dossier_loops.h"
 #include "conversions/edit_records.h"
-#include "conversions/families.h"
-#include "conversions/guarded_copy.h"
-#include "conversions/resize_records.h"
-#include "conversions/tables_memberships.h"
+#include "conversions/procedures.h"
+#include "layouts/membership_records.h"
+#include "layouts/shared_records.h"
 #include "conversions/text_helpers.h"
 
 namespace du {
@@ -61,45 +61,35 @@ class PaymentModes {
   std::optional<Byte> cash_;
 };
 
-RecordEdit RecodeContributionCodes(const PaymentModes& modes) {
-  return [modes](ByteSpan record) {
-    Byte& code = record[C55::PaymentCode.offset];
-    code = RecodedPaymentCode(code);
-    modes.SetIndex(code, record[C55::PaymentModeIndex.offset]);
-  };
-}
-
-void RecodePaymentCodes(ByteSpan record) {
-  Byte& code = record[Payment55Record::PaymentCode.offset];
-  code = RecodedPaymentCode(code);
-}
-
-RecordEdit SetPaymentModeIndexes(const PaymentModes& modes) {
-  return [modes](ByteSpan record) {
-    modes.SetIndex(record[Payment63Record::PaymentCode.offset], record[Payment63Record::PaymentModeIndex.offset]);
-  };
-}
-
 }  // namespace
 
-void ConvertContributionsAndPayments(Dossier& dossier) {
-  if (dossier.dataVersion < 63) {
-    ForEachTradeDossier(dossier, [&] {
-      const PaymentModes modes(dossier.tradeDossier);
-      GuardedCopy(dossier, kContributionsC201ToC202);
-      GuardedCopy(dossier, kContributionsC202To55);
-      EditRecords(dossier, stem::COTIS_55, RecodeContributionCodes(modes), EditReads::kRecordOnly);
-      EditRecords(dossier, stem::VERST_55, RecodePaymentCodes, EditReads::kRecordOnly);
-      ResizeRecords(dossier, kPayments55To63);
-      EditRecords(dossier, stem::VERST_63, SetPaymentModeIndexes(modes), EditReads::kRecordOnly);
-    });
-  }
-  if (dossier.dataVersion < 64) {
-    ForEachTradeDossier(dossier, [&] { GuardedCopy(dossier, kContributions55To64); });
-  }
-  if (dossier.dataVersion < 65) {
-    ForEachTradeDossier(dossier, [&] { ResizeRecords(dossier, kPayments63To70); });
-  }
+void RecodeContributionCodes(Dossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
+  const PaymentModes modes(where.tradeDossier);
+  EditRecords(dossier, stem::COTIS_55, where,
+              [modes](ByteSpan record) {
+                Byte& code = record[C55::PaymentCode.offset];
+                code = RecodedPaymentCode(code);
+                modes.SetIndex(code, record[C55::PaymentModeIndex.offset]);
+              },
+              EditReads::kRecordOnly);
+}
+
+void RecodePaymentCodes(Dossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
+  EditRecords(dossier, stem::VERST_55, where,
+              [](ByteSpan record) {
+                Byte& code = record[Payment55Record::PaymentCode.offset];
+                code = RecodedPaymentCode(code);
+              },
+              EditReads::kRecordOnly);
+}
+
+void SetPaymentModeIndexes(Dossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
+  const PaymentModes modes(where.tradeDossier);
+  EditRecords(dossier, stem::VERST_63, where,
+              [modes](ByteSpan record) {
+                modes.SetIndex(record[Payment63Record::PaymentCode.offset], record[Payment63Record::PaymentModeIndex.offset]);
+              },
+              EditReads::kRecordOnly);
 }
 
 }  // namespace du

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "conversions/rule_engine.h"
-#include "records/record_copy.h"
+#include "records/copy_scheduler.h"
 
 namespace du {
 
@@ -13,23 +13,17 @@ void ConvertRecordFile(Dossier& dossier, const std::string& oldName, std::size_t
   if (plan.OldLength() != oldLength || plan.NewLength() != newLength) {
     throw std::logic_error("the mapping of '" + oldName + "' does not match its record lengths");
   }
-  CopyRecords(dossier.fs, {oldName, oldLength, newName, newLength, CountWidth::k32, true},
+  CopyRecords(dossier, {oldName, oldLength, newName, newLength, CountWidth::k32, true},
               plan.Mapper());
   // A missing old file is not created only to be deleted again: nothing to remove then.
   if (dossier.fs.Exists(oldName)) dossier.fs.Remove(oldName);
   dossier.progress.BetweenFiles();
 }
 
-void ConvertRecordFile(Dossier& dossier, const FileStem& oldFile, const FileStem& newFile,
+void ConvertRecordFile(Dossier& dossier, const FileStem& oldFile, const FileStem& newFile, const StepScope& where,
                        const RecordTable& table) {
-  ConvertRecordFile(dossier, FileName(dossier, oldFile), oldFile.recordLength, FileName(dossier, newFile),
+  ConvertRecordFile(dossier, FileName(dossier, oldFile, where), oldFile.recordLength, FileName(dossier, newFile, where),
                     newFile.recordLength, table);
-}
-
-void ConvertRecordFile(Dossier& dossier, const FileStem& oldFile, const FileStem& newFile, int exercise,
-                       const RecordTable& table) {
-  ConvertRecordFile(dossier, FileName(dossier, oldFile, exercise), oldFile.recordLength,
-                    FileName(dossier, newFile, exercise), newFile.recordLength, table);
 }
 
 }  // namespace du

@@ -17,10 +17,8 @@ namespace du {
 // 32-bit.
 void ConvertRecordFile(Dossier& dossier, const std::string& oldName, std::size_t oldLength,
                        const std::string& newName, std::size_t newLength, const RecordTable& table);
-// The same for files of the catalogue: dossier-level files or the current trade dossier's.
-void ConvertRecordFile(Dossier& dossier, const FileStem& oldFile, const FileStem& newFile, const RecordTable& table);
-// The same for the files of exercise `exercise`.
-void ConvertRecordFile(Dossier& dossier, const FileStem& oldFile, const FileStem& newFile, int exercise,
+// The same for files of the catalogue, those of `where`.
+void ConvertRecordFile(Dossier& dossier, const FileStem& oldFile, const FileStem& newFile, const StepScope& where,
                        const RecordTable& table);
 
 }  // namespace du

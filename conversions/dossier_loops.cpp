@@ -12,8 +12,7 @@ constexpr int kExerciseCount = 99;
 
 }  // namespace
 
-void ForEachExercise(Dossier& dossier, AbsentExercise onAbsent,
-                     const std::function<void(int exercise, ConstByteSpan exerciseRecord)>& convert) {
+void ForEachExercise(Dossier& dossier, AbsentExercise onAbsent, const std::function<void(const StepScope&)>& convert) {
   // The 99 records in one read (the conversions never write the exercise file); records
   // past the end of the file read as zero bytes.
   std::array<Byte, kExerciseCount * ExerciseRecord::kLength> records{};
@@ -25,16 +24,17 @@ void ForEachExercise(Dossier& dossier, AbsentExercise onAbsent,
       if (onAbsent == AbsentExercise::kStop) return;
       continue;
     }
-    convert(n, record);
+    convert(StepScope::OfExercise(n, record));
   }
 }
 
-void ForEachTradeDossier(Dossier& dossier, const std::function<void()>& convert) {
+void ForEachTradeDossier(Dossier& dossier, const std::function<void(const StepScope&)>& convert) {
   RecordFile tradeDossiers = OpenDataFile(dossier, DataFile::kTradeDossiers);
-  const std::int16_t count = dossier.tradeDossierCount;
+  const std::int16_t count = tradeDossiers.Count16();
+  TradeDossierBytes record{};
   for (std::int64_t i = 1; i <= count; ++i) {
-    tradeDossiers.Read(i, dossier.tradeDossier);
-    convert();
+    tradeDossiers.Read(i, record);
+    convert(StepScope::OfTradeDossier(record));
   }
 }
 

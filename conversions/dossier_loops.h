@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "records/catalogue.h"
 #include "records/dossier.h"
 
 namespace du {
@@ -13,12 +14,12 @@ enum class AbsentExercise {
   kSkip,  // every other loop goes on with the next one
 };
 
-// Reads exercise records 1 to 99 and calls `convert(n, record)` for each present one.
-void ForEachExercise(Dossier& dossier, AbsentExercise onAbsent,
-                     const std::function<void(int exercise, ConstByteSpan exerciseRecord)>& convert);
+// Reads exercise records 1 to 99 and calls `convert` with the scope of each present one.
+void ForEachExercise(Dossier& dossier, AbsentExercise onAbsent, const std::function<void(const StepScope&)>& convert);
 
-// Opens the trade-dossier file, takes its record count once, and for each trade dossier
-// reads its record into `dossier.tradeDossier` and calls `convert()`.
-void ForEachTradeDossier(Dossier& dossier, const std::function<void()>& convert);
+// Opens the trade-dossier file (creating it empty when missing), takes its record count once
+// (16-bit: more than 32767 ends the run), and calls `convert` with the scope of each trade
+// dossier, its record as read.
+void ForEachTradeDossier(Dossier& dossier, const std::function<void(const StepScope&)>& convert);
 
 }  // namespace du

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "records/record_copy.h"
+#include "records/copy_scheduler.h"
 
 namespace du {
 
 void EditRecords(Dossier& dossier, const std::string& path, std::size_t recordLength, const RecordEdit& edit,
                  EditReads reads) {
-  CopyRecords(dossier.fs, {path, recordLength, path, recordLength, CountWidth::k16, reads == EditReads::kRecordOnly},
+  CopyRecords(dossier, {path, recordLength, path, recordLength, CountWidth::k16, reads == EditReads::kRecordOnly},
               [edit](ConstByteSpan oldRecord, ByteSpan record) {
                 std::copy(oldRecord.begin(), oldRecord.end(), record.begin());
                 edit(record);
@@ -16,8 +16,9 @@ void EditRecords(Dossier& dossier, const std::string& path, std::size_t recordLe
   dossier.progress.BetweenFiles();
 }
 
-void EditRecords(Dossier& dossier, const FileStem& file, const RecordEdit& edit, EditReads reads) {
-  EditRecords(dossier, FileName(dossier, file), file.recordLength, edit, reads);
+void EditRecords(Dossier& dossier, const FileStem& file, const StepScope& where, const RecordEdit& edit,
+                 EditReads reads) {
+  EditRecords(dossier, FileName(dossier, file, where), file.recordLength, edit, reads);
 }
 
 }  // namespace du

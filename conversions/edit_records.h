@@ -26,7 +26,8 @@ enum class EditReads { kRecordOnly, kOtherData };
 // than 32767 end the run before anything is written.
 void EditRecords(Dossier& dossier, const std::string& path, std::size_t recordLength, const RecordEdit& edit,
                  EditReads reads);
-// The same for a dossier-level file, or the current trade dossier's file.
-void EditRecords(Dossier& dossier, const FileStem& file, const RecordEdit& edit, EditReads reads);
+// The same for the file of `where`.
+void EditRecords(Dossier& dossier, const FileStem& file, const StepScope& where, const RecordEdit& edit,
+                 EditReads reads);
 
 }  // namespace du

@@ -1,22 +1,21 @@
-// Entries of release 6 ("ECR6-") to release 12 ("ECR12-"): the voucher reference widens from
-// 6 to 9 characters, and references of the old form, a journal code followed by a number
-// ('AC0012'), are renumbered into journal code, two-digit year of the exercise, "-",
-// three-digit number ('AC97-012 ').
+// The voucher renumbering of the entries of release 12 ("ECR12-"): references of the old form,
+// a journal code followed by a number ('AC0012'), are renumbered into journal code, two-digit
+// year of the exercise, "-", three-digit number ('AC97-012 ').
 #include <bitset>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "conversions/account_lookups.h"
 #include "conversions/block_record_reader.h"
-#include "conversions/dossier_loops.h"
 #include "conversions/edit_records.h"
-#include "conversions/resize_records.h"
-#include "conversions/tables_entries.h"
-#include "conversions/families.h"
-#include "records/progress.h"
+#include "conversions/procedures.h"
+#include "layouts/entry_records.h"
+#include "layouts/shared_records.h"
 
 namespace du {
-namespace {
 
 // The journal codes of "JOURN_71.", as a set of two-byte codes compared exactly (case and
 // spaces count). Whichever journal matches first, the reference is renumbered the same way.
@@ -36,6 +35,11 @@ class JournalCodes {
   static std::size_t Key(ConstByteSpan code) { return std::size_t{code[0]} << 8 | code[1]; }
   std::bitset<65536> codes_;
 };
+
+SharedLookups::SharedLookups() = default;
+SharedLookups::~SharedLookups() = default;
+
+namespace {
 
 // The renumbered form of a 9-character reference whose first two characters are a journal
 // code, or nothing when the rest is not a number: the rest (characters 3 to 9, trailing
@@ -79,27 +83,24 @@ bool AnyEntryChanges(Dossier& dossier, const std::string& entries, const Journal
   return false;
 }
 
+}  // namespace
+
+void ReadJournalCodes(Dossier& dossier, const StepScope& /*where*/, SharedLookups& shared) {
+  shared.journals = std::make_unique<JournalCodes>(dossier);
+}
+
 // Renumbers every entry of "ECR12-" in one pass that publishes the whole file at once, and
 // only when at least one entry changes: a file renumbered by an earlier run is left alone.
-void RenumberEntries(Dossier& dossier, int exercise, ConstByteSpan exerciseRecord, const JournalCodes& journals) {
-  const std::string entries = FileName(dossier, stem::ECR12, exercise);
-  const std::string year = GetText(exerciseRecord, ExerciseRecord::Date1).substr(6, 2);
+void RenumberVouchers(Dossier& dossier, const StepScope& where, SharedLookups& shared) {
+  if (!shared.journals) throw std::logic_error("vouchers renumbered before the journal codes were read");
+  const JournalCodes& journals = *shared.journals;
+  const std::string entries = FileName(dossier, stem::ECR12, where);
+  const std::string year = GetText(where.exerciseRecord, ExerciseRecord::Date1).substr(6, 2);
 
   if (!AnyEntryChanges(dossier, entries, journals, year)) return;
 
   EditRecords(dossier, entries, Entry12Record::kLength,
               [&](ByteSpan entry) { RenumberEntry(entry, journals, year); }, EditReads::kOtherData);
-}
-
-}  // namespace
-
-void ConvertEntriesTo12(Dossier& dossier) {
-  BusyPointer busy(dossier.progress);
-  const JournalCodes journals(dossier);
-  ForEachExercise(dossier, AbsentExercise::kSkip, [&](int exercise, ConstByteSpan exerciseRecord) {
-    ResizeRecords(dossier, kEntriesTo12, exercise);
-    RenumberEntries(dossier, exercise, exerciseRecord, journals);
-  });
 }
 
 }  // namespace du

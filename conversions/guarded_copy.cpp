@@ -1,25 +1,32 @@
 #include "conversions/guarded_copy.h"
 
 #include "conversions/rule_engine.h"
+#include "records/copy_scheduler.h"
 #include "records/record_file.h"
 
 namespace du {
 
 void GuardedCopy(Dossier& dossier, const RecordCopy& files, const RecordMapper& map) {
   FileSystem& fs = dossier.fs;
+  bool copy = false;
   {
     RecordFile newRecords(fs, files.newPath, files.newLength);
     const std::int64_t newCount = files.count == CountWidth::k16 ? newRecords.Count16() : newRecords.Count();
-    if (newCount != 0 || !fs.Exists(files.oldPath)) return;
+    // Both files are looked at, also when the new one holds records: a dry run then sees
+    // the old file that stays beside it.
+    const bool oldExists = fs.Exists(files.oldPath);
+    copy = newCount == 0 && oldExists;
   }
-  CopyRecords(fs, files, map);
-  fs.Remove(files.oldPath);
+  if (copy) {
+    CopyRecords(dossier, files, map);
+    fs.Remove(files.oldPath);
+  }
   dossier.progress.BetweenFiles();
 }
 
-void GuardedCopy(Dossier& dossier, const ConversionStep& step) {
+void GuardedCopy(Dossier& dossier, const ConversionStep& step, const StepScope& where) {
   GuardedCopy(dossier,
-              {FileName(dossier, step.oldFile), step.oldFile.recordLength, FileName(dossier, step.newFile),
+              {FileName(dossier, step.oldFile, where), step.oldFile.recordLength, FileName(dossier, step.newFile, where),
                step.newFile.recordLength, step.count, true},
               CompiledTable(step.table).Mapper());
 }

@@ -34,7 +34,7 @@ constexpr bool MapsEveryByteOnce(const ConversionStep& step) {
          step.oldFile.scope == step.newFile.scope && MapsEveryByteOnce(step.table);
 }
 
-// The guarded copy of the step, between dossier-level files or the current trade dossier's.
-void GuardedCopy(Dossier& dossier, const ConversionStep& step);
+// The guarded copy of the step, between the files of `where`.
+void GuardedCopy(Dossier& dossier, const ConversionStep& step, const StepScope& where);
 
 }  // namespace du

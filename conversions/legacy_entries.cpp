@@ -1,22 +1,14 @@
-// Entries and entry lines of the first releases ("S-VRN1", "S-VRN2") to the entry file
-// "ECR6-" and the line file "LGN61-", each line carrying the label of its entry, and, for
-// dossiers older than version 65, on to the line file "LGN70-".
+// The label filling of the entry lines of the first releases: "S-VRN2" to "LGN61-", each line
+// carrying the label of its entry in "ECR6-".
 #include <algorithm>
 #include <cstring>
 
 #include "conversions/block_record_reader.h"
-#include "conversions/dossier_loops.h"
-#include "conversions/resize_records.h"
-#include "conversions/tables_entries.h"
-#include "conversions/families.h"
 #include "conversions/guarded_copy.h"
-#include "records/progress.h"
+#include "conversions/procedures.h"
+#include "layouts/entry_records.h"
 
 namespace du {
-namespace {
-
-// Dossiers below this version keep their lines in "LGN61-" and get them widened here.
-constexpr std::int16_t kLinesTo70Below = 65;
 
 static_assert(LegacyEntryLineRecord::kLength == EntryLine61Record::EntryLabel.offset,
               "a line of release 6.1 is the old line followed by the entry label");
@@ -26,8 +18,8 @@ static_assert(Entry6Record::Label.width == EntryLine61Record::EntryLabel.width);
 // gets the label of its entry in "ECR6-" before the new file is published, and the old
 // file is deleted only after that: a run that stops half-way leaves either the old lines or
 // the complete new ones. An existing "LGN61-" is used as it is and "S-VRN2" is kept.
-void CopyLegacyLines(Dossier& dossier, int exercise) {
-  BlockRecordReader entries(dossier.fs, FileName(dossier, stem::ECR6, exercise), Entry6Record::kLength);
+void CopyLinesWithEntryLabels(Dossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
+  BlockRecordReader entries(dossier.fs, FileName(dossier, stem::ECR6, where), Entry6Record::kLength);
   const auto withLabel = [&entries](ConstByteSpan oldLine, ByteSpan line) {
     std::memcpy(line.data(), oldLine.data(), LegacyEntryLineRecord::kLength);
     const std::int16_t entryNumber = GetI16(line, EntryLine61Record::EntryNumber);
@@ -40,20 +32,9 @@ void CopyLegacyLines(Dossier& dossier, int exercise) {
     }
   };
   GuardedCopy(dossier,
-              {FileName(dossier, stem::S_VRN2, exercise), LegacyEntryLineRecord::kLength,
-               FileName(dossier, stem::LGN61, exercise), EntryLine61Record::kLength, CountWidth::k16},
+              {FileName(dossier, stem::S_VRN2, where), LegacyEntryLineRecord::kLength,
+               FileName(dossier, stem::LGN61, where), EntryLine61Record::kLength, CountWidth::k16},
               withLabel);
-}
-
-}  // namespace
-
-void ConvertLegacyEntries(Dossier& dossier) {
-  BusyPointer busy(dossier.progress);
-  ForEachExercise(dossier, AbsentExercise::kStop, [&](int exercise, ConstByteSpan /*exerciseRecord*/) {
-    ResizeRecords(dossier, kEntriesTo6, exercise);
-    CopyLegacyLines(dossier, exercise);
-    if (dossier.dataVersion < kLinesTo70Below) ResizeRecords(dossier, kLinesTo70, exercise);
-  });
 }
 
 }  // namespace du

@@ -25,17 +25,10 @@ void ResizeRecords(Dossier& dossier, const std::string& oldFile, std::int32_t ol
               ResizeMapper(oldLen, newLen, static_cast<std::size_t>(position), static_cast<Byte>(fillCode)));
 }
 
-void ResizeRecords(Dossier& dossier, const FileResize& resize) {
+void ResizeRecords(Dossier& dossier, const FileResize& resize, const StepScope& where) {
   GuardedCopy(dossier,
-              {FileName(dossier, resize.oldFile), resize.oldFile.recordLength, FileName(dossier, resize.newFile),
-               resize.newFile.recordLength, CountWidth::k32, true},
-              CompiledTable(resize).Mapper());
-}
-
-void ResizeRecords(Dossier& dossier, const FileResize& resize, int exercise) {
-  GuardedCopy(dossier,
-              {FileName(dossier, resize.oldFile, exercise), resize.oldFile.recordLength,
-               FileName(dossier, resize.newFile, exercise), resize.newFile.recordLength, CountWidth::k32, true},
+              {FileName(dossier, resize.oldFile, where), resize.oldFile.recordLength,
+               FileName(dossier, resize.newFile, where), resize.newFile.recordLength, CountWidth::k32, true},
               CompiledTable(resize).Mapper());
 }
 

@@ -21,10 +21,8 @@ void ResizeRecords(Dossier& dossier, const std::string& oldFile, std::int32_t ol
                    const std::string& newFile, std::int32_t newLength, std::int16_t position,
                    std::int16_t fillCode);
 
-// The resize of a dossier-level file, or of the current trade dossier's file.
-void ResizeRecords(Dossier& dossier, const FileResize& resize);
-// The resize of exercise `exercise`'s file.
-void ResizeRecords(Dossier& dossier, const FileResize& resize, int exercise);
+// The resize of the files of `where`.
+void ResizeRecords(Dossier& dossier, const FileResize& resize, const StepScope& where);
 
 // The per-record step of the resize, for the engine and for benchmarks.
 RecordMapper ResizeMapper(std::size_t oldLength, std::size_t newLength, std::size_t position, Byte fill);

@@ -116,5 +116,6 @@ static_assert(CoversExactly(Journal71Record::kMembers, Journal71Record::kLength)
 
 using HeaderBytes = std::array<Byte, HeaderRecord::kLength>;
 using TradeDossierBytes = std::array<Byte, TradeDossierRecord::kLength>;
+using ExerciseBytes = std::array<Byte, ExerciseRecord::kLength>;
 
 }  // namespace du

@@ -1,5 +1,6 @@
 #include "records/catalogue.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "records/dossier.h"
@@ -7,20 +8,30 @@
 
 namespace du {
 
-std::string TradeDossierSuffix(const Dossier& dossier) {
-  return Windows1252ToUtf8(GetText(dossier.tradeDossier, TradeDossierRecord::TradeDossierCode));
+StepScope StepScope::OfExercise(int number, ConstByteSpan record) {
+  StepScope where;
+  where.scope = Scope::kExercise;
+  where.exercise = number;
+  std::copy_n(record.begin(), std::min(record.size(), where.exerciseRecord.size()), where.exerciseRecord.begin());
+  return where;
+}
+
+StepScope StepScope::OfTradeDossier(ConstByteSpan record) {
+  StepScope where;
+  where.scope = Scope::kTradeDossier;
+  std::copy_n(record.begin(), std::min(record.size(), where.tradeDossier.size()), where.tradeDossier.begin());
+  return where;
+}
+
+std::string TradeDossierSuffix(ConstByteSpan tradeDossierRecord) {
+  return Windows1252ToUtf8(GetText(tradeDossierRecord, TradeDossierRecord::TradeDossierCode));
 }
 
 std::string FileName(const Dossier& dossier, const FileStem& file) {
-  switch (file.scope) {
-    case Scope::kDossier:
-      return dossier.folder + std::string(file.stem) + dossier.code;
-    case Scope::kTradeDossier:
-      return dossier.folder + std::string(file.stem) + TradeDossierSuffix(dossier);
-    case Scope::kExercise:
-      break;
+  if (file.scope != Scope::kDossier) {
+    throw std::logic_error("a file of an exercise or a trade dossier needs its scope: " + std::string(file.stem));
   }
-  throw std::logic_error("an exercise file needs its exercise number: " + std::string(file.stem));
+  return dossier.folder + std::string(file.stem) + dossier.code;
 }
 
 std::string FileName(const Dossier& dossier, const FileStem& file, int exercise) {
@@ -28,6 +39,20 @@ std::string FileName(const Dossier& dossier, const FileStem& file, int exercise)
     throw std::logic_error("not an exercise file: " + std::string(file.stem));
   }
   return dossier.folder + std::string(file.stem) + std::to_string(exercise) + "." + dossier.code;
+}
+
+std::string FileName(const Dossier& dossier, const FileStem& file, const StepScope& where) {
+  switch (file.scope) {
+    case Scope::kDossier:
+      return FileName(dossier, file);
+    case Scope::kExercise:
+      if (where.scope != Scope::kExercise) break;
+      return FileName(dossier, file, where.exercise);
+    case Scope::kTradeDossier:
+      if (where.scope != Scope::kTradeDossier) break;
+      return dossier.folder + std::string(file.stem) + TradeDossierSuffix(where.tradeDossier);
+  }
+  throw std::logic_error("the file " + std::string(file.stem) + " is not of the step's scope");
 }
 
 }  // namespace du

@@ -3,11 +3,12 @@
 #include <charconv>
 
 #include "records/published_file.h"
+#include "records/sha256.h"
 
 namespace du {
 namespace {
 
-constexpr std::string_view kFirstLine = "dossier-update commit journal 1\n";
+constexpr std::string_view kFirstLine = "dossier-update commit journal 2\n";
 constexpr std::string_view kChecksumTag = "sha256 ";
 // A journal names every file a run changed: a few thousand names at most. Anything far
 // larger is not a journal of ours and is not read into memory.
@@ -17,8 +18,12 @@ ConstByteSpan BytesOf(std::string_view text) {
   return ConstByteSpan(reinterpret_cast<const Byte*>(text.data()), text.size());
 }
 
-std::string FingerprintLine(std::string_view tag, const FileFingerprint& file) {
-  return std::string(tag) + " " + std::to_string(file.length) + " " + ToHex(file.digest) + "\n";
+// A fingerprint is "missing", or "<length> <modified> <device> <file number>"; the time is
+// written as the 64 bits of its two's complement.
+std::string FingerprintText(const FileFingerprint& file) {
+  if (!file) return "missing";
+  return std::to_string(file->length) + " " + std::to_string(static_cast<std::uint64_t>(file->modified)) + " " +
+         std::to_string(file->device) + " " + std::to_string(file->fileNumber);
 }
 
 // The value of a lower-case hexadecimal digit, -1 for any other character.
@@ -81,15 +86,27 @@ class Reader {
     }
   }
 
-  FileFingerprint Fingerprint(std::string_view tag) {
-    FileFingerprint file;
-    Take(tag);
-    Take(" ");
+  FileFingerprint Fingerprint() {
+    if (Peek("missing")) {
+      Take("missing");
+      return std::nullopt;
+    }
+    FileStatus file;
     file.length = Number();
     Take(" ");
-    Hex(file.digest);
-    Take("\n");
+    file.modified = static_cast<std::int64_t>(Number());
+    Take(" ");
+    file.device = Number();
+    Take(" ");
+    file.fileNumber = Number();
     return file;
+  }
+
+  // A name written as its byte length and its bytes.
+  std::string Name() {
+    const std::uint64_t length = Number();
+    Take(" ");
+    return std::string(Bytes(length));
   }
 
  private:
@@ -99,26 +116,12 @@ class Reader {
 
 }  // namespace
 
-FileFingerprint FingerprintOf(FileSystem& fs, const std::string& path) {
-  FileFingerprint fingerprint;
-  Sha256 hash;
-  const std::unique_ptr<File> file = fs.Exists(path) ? fs.Open(path, OpenMode::kRead) : nullptr;
-  std::vector<Byte> buffer(file ? static_cast<std::size_t>(std::min<std::uint64_t>(file->Length(), std::uint64_t{1} << 20)) + 1 : 0);
-  while (file) {
-    const std::size_t got = file->ReadAt(fingerprint.length, buffer);
-    if (got == 0) break;
-    hash.Add(ConstByteSpan(buffer).first(got));
-    fingerprint.length += got;
-  }
-  fingerprint.digest = hash.Finish();
-  return fingerprint;
-}
-
 std::string EncodeCommitJournal(const CommitJournal& journal) {
   std::string text(kFirstLine);
   text += "header " + ToHex(journal.header) + "\n";
-  text += FingerprintLine("exercises", journal.exercises);
-  text += FingerprintLine("trade-dossiers", journal.tradeDossiers);
+  for (const auto& [name, fingerprint] : journal.files) {
+    text += "file " + std::to_string(name.size()) + " " + name + " " + FingerprintText(fingerprint) + "\n";
+  }
   for (const CommitOperation& operation : journal.operations) {
     text += operation.kind == CommitOperation::Kind::kReplace ? "replace " : "delete ";
     text += std::to_string(operation.name.size()) + " " + operation.name + "\n";
@@ -140,8 +143,14 @@ std::optional<CommitJournal> DecodeCommitJournal(std::string_view bytes) {
   in.Take("header ");
   in.Hex(journal.header);
   in.Take("\n");
-  journal.exercises = in.Fingerprint("exercises");
-  journal.tradeDossiers = in.Fingerprint("trade-dossiers");
+  while (in.ok() && in.Peek("file ")) {
+    in.Take("file ");
+    std::string name = in.Name();
+    in.Take(" ");
+    const FileFingerprint fingerprint = in.Fingerprint();
+    in.Take("\n");
+    if (!IsSafeName(name) || !journal.files.emplace(std::move(name), fingerprint).second) return std::nullopt;
+  }
   while (in.ok() && !in.Peek("end ")) {
     CommitOperation operation{CommitOperation::Kind::kReplace, {}};
     if (in.Peek("delete ")) {
@@ -150,9 +159,7 @@ std::optional<CommitJournal> DecodeCommitJournal(std::string_view bytes) {
     } else {
       in.Take("replace ");
     }
-    const std::uint64_t length = in.Number();
-    in.Take(" ");
-    operation.name = std::string(in.Bytes(length));
+    operation.name = in.Name();
     in.Take("\n");
     if (!IsSafeName(operation.name)) return std::nullopt;
     journal.operations.push_back(std::move(operation));
@@ -164,9 +171,10 @@ std::optional<CommitJournal> DecodeCommitJournal(std::string_view bytes) {
   return journal;
 }
 
-void WriteCommitJournal(FileSystem& fs, const std::string& path, const CommitJournal& journal) {
+void WriteCommitJournal(FileSystem& fs, const std::string& path, const CommitJournal& journal,
+                        const std::string& permissionSource) {
   const std::string text = EncodeCommitJournal(journal);
-  PublishedFile out(fs, path);
+  PublishedFile out(fs, path, permissionSource);
   out.Out().WriteAt(0, BytesOf(text));
   out.Publish();
 }

@@ -4,12 +4,14 @@
 // published), then applies its operations, stamps the header and removes the journal. Each
 // operation can be applied again with the same result, so a run that stops anywhere in
 // between is finished by the next one from the journal alone. The journal also keeps what
-// tells this dossier's data apart from another's (its header record and the fingerprints of
-// its exercise and trade-dossier files), so that a journal left beside other data is never
-// applied to it.
+// tells this dossier's files apart from any others (its header record, and the length,
+// modification time and identity of every file its operations read, replace or delete, and
+// of the exercise and trade-dossier files), so that a journal left beside other files, such
+// as a backup restored meanwhile, is never applied to them.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,27 +19,21 @@
 
 #include "records/file_system.h"
 #include "records/overlay_file_system.h"
-#include "records/sha256.h"
 #include "layouts/shared_records.h"
 
 namespace du {
 
 inline constexpr std::string_view kCommitJournalSuffix = ".dossier-update-commit";
 
-// The length and SHA-256 of a file's bytes; a missing file counts as an empty one.
-struct FileFingerprint {
-  std::uint64_t length = 0;
-  Sha256Digest digest{};
-
-  bool operator==(const FileFingerprint&) const = default;
-};
-
-FileFingerprint FingerprintOf(FileSystem& fs, const std::string& path);
+// What a name of the dossier folder held when the journal was written: a regular file's
+// status, or nothing when the name was free.
+using FileFingerprint = std::optional<FileStatus>;
 
 struct CommitJournal {
-  HeaderBytes header{};           // record 1 of the header file, as the run read it
-  FileFingerprint exercises;      // the exercise file "S-VRN_EX." when the run started
-  FileFingerprint tradeDossiers;  // the trade-dossier file "C983_DOS." when the run started
+  HeaderBytes header{};  // record 1 of the header file, as the run read it
+  // Every file the operations read, replace or delete (shadow files by their own names),
+  // and the exercise and trade-dossier files, by name inside the folder.
+  std::map<std::string, FileFingerprint> files;
   std::vector<CommitOperation> operations;
 
   bool operator==(const CommitJournal&) const = default;
@@ -45,13 +41,16 @@ struct CommitJournal {
 
 // The journal's bytes: a versioned text whose last line is the SHA-256 of the rest. File
 // names are written as their byte length and their bytes, whatever bytes they hold.
+// Version 2 fingerprints files by status; a journal of version 1 is not read.
 std::string EncodeCommitJournal(const CommitJournal& journal);
 // Nothing when the bytes are damaged, of another format version, or name a file outside
 // the dossier folder.
 std::optional<CommitJournal> DecodeCommitJournal(std::string_view bytes);
 
-// Publishes the journal at `path`: complete and flushed to disk, or not there at all.
-void WriteCommitJournal(FileSystem& fs, const std::string& path, const CommitJournal& journal);
+// Publishes the journal at `path`: complete and flushed to disk, or not there at all. It
+// takes the owner, group and permissions of `permissionSource`, the dossier's header.
+void WriteCommitJournal(FileSystem& fs, const std::string& path, const CommitJournal& journal,
+                        const std::string& permissionSource);
 // The journal at `path`; nothing when it cannot be decoded.
 std::optional<CommitJournal> ReadCommitJournal(FileSystem& fs, const std::string& path);
 

@@ -10,13 +10,8 @@ RecordFile OpenDataFile(Dossier& dossier, DataFile file) {
       return RecordFile(dossier.fs, FileName(dossier, stem::S_VRN_NM), stem::S_VRN_NM.recordLength);
     case DataFile::kExercises:
       return RecordFile(dossier.fs, FileName(dossier, stem::S_VRN_EX), stem::S_VRN_EX.recordLength);
-    case DataFile::kTradeDossiers: {
-      RecordFile tradeDossiers(dossier.fs, FileName(dossier, stem::C983_DOS), stem::C983_DOS.recordLength);
-      dossier.tradeDossierCount = tradeDossiers.Count16();
-      return tradeDossiers;
-    }
-    case DataFile::kTradeSettings:
-      return RecordFile(dossier.fs, FileName(dossier, stem::C201_CDM), stem::C201_CDM.recordLength);
+    case DataFile::kTradeDossiers:
+      return RecordFile(dossier.fs, FileName(dossier, stem::C983_DOS), stem::C983_DOS.recordLength);
   }
   throw std::logic_error("unknown data file");
 }

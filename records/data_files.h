@@ -1,5 +1,5 @@
-// The four data files opened from more than one place: the dossier header, the exercises,
-// the trade dossiers and the current trade dossier's settings.
+// The three dossier-level files opened from more than one place: the dossier header, the
+// exercises and the trade dossiers.
 #pragma once
 
 #include "records/dossier.h"
@@ -10,12 +10,10 @@ namespace du {
 enum class DataFile {
   kHeader = 1,          // "S-VRN_NM." & DossierCode, 141-byte records
   kExercises = 7,       // "S-VRN_EX." & DossierCode, 26-byte records
-  kTradeDossiers = 31,  // "C983_DOS." & DossierCode, 542-byte records; sets TradeDossierCount
-  kTradeSettings = 50,  // "C201_CDM." & the current TradeDossierCode, 1049-byte records
+  kTradeDossiers = 31,  // "C983_DOS." & DossierCode, 542-byte records
 };
 
-// Opens one of the four files for records, creating it empty when missing. Opening the
-// trade-dossier file sets `dossier.tradeDossierCount` (a 16-bit count).
+// Opens one of the three files for records, creating it empty when missing.
 RecordFile OpenDataFile(Dossier& dossier, DataFile file);
 
 }  // namespace du

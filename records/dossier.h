@@ -1,5 +1,7 @@
 // The Dossier context: everything a run knows about the dossier it updates. It is built by
-// the driver and passed explicitly to every conversion; there is no other shared state.
+// the driver and passed explicitly to every conversion; there is no other shared state. The
+// exercise or trade dossier a step works on is not part of it: it is passed to the step as a
+// StepScope (records/catalogue.h).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,8 @@
 #include "layouts/shared_records.h"
 
 namespace du {
+
+class CopyScheduler;
 
 struct Dossier {
   Dossier(FileSystem& fileSystem, Progress& progressDisplay) : fs(fileSystem), progress(progressDisplay) {}
@@ -23,11 +27,9 @@ struct Dossier {
   HeaderBytes header{};           // record 1 of the header file, as read at start-up
   std::int16_t dataVersion = 0;   // the version read at start-up; not changed before the stamp
 
-  TradeDossierBytes tradeDossier{};  // the trade dossier being worked on
-  std::int16_t tradeDossierCount = 0;
+  // The run's scheduler of record copies, which makes them when their result is first
+  // needed; none: every copy is made at once.
+  CopyScheduler* copies = nullptr;
 };
-
-// The current trade dossier's code as a name suffix: Windows-1252 bytes decoded, UTF-8.
-std::string TradeDossierSuffix(const Dossier& dossier);
 
 }  // namespace du

@@ -4,20 +4,27 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace du {
 
 // A failure that is not tied to a system call: a bad code, a count too large, a lock held.
 class DossierError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // `file`: the file the failure concerns, where one does.
+  explicit DossierError(const std::string& message, std::string file = {})
+      : std::runtime_error(message), file_(std::move(file)) {}
+  const std::string& File() const { return file_; }
+
+ private:
+  std::string file_;
 };
 
 // A failing file operation: names the operation, the file and the system's reason.
 class FileError : public DossierError {
  public:
   FileError(const std::string& operation, const std::string& path, const std::string& reason)
-      : DossierError("cannot " + operation + " '" + path + "': " + reason) {}
+      : DossierError("cannot " + operation + " '" + path + "': " + reason, path) {}
 };
 
 }  // namespace du

@@ -13,9 +13,23 @@
 #include <vector>
 
 #include "records/bytes.h"
-#include "records/record_map.h"
 
 namespace du {
+
+// What the file system holds under a name. A symbolic link is described as itself, never
+// followed.
+struct FileStatus {
+  enum class Kind { kRegular, kSymbolicLink, kFolder, kOther };
+  Kind kind = Kind::kRegular;
+  std::uint64_t length = 0;
+  std::int64_t modified = 0;  // when the bytes last changed, in nanoseconds since 1970
+  // The file's identity: two names with the same device and file number are the same file,
+  // and a copy of a file, even restored with the same bytes and times, has another one.
+  std::uint64_t device = 0;
+  std::uint64_t fileNumber = 0;
+
+  bool operator==(const FileStatus&) const = default;
+};
 
 enum class OpenMode {
   kRead,     // an existing file, for reading; a missing file is an error
@@ -41,19 +55,29 @@ class File {
   // process holds it. The lock lasts until the file is closed.
   virtual bool TryLockExclusive() = 0;
   virtual const std::string& Path() const = 0;
+  // What the file system holds for this open file now (its kind is always kRegular).
+  virtual FileStatus Status() = 0;
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // Opens a regular file. The last part of the path is never followed when it is a symbolic
+  // link, and opening never waits (for a writer of a FIFO, a device): a link, a folder or any
+  // other file that is not a regular file is an error naming it, and a file created here
+  // starts readable and writable by its creator only.
   virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode) = 0;
-  // True when something of that exact name exists (a folder too: opening it then fails).
+  // True when something of that exact name exists (a folder, or a symbolic link even when
+  // it leads nowhere: opening it then fails).
   virtual bool Exists(const std::string& path) = 0;
+  // What the name holds, not following a symbolic link; nothing when there is no such name.
+  virtual std::optional<FileStatus> Status(const std::string& path) = 0;
   // Removes a file; a missing file is an error.
   virtual void Remove(const std::string& path) = 0;
   // Renames `from` to `to`, atomically replacing `to` when it exists.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
-  // Gives `to` the permission bits of `from`, and its owner and group where allowed.
+  // Gives `to` the permission bits of `from`, and its owner and group where allowed. From a
+  // folder, `to` takes its read and write bits only. `to` is never followed as a link.
   virtual void CopyPermissions(const std::string& from, const std::string& to) = 0;
   // Returns once the folder's entries (creations, renames, removals) have reached the disk.
   virtual void SyncFolder(const std::string& folder) = 0;
@@ -63,16 +87,24 @@ class FileSystem {
   virtual void SyncAll(const std::string& folder);
   // The names (not paths) of the entries of a folder; a missing folder is an error.
   virtual std::vector<std::string> ListFolder(const std::string& folder) = 0;
-  // Offered a copy whose map reads nothing but the record (copy.mapsRecordsOnly), a file
-  // system may take it on to make later, when the new file is first needed, from the old
-  // file's records as they are now. It returns the number of records the new file will
-  // hold, or nothing when the caller is to copy now, which is what the default does.
-  virtual std::optional<std::int64_t> DeferRecordCopy(const RecordCopy& copy, const RecordMapper& map);
-  // Whether different files may be opened, read and written from several threads at once.
-  virtual bool AllowsThreads() const { return false; }
+
+  // For copies of a whole dossier folder (backups). The defaults throw FileError: a file
+  // system that keeps no folders of its own has none of these.
+  // Creates a folder that only its creator may read, write and enter; an existing name is an
+  // error.
+  virtual void MakeFolder(const std::string& path);
+  // Removes an empty folder.
+  virtual void RemoveFolder(const std::string& path);
+  // The bytes a writer that is not root may still use on the file system holding `folder`.
+  virtual std::uint64_t FreeSpace(const std::string& folder);
+  // Creates the new file `to` sharing every block of the regular file `from` (a reflink:
+  // written later, either one changes alone), flushed, and returns true, when the file system
+  // can; returns false with nothing created when it cannot, which is what the default does.
+  virtual bool CloneFile(const std::string& from, const std::string& to);
 };
 
-// The real file system.
+// The real file system. It keeps no state of its own: different files may be opened, read
+// and written from several threads at once.
 FileSystem& PosixFileSystem();
 
 }  // namespace du

@@ -22,6 +22,7 @@ class ForwardingFile : public File {
   void StartWriteBack() override { file_->StartWriteBack(); }
   bool TryLockExclusive() override { return file_->TryLockExclusive(); }
   const std::string& Path() const override { return file_->Path(); }
+  FileStatus Status() override { return file_->Status(); }
 
  protected:
   File& Inner() { return *file_; }

@@ -4,14 +4,13 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
-#include <thread>
 
+#include "records/dossier_names.h"
 #include "records/errors.h"
 #include "records/forwarding_file.h"
 #include "records/published_file.h"
 #include "records/record_copy.h"
 #include "records/record_file.h"
-#include "records/run_in_parallel.h"
 
 namespace du {
 
@@ -61,6 +60,7 @@ class OverlayFile final : public File {
   void Sync() override {}
   bool TryLockExclusive() override { return content_->file->TryLockExclusive(); }
   const std::string& Path() const override { return path_; }
+  FileStatus Status() override { return content_->file->Status(); }
 
  private:
   OverlayFileSystem& fs_;
@@ -73,12 +73,17 @@ OverlayFileSystem::OverlayFileSystem(FileSystem& base, std::string folder) : bas
 
 OverlayFileSystem::~OverlayFileSystem() {
   if (committing_) return;
-  try {
-    for (const std::string& name : base_.ListFolder(folder_)) {
-      if (EndsWith(name, kShadowSuffix)) base_.Remove(folder_ + name);
+  // The run's own shadow files, and nothing else of the folder.
+  std::vector<std::string> own(keptPaths_.begin(), keptPaths_.end());
+  for (const auto& [path, node] : nodes_) {
+    if (node.state == State::kShadow) own.push_back(ShadowOf(path));
+  }
+  for (const std::string& path : own) {
+    try {
+      if (base_.Exists(path)) base_.Remove(path);
+    } catch (...) {
+      // Already failing: the next run removes what is left.
     }
-  } catch (...) {
-    // Already failing: the next run removes what is left.
   }
 }
 
@@ -101,7 +106,26 @@ std::optional<OverlayFileSystem::State> OverlayFileSystem::Current(const std::st
     return node->second.state;
   }
   if (base_.Exists(path)) return State::kOriginal;
+  RefuseOtherCaseOf(path);
   return std::nullopt;
+}
+
+void OverlayFileSystem::RefuseOtherCaseOf(const std::string& path) {
+  if (FolderOf(path) != folder_) return;
+  if (!originalNames_) originalNames_ = base_.ListFolder(folder_);
+  const std::string name = path.substr(folder_.size());
+  if (const auto found = NameInOtherCase(*originalNames_, name)) RefuseNameInOtherCase(folder_, name, *found);
+}
+
+std::string OverlayFileSystem::PermissionSourceOf(const std::string& path) {
+  if (!IsPrivate(path) && base_.Exists(path)) return path;
+  const auto& origins = IsPrivate(path) ? privateOrigins_ : origins_;
+  const auto origin = origins.find(path);
+  return origin == origins.end() ? std::string() : origin->second;
+}
+
+void OverlayFileSystem::NoteConvertedFrom(const std::string& path, const std::string& from) {
+  origins_[path] = PermissionSourceOf(from);
 }
 
 std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::LiveContent(const std::string& path) {
@@ -131,7 +155,7 @@ std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::OpenContent(const
     content->file = base_.Open(content->physical, forWriting ? OpenMode::kCreate : OpenMode::kRead);
     content->writable = forWriting;
   }
-  nodes_[path] = Node{state, content, nullptr};
+  nodes_[path] = Node{state, content};
   return content;
 }
 
@@ -146,7 +170,7 @@ std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::ReplaceContent(co
   content->physical = ShadowOf(path);
   content->original = false;
   content->writable = true;
-  nodes_[path] = Node{State::kShadow, content, nullptr};
+  nodes_[path] = Node{State::kShadow, content};
   return content;
 }
 
@@ -160,148 +184,28 @@ std::unique_ptr<File> OverlayFileSystem::NewShadowFile(const std::string& path) 
   return base_.Open(ShadowOf(path), OpenMode::kReplace);
 }
 
-std::shared_ptr<const OverlayFileSystem::DeferredCopy> OverlayFileSystem::DeferredCopyOf(const std::string& path) const {
-  const auto node = nodes_.find(path);
-  return node == nodes_.end() ? nullptr : node->second.deferred;
+std::optional<OverlayFileSystem::DiskFile> OverlayFileSystem::ClosedFileOf(const std::string& path) {
+  if (IsPrivate(path) || LiveContent(path)) return std::nullopt;
+  const auto state = Current(path);
+  if (!state) return std::nullopt;
+  if (*state == State::kOriginal) return DiskFile{path, true};
+  return DiskFile{ShadowOf(path), false};
 }
 
-std::optional<std::int64_t> OverlayFileSystem::DeferRecordCopy(const RecordCopy& copy, const RecordMapper& map) {
-  if (!copy.mapsRecordsOnly || IsPrivate(copy.oldPath) || IsPrivate(copy.newPath)) return std::nullopt;
-  const bool inPlace = copy.oldPath == copy.newPath;
-  if (inPlace && copy.oldLength != copy.newLength) return std::nullopt;
-  const auto oldState = Current(copy.oldPath);
-  if (!oldState) return std::nullopt;
-
-  // Where the old records are read from when the copy is made.
-  DeferredCopy deferred;
-  if (const auto earlier = DeferredCopyOf(copy.oldPath)) {
-    // The old file's own copy is not made yet: the two maps run as one.
-    if (earlier->NewLength() != copy.oldLength) return std::nullopt;
-    deferred = *earlier;
-    deferred.steps.push_back({map, copy.newLength});
-  } else if (LiveContent(copy.oldPath)) {
-    return std::nullopt;  // an open handle could still change the bytes
-  } else if (*oldState == State::kOriginal) {
-    // An original stays on disk as it is until the commit.
-    const std::uint64_t length = base_.Open(copy.oldPath, OpenMode::kRead)->Length();
-    // An edit in place keeps a trailing partial record, which a deferred copy does not hold.
-    if (inPlace && length % copy.oldLength != 0) return std::nullopt;
-    deferred = {copy.oldPath, "", copy.oldLength, static_cast<std::int64_t>(length / copy.oldLength), {{map, copy.newLength}}};
-  } else if (!inPlace) {
-    // The run's own file: its shadow file is kept as it is until the copy is made.
-    const std::uint64_t length = base_.Open(ShadowOf(copy.oldPath), OpenMode::kRead)->Length();
-    deferred = {ShadowOf(copy.oldPath), copy.oldPath, copy.oldLength,
-                static_cast<std::int64_t>(length / copy.oldLength), {{map, copy.newLength}}};
-  } else {
-    return std::nullopt;
+void OverlayFileSystem::RemoveKeepingFile(const std::string& path, const std::string& keptPath) {
+  if (IsPrivate(path) || Current(path) != State::kShadow) {
+    throw std::logic_error("the update keeps the bytes of '" + path + "', which are not a file of its own");
   }
-  // No records, or too many to count: the caller's own path says what happens then.
-  if (deferred.records == 0 || (copy.count == CountWidth::k16 && deferred.records > kMaxCount16)) return std::nullopt;
-
-  if (inPlace) {
-    // The name takes an empty shadow file with its permissions; the records come later.
-    if (*oldState == State::kOriginal) Open(copy.newPath, OpenMode::kReplace);
-  } else {
-    // The new file must be the run's own and empty, as publishing the copy over it would
-    // leave nothing of it but its permissions.
-    const auto newState = Current(copy.newPath);
-    if (newState == State::kOriginal) return std::nullopt;
-    if (newState == State::kShadow) {
-      if (LiveContent(copy.newPath) || DeferredCopyOf(copy.newPath) || CopiesRead(copy.newPath) ||
-          base_.Open(ShadowOf(copy.newPath), OpenMode::kRead)->Length() != 0) {
-        return std::nullopt;
-      }
-    } else {
-      Open(copy.newPath, OpenMode::kCreate);
-    }
+  CheckInFolder(path);
+  CheckInFolder(keptPath);
+  base_.Rename(ShadowOf(path), keptPath);
+  keptPaths_.insert(keptPath);
+  if (const auto live = LiveContent(path)) {
+    // Open handles keep reading the bytes; no name of the run reaches them any more.
+    live->physical.clear();
+    live->name.clear();
   }
-  CheckInFolder(copy.newPath);
-  const std::int64_t records = deferred.records;
-  nodes_.at(copy.newPath).deferred = std::make_shared<const DeferredCopy>(std::move(deferred));
-  return records;
-}
-
-bool OverlayFileSystem::CopiesRead(const std::string& path) const {
-  return std::any_of(nodes_.begin(), nodes_.end(),
-                     [&path](const auto& node) { return node.second.deferred && node.second.deferred->sourceName == path; });
-}
-
-void OverlayFileSystem::MakeCopiesReading(const std::string& path) {
-  for (const auto& [name, node] : nodes_) {
-    if (node.deferred && node.deferred->sourceName == path) MakeDeferredCopy(name);
-  }
-}
-
-void OverlayFileSystem::KeepForCopies(const std::string& path) {
-  const std::string kept = path + ".kept-" + std::to_string(++keptCount_) + std::string(kShadowSuffix);
-  base_.Rename(ShadowOf(path), kept);
-  keptFiles_.insert(kept);
-  for (auto& [name, node] : nodes_) {
-    if (!node.deferred || node.deferred->sourceName != path) continue;
-    auto moved = std::make_shared<DeferredCopy>(*node.deferred);
-    moved->source = kept;
-    moved->sourceName.clear();  // nothing reaches the kept file by a name any more
-    node.deferred = std::move(moved);
-  }
-}
-
-void OverlayFileSystem::ReleaseSource(const std::string& source) {
-  if (!keptFiles_.contains(source)) return;
-  const bool stillRead = std::any_of(nodes_.begin(), nodes_.end(), [&source](const auto& node) {
-    return node.second.deferred && node.second.deferred->source == source;
-  });
-  if (stillRead) return;
-  base_.Remove(source);
-  keptFiles_.erase(source);
-}
-
-void OverlayFileSystem::DropDeferredCopy(Node& node) {
-  if (!node.deferred) return;
-  const std::string source = node.deferred->source;
-  node.deferred.reset();
-  ReleaseSource(source);
-}
-
-void OverlayFileSystem::WriteDeferredCopy(const std::string& path, const DeferredCopy& copy, bool final) {
-  // The maps run as one, with their own buffers: copies made at once share no state.
-  RecordMapper map = copy.steps.front().map;
-  std::size_t length = copy.steps.front().newLength;
-  for (std::size_t i = 1; i < copy.steps.size(); ++i) {
-    map = ChainMappers(std::move(map), length, copy.steps[i].map);
-    length = copy.steps[i].newLength;
-  }
-  const std::unique_ptr<File> in = base_.Open(copy.source, OpenMode::kRead);
-  const std::unique_ptr<File> out = base_.Open(ShadowOf(path), OpenMode::kCreate);
-  MapRecords(*in, copy.records, copy.sourceLength, *out, length, map);
-  // A copy made for the commit is flushed next: the disk can start on it while the next
-  // copies are made. (An intermediate file is not: it may be deleted before it is written.)
-  if (final) out->StartWriteBack();
-}
-
-void OverlayFileSystem::MakeDeferredCopy(const std::string& path) {
-  const auto node = nodes_.find(path);
-  if (node == nodes_.end() || !node->second.deferred) return;
-  const std::shared_ptr<const DeferredCopy> copy = std::move(node->second.deferred);
-  node->second.deferred.reset();
-  WriteDeferredCopy(path, *copy, false);
-  ReleaseSource(copy->source);
-}
-
-void OverlayFileSystem::MakeAllDeferredCopies() {
-  std::vector<std::pair<std::string, std::shared_ptr<const DeferredCopy>>> pending;
-  for (auto& [path, node] : nodes_) {
-    if (node.deferred) pending.emplace_back(path, std::move(node.deferred));
-    node.deferred.reset();
-  }
-  // The largest first, so that the threads end together.
-  std::sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
-    return a.second->records * static_cast<std::int64_t>(a.second->NewLength()) >
-           b.second->records * static_cast<std::int64_t>(b.second->NewLength());
-  });
-  // Each copy reads a file nothing changes any more and writes its own shadow file.
-  const unsigned threads = base_.AllowsThreads() ? std::clamp(std::thread::hardware_concurrency(), 1U, 4U) : 1U;
-  RunInParallel(pending.size(), threads, [&](std::size_t i) { WriteDeferredCopy(pending[i].first, *pending[i].second, true); });
-  for (const auto& [path, copy] : pending) ReleaseSource(copy->source);
+  Forget(path);
 }
 
 void OverlayFileSystem::CopyOnWrite(Content& content) {
@@ -327,7 +231,7 @@ void OverlayFileSystem::CopyOnWrite(Content& content) {
 
 void OverlayFileSystem::Forget(const std::string& path) {
   if (base_.Exists(path)) {
-    nodes_[path] = Node{State::kDeleted, {}, nullptr};
+    nodes_[path] = Node{State::kDeleted, {}};
   } else {
     nodes_.erase(path);
   }
@@ -342,8 +246,6 @@ std::string OverlayFileSystem::PhysicalPath(const std::string& path, const std::
 
 std::unique_ptr<File> OverlayFileSystem::Open(const std::string& path, OpenMode mode) {
   if (IsPrivate(path)) return std::make_unique<PrivateFile>(base_.Open(path, mode));
-  MakeDeferredCopy(path);
-  if (mode != OpenMode::kRead) MakeCopiesReading(path);
   const auto state = Current(path);
   if (mode == OpenMode::kRead) {
     if (!state) Missing("open", path);
@@ -371,6 +273,13 @@ bool OverlayFileSystem::Exists(const std::string& path) {
   return Current(path).has_value();
 }
 
+std::optional<FileStatus> OverlayFileSystem::Status(const std::string& path) {
+  if (IsPrivate(path)) return base_.Status(path);
+  const auto state = Current(path);
+  if (!state) return std::nullopt;
+  return base_.Status(*state == State::kShadow ? ShadowOf(path) : path);
+}
+
 void OverlayFileSystem::Remove(const std::string& path) {
   if (IsPrivate(path)) return base_.Remove(path);
   const auto state = Current(path);
@@ -378,14 +287,7 @@ void OverlayFileSystem::Remove(const std::string& path) {
   CheckInFolder(path);
   const auto live = LiveContent(path);
   if (*state == State::kShadow) {
-    // A copy not made yet is never made: its shadow file is still empty. A shadow file that
-    // copies not made yet read is kept for them under another name.
-    DropDeferredCopy(nodes_.at(path));
-    if (CopiesRead(path)) {
-      KeepForCopies(path);
-    } else {
-      base_.Remove(ShadowOf(path));
-    }
+    base_.Remove(ShadowOf(path));
     if (live) live->physical.clear();
   }
   // An original stays on disk until the commit; open files keep reading it.
@@ -401,14 +303,7 @@ void OverlayFileSystem::Rename(const std::string& from, const std::string& to) {
   if (from == to) return;
   if (!fromPrivate) CheckInFolder(from);
   if (!toPrivate) CheckInFolder(to);
-  if (!fromPrivate) {
-    MakeDeferredCopy(from);
-    MakeCopiesReading(from);
-  }
-  if (!toPrivate) {
-    MakeCopiesReading(to);
-    if (nodes_.contains(to)) DropDeferredCopy(nodes_.at(to));  // replaced before it was made
-  }
+  const std::string origin = PermissionSourceOf(from);
 
   const std::string target = toPrivate ? to : ShadowOf(to);
   const auto replaced = toPrivate ? nullptr : LiveContent(to);
@@ -433,8 +328,10 @@ void OverlayFileSystem::Rename(const std::string& from, const std::string& to) {
     if (!replaced->original) replaced->physical.clear();
   }
   if (moved) moved->name = toPrivate ? std::string() : to;
-  if (!toPrivate) nodes_[to] = Node{State::kShadow, moved, nullptr};
+  if (!toPrivate) nodes_[to] = Node{State::kShadow, moved};
   if (!fromPrivate) Forget(from);
+  (toPrivate ? privateOrigins_ : origins_)[to] = origin;
+  if (fromPrivate) privateOrigins_.erase(from);
 }
 
 void OverlayFileSystem::CopyFile(const std::string& from, const std::string& to) {
@@ -446,6 +343,7 @@ void OverlayFileSystem::CopyFile(const std::string& from, const std::string& to)
 
 void OverlayFileSystem::CopyPermissions(const std::string& from, const std::string& to) {
   const std::string source = PhysicalPath(from, "read the permissions of");
+  if (IsPrivate(to)) privateOrigins_[to] = PermissionSourceOf(from);
   if (!IsPrivate(to) && Current(to) == State::kOriginal) {
     CheckInFolder(to);
     CopyOnWrite(*OpenContent(to, State::kOriginal, true));
@@ -476,7 +374,6 @@ std::vector<std::string> OverlayFileSystem::ListFolder(const std::string& folder
 }
 
 std::vector<CommitOperation> OverlayFileSystem::TakeOperations() {
-  MakeAllDeferredCopies();
   committing_ = true;
   std::vector<CommitOperation> operations;
   for (const auto& [path, node] : nodes_) {
@@ -488,10 +385,9 @@ std::vector<CommitOperation> OverlayFileSystem::TakeOperations() {
   return operations;
 }
 
-void RemoveLeftoversOfInterruptedRun(FileSystem& fs, const std::string& folder) {
-  RemoveTemporaryFiles(fs, folder);
+void RemoveLeftoversOfInterruptedRun(FileSystem& fs, const std::string& folder, const std::string& dossierCode) {
   for (const std::string& name : fs.ListFolder(folder)) {
-    if (EndsWith(name, kShadowSuffix)) fs.Remove(folder + name);
+    if (IsUpdateFileName(name, dossierCode)) fs.Remove(folder + name);
   }
 }
 

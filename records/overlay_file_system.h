@@ -9,10 +9,9 @@
 // it through the commit journal. A run that stops before that leaves every original file as
 // it was, and only shadow files that the next run removes.
 //
-// A copy whose map reads nothing but the record is only noted (DeferRecordCopy) and made
-// when its file is first opened, renamed, or the run commits; the copies of a file converted
-// several times in a row run as one, and a file deleted before it is needed is never
-// written. A shadow file such a copy reads stays as it is until the copy is made.
+// The overlay knows names and copy-on-write only. Copies that the run puts off until their
+// result is needed are the business of the run's CopyScheduler, which works in front of the
+// overlay and reads and writes the files on disk that ClosedFileOf names.
 //
 // The temporary files of published rewrites (names ending in kTemporarySuffix) are private
 // to the run and go to disk under their own names.
@@ -59,24 +58,43 @@ class OverlayFileSystem final : public FileSystem {
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   bool Exists(const std::string& path) override;
+  std::optional<FileStatus> Status(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
   void CopyPermissions(const std::string& from, const std::string& to) override;
   void SyncFolder(const std::string& folder) override;
   void SyncAll(const std::string& folder) override;
   std::vector<std::string> ListFolder(const std::string& folder) override;
-  // Takes on copies from an untouched original file, or from a file whose own copy is still
-  // to be made (the two maps then run as one), into a new file that is the run's own and
-  // empty. The new file's records are written only when something opens or renames it, or
-  // at TakeOperations; a new file deleted before that is never written at all, so a file
-  // converted several times in a row is written once.
-  std::optional<std::int64_t> DeferRecordCopy(const RecordCopy& copy, const RecordMapper& map) override;
+  // Where the bytes of a name rest on disk while no handle has it open: the original file
+  // itself, which the run never changes, or the run's own shadow file, which changes only
+  // through this overlay. Nothing when the name is missing, private to the run, or open.
+  struct DiskFile {
+    std::string path;
+    bool original;
+  };
+  std::optional<DiskFile> ClosedFileOf(const std::string& path);
+  // Removes a name of the run's own (one whose bytes are a shadow file) from the run's view,
+  // like Remove, but renames its shadow file to `keptPath` instead of deleting it: that file
+  // then belongs to the caller, who removes it. `keptPath` ends with kShadowSuffix, so that
+  // a run that stops takes it away with its shadow files.
+  void RemoveKeepingFile(const std::string& path, const std::string& keptPath);
+  // Whether a name is private to the run (a temporary file of a published rewrite): such a
+  // name goes to disk as it is.
+  bool IsPrivate(const std::string& path) const;
+  // The file system beneath, where the files that ClosedFileOf names are.
+  FileSystem& Disk() const { return base_; }
 
   // What turns the dossier on disk into the run's view: every replacement first, then every
-  // deletion, each name once. The deferred copies are written first, so a flush after this
-  // call holds every shadow file whole. From this call on, the shadow files are the commit's
-  // and the overlay no longer removes them.
+  // deletion, each name once. From this call on, the shadow files are the commit's and the
+  // overlay no longer removes them.
   std::vector<CommitOperation> TakeOperations();
+
+  // The original file whose owner, group and permissions the run's file of this name is to
+  // take: the dossier's file of that name when it had one, else the original that the
+  // file's bytes were copied, converted, renamed or published from; "" when there is none.
+  std::string PermissionSourceOf(const std::string& path);
+  // The bytes of `path` are converted from those of `from` (a copy made later).
+  void NoteConvertedFrom(const std::string& path, const std::string& from);
 
   // Where a file's bytes live while the run works on it (one per file, like an inode).
   struct Content;
@@ -85,29 +103,16 @@ class OverlayFileSystem final : public FileSystem {
   friend class OverlayFile;
 
   enum class State { kOriginal, kShadow, kDeleted };
-  // A copy taken on and not made yet: the records of a file on disk that nothing changes
-  // before the copy is made, mapped.
-  struct DeferredCopy {
-    std::string source;      // an original file, a shadow file, or a shadow file kept for it
-    std::string sourceName;  // the name whose shadow file `source` is; "" for the others
-    std::size_t sourceLength;
-    std::int64_t records;
-    struct Step {
-      RecordMapper map;  // reads only the record and keeps no state: copies may run at once
-      std::size_t newLength;
-    };
-    std::vector<Step> steps;  // one map after the other
-    std::size_t NewLength() const { return steps.back().newLength; }
-  };
   struct Node {
     State state;
     std::weak_ptr<Content> open;  // the bytes as the open handles see them, while any is open
-    std::shared_ptr<const DeferredCopy> deferred;  // the shadow file is empty until it is made
   };
 
-  bool IsPrivate(const std::string& path) const;
   std::string ShadowOf(const std::string& path) const;
   void CheckInFolder(const std::string& path) const;
+  // Ends the run when a name the run looks for is missing but the folder holds it in
+  // another letter case: the run would otherwise leave that file behind.
+  void RefuseOtherCaseOf(const std::string& path);
   // What a name holds in the run's view; nothing when it never existed or was deleted.
   std::optional<State> Current(const std::string& path);
   // The file on disk that holds a name's bytes now.
@@ -118,22 +123,6 @@ class OverlayFileSystem final : public FileSystem {
   std::shared_ptr<Content> ReplaceContent(const std::string& path, std::unique_ptr<File> file);
   // An empty shadow file for a name, in place of the one it may have.
   std::unique_ptr<File> NewShadowFile(const std::string& path);
-  // Writes the records of a name's deferred copy into its shadow file, if it has one.
-  void MakeDeferredCopy(const std::string& path);
-  // Makes every deferred copy, on several threads when the file system allows them.
-  void MakeAllDeferredCopies();
-  // `final`: the copy is made for the commit, which flushes it next.
-  void WriteDeferredCopy(const std::string& path, const DeferredCopy& copy, bool final);
-  // Whether deferred copies read the shadow file of `path`; making them, before that
-  // shadow file changes; keeping it under another name for them when the name goes.
-  bool CopiesRead(const std::string& path) const;
-  void MakeCopiesReading(const std::string& path);
-  void KeepForCopies(const std::string& path);
-  // Forgets a deferred copy that is not to be made; a kept file nothing reads any more goes.
-  void DropDeferredCopy(Node& node);
-  void ReleaseSource(const std::string& source);
-  // The deferred copy of a name, or null.
-  std::shared_ptr<const DeferredCopy> DeferredCopyOf(const std::string& path) const;
   // Gives `content` its own file before its first change: the original stays as it was.
   void CopyOnWrite(Content& content);
   void CopyFile(const std::string& from, const std::string& to);
@@ -144,13 +133,16 @@ class OverlayFileSystem final : public FileSystem {
   std::string folder_;
   std::map<std::string, Node> nodes_;
   bool committing_ = false;
+  std::set<std::string> keptPaths_;  // files kept for the caller (RemoveKeepingFile); gone if the run fails
+  std::optional<std::vector<std::string>> originalNames_;  // the folder's names, once a name was missing
+  std::map<std::string, std::string> origins_;             // a new name -> see PermissionSourceOf
+  std::map<std::string, std::string> privateOrigins_;      // the same for the run-private files
   int unnamedFiles_ = 0;
-  std::set<std::string> keptFiles_;  // shadow files kept for deferred copies after their name went
-  int keptCount_ = 0;
 };
 
-// Removes what an interrupted run left in `folder` besides the original files: the
-// temporary files of rewrites and the shadow files of a run that did not commit.
-void RemoveLeftoversOfInterruptedRun(FileSystem& fs, const std::string& folder);
+// Removes what an interrupted run of the dossier of this code left in `folder` besides the
+// original files: the temporary files of rewrites and the shadow files of a run that did
+// not commit (only names the update itself gives: see IsUpdateFileName).
+void RemoveLeftoversOfInterruptedRun(FileSystem& fs, const std::string& folder, const std::string& dossierCode);
 
 }  // namespace du

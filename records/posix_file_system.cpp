@@ -1,13 +1,17 @@
 // POSIX implementation of the file-system seam.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "records/errors.h"
 #include "records/file_system.h"
@@ -36,6 +40,29 @@ void FlushFolder(const std::string& folder, const char* operation, int (*flush)(
     throw FileError(operation, path, SystemReason(error));
   }
   ::close(fd);
+}
+
+FileStatus StatusOf(const struct stat& st) {
+  FileStatus status;
+  status.kind = S_ISREG(st.st_mode)   ? FileStatus::Kind::kRegular
+                : S_ISLNK(st.st_mode) ? FileStatus::Kind::kSymbolicLink
+                : S_ISDIR(st.st_mode) ? FileStatus::Kind::kFolder
+                                      : FileStatus::Kind::kOther;
+  status.length = static_cast<std::uint64_t>(st.st_size);
+  status.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  status.device = static_cast<std::uint64_t>(st.st_dev);
+  status.fileNumber = static_cast<std::uint64_t>(st.st_ino);
+  return status;
+}
+
+// Why a name that is not a regular file cannot be opened, in the user's terms.
+std::string WhatItIs(mode_t mode) {
+  if (S_ISLNK(mode)) return "it is a symbolic link, which the update never follows";
+  if (S_ISDIR(mode)) return "it is a folder, not a regular file";
+  if (S_ISFIFO(mode)) return "it is a FIFO, not a regular file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
+  return "it is not a regular file";
 }
 
 class PosixFile final : public File {
@@ -96,6 +123,13 @@ class PosixFile final : public File {
   }
 
   const std::string& Path() const override { return path_; }
+  int Descriptor() const { return fd_; }
+
+  FileStatus Status() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) Fail("read the status of", path_);
+    return StatusOf(st);
+  }
 
  private:
   int fd_;
@@ -104,19 +138,26 @@ class PosixFile final : public File {
 
 class Posix final : public FileSystem {
  public:
-  bool AllowsThreads() const override { return true; }  // no state of its own
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
-    int flags = O_CLOEXEC;
+    // The name's last part is never followed as a link, and a FIFO or device opens without
+    // waiting, so that it can be refused. A new file is its creator's alone until the
+    // update gives it the owner and permissions it is to have.
+    int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     switch (mode) {
       case OpenMode::kRead: flags |= O_RDONLY; break;
-      case OpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
-      case OpenMode::kReplace: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case OpenMode::kCreate:
+      case OpenMode::kReplace: flags |= O_RDWR | O_CREAT; break;
     }
     int fd;
     do {
-      fd = ::open(path.c_str(), flags, 0666);
+      fd = ::open(path.c_str(), flags, 0600);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) Fail("open", path);
+    if (fd < 0) {
+      const int error = errno;
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw FileError("open", path, WhatItIs(st.st_mode));
+      throw FileError("open", path, SystemReason(error));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
       const int error = errno;
@@ -125,15 +166,24 @@ class Posix final : public FileSystem {
     }
     if (!S_ISREG(st.st_mode)) {
       ::close(fd);
-      throw FileError("open", path, "not a regular file");
+      throw FileError("open", path, WhatItIs(st.st_mode));
+    }
+    // Emptied only now that it is known to be a regular file.
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        (mode == OpenMode::kReplace && st.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
+      const int error = errno;
+      ::close(fd);
+      throw FileError("open", path, SystemReason(error));
     }
     return std::make_unique<PosixFile>(fd, path);
   }
 
-  bool Exists(const std::string& path) override {
+  bool Exists(const std::string& path) override { return Status(path).has_value(); }
+
+  std::optional<FileStatus> Status(const std::string& path) override {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return true;
-    if (errno == ENOENT || errno == ENOTDIR) return false;
+    if (::lstat(path.c_str(), &st) == 0) return StatusOf(st);
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     Fail("look for", path);
   }
 
@@ -146,19 +196,87 @@ class Posix final : public FileSystem {
   }
 
   void CopyPermissions(const std::string& from, const std::string& to) override {
-    struct stat st {};
-    if (::stat(from.c_str(), &st) != 0) Fail("read the permissions of", from);
-    if (::chmod(to.c_str(), st.st_mode & 07777) != 0) Fail("set the permissions of", to);
-    // Owner and group follow where the process may set them; elsewhere they stay the
-    // process's own, as for any file it creates.
-    if (::chown(to.c_str(), st.st_uid, st.st_gid) != 0 && errno != EPERM) {
-      Fail("set the owner of", to);
+    // The source is not followed either: a link's target is no file of the dossier. (A
+    // folder named with its final "/" is the folder even when the name is a link to it.)
+    struct stat source {};
+    if (::lstat(from.c_str(), &source) != 0) Fail("read the permissions of", from);
+    if (!S_ISREG(source.st_mode) && !S_ISDIR(source.st_mode)) {
+      throw FileError("read the permissions of", from, WhatItIs(source.st_mode));
     }
+    // A file takes a folder's read and write bits, never its execute or special bits.
+    const mode_t mode = S_ISDIR(source.st_mode) ? source.st_mode & 0666 : source.st_mode & 07777;
+    int fd;
+    do {
+      fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) Fail("set the permissions of", to);
+    struct stat target {};
+    if (::fstat(fd, &target) != 0 || !S_ISREG(target.st_mode)) {
+      const int error = errno;
+      ::close(fd);
+      throw FileError("set the permissions of", to, S_ISREG(target.st_mode) ? SystemReason(error) : WhatItIs(target.st_mode));
+    }
+    // Owner and group first (a change of owner clears the set-id bits), where the process
+    // may set them: elsewhere the owner stays the process's own, as for any file it creates,
+    // and the group the source's when the process belongs to it.
+    if (target.st_uid != source.st_uid || target.st_gid != source.st_gid) {
+      if (::fchown(fd, source.st_uid, source.st_gid) != 0) {
+        if (errno != EPERM || (::fchown(fd, static_cast<uid_t>(-1), source.st_gid) != 0 && errno != EPERM)) {
+          const int error = errno;
+          ::close(fd);
+          throw FileError("set the owner of", to, SystemReason(error));
+        }
+      }
+    }
+    // A group the file could not be given gets no access: never more than the source gives.
+    struct stat now {};
+    const bool sameGroup = ::fstat(fd, &now) == 0 && now.st_gid == source.st_gid;
+    if (::fchmod(fd, sameGroup ? mode : mode & ~mode_t{070}) != 0) {
+      const int error = errno;
+      ::close(fd);
+      throw FileError("set the permissions of", to, SystemReason(error));
+    }
+    ::close(fd);
   }
 
   void SyncFolder(const std::string& folder) override { FlushFolder(folder, "flush the folder", ::fsync); }
 
   void SyncAll(const std::string& folder) override { FlushFolder(folder, "flush the file system of", ::syncfs); }
+
+  void MakeFolder(const std::string& path) override {
+    if (::mkdir(path.c_str(), 0700) != 0) Fail("create the folder", path);
+  }
+
+  void RemoveFolder(const std::string& path) override {
+    if (::rmdir(path.c_str()) != 0) Fail("remove the folder", path);
+  }
+
+  std::uint64_t FreeSpace(const std::string& folder) override {
+    struct statvfs st {};
+    if (::statvfs(folder.c_str(), &st) != 0) Fail("read the free space of", folder);
+    return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
+  }
+
+  bool CloneFile(const std::string& from, const std::string& to) override {
+    const std::unique_ptr<File> source = Open(from, OpenMode::kRead);
+    int fd;
+    do {
+      fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) Fail("create", to);
+    const int sourceFd = static_cast<PosixFile&>(*source).Descriptor();
+    if (::ioctl(fd, FICLONE, sourceFd) == 0 && ::fsync(fd) == 0) {
+      ::close(fd);
+      return true;
+    }
+    const int error = errno;
+    ::close(fd);
+    ::unlink(to.c_str());
+    // Blocks that cannot be shared (another file system, or one without reflinks) are no
+    // failure: the caller copies instead.
+    if (error == EOPNOTSUPP || error == EXDEV || error == EINVAL || error == ENOTTY || error == ENOSYS) return false;
+    throw FileError("share the blocks of '" + from + "' with", to, SystemReason(error));
+  }
 
   std::vector<std::string> ListFolder(const std::string& folder) override {
     const std::string path = folder.empty() ? "." : folder;
@@ -179,12 +297,22 @@ class Posix final : public FileSystem {
 
 }  // namespace
 
-void FileSystem::SyncAll(const std::string& folder) {
-  throw FileError("flush the file system of", folder, "not supported by this file system");
+void FileSystem::MakeFolder(const std::string& path) {
+  throw FileError("create the folder", path, "not supported by this file system");
 }
 
-std::optional<std::int64_t> FileSystem::DeferRecordCopy(const RecordCopy& /*copy*/, const RecordMapper& /*map*/) {
-  return std::nullopt;
+void FileSystem::RemoveFolder(const std::string& path) {
+  throw FileError("remove the folder", path, "not supported by this file system");
+}
+
+std::uint64_t FileSystem::FreeSpace(const std::string& folder) {
+  throw FileError("read the free space of", folder, "not supported by this file system");
+}
+
+bool FileSystem::CloneFile(const std::string& /*from*/, const std::string& /*to*/) { return false; }
+
+void FileSystem::SyncAll(const std::string& folder) {
+  throw FileError("flush the file system of", folder, "not supported by this file system");
 }
 
 FileSystem& PosixFileSystem() {

@@ -7,8 +7,11 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-PublishedFile::PublishedFile(FileSystem& fs, std::string finalPath)
-    : fs_(fs), finalPath_(std::move(finalPath)), tempPath_(finalPath_ + std::string(kTemporarySuffix)) {
+PublishedFile::PublishedFile(FileSystem& fs, std::string finalPath, std::string permissionSource)
+    : fs_(fs),
+      finalPath_(std::move(finalPath)),
+      permissionSource_(std::move(permissionSource)),
+      tempPath_(finalPath_ + std::string(kTemporarySuffix)) {
   out_ = fs_.Open(tempPath_, OpenMode::kReplace);
 }
 
@@ -25,18 +28,24 @@ PublishedFile::~PublishedFile() {
 void PublishedFile::Publish() {
   out_->Sync();
   out_.reset();
-  if (fs_.Exists(finalPath_)) fs_.CopyPermissions(finalPath_, tempPath_);
+  TakeTheName();
+}
+
+std::unique_ptr<File> PublishedFile::PublishKeepingOpen() {
+  out_->Sync();
+  TakeTheName();
+  return std::move(out_);
+}
+
+void PublishedFile::TakeTheName() {
+  if (fs_.Exists(finalPath_)) {
+    fs_.CopyPermissions(finalPath_, tempPath_);
+  } else if (!permissionSource_.empty() && fs_.Exists(permissionSource_)) {
+    fs_.CopyPermissions(permissionSource_, tempPath_);
+  }
   fs_.Rename(tempPath_, finalPath_);
   published_ = true;
   fs_.SyncFolder(FolderOf(finalPath_));
-}
-
-void RemoveTemporaryFiles(FileSystem& fs, const std::string& folder) {
-  for (const std::string& name : fs.ListFolder(folder)) {
-    if (name.size() > kTemporarySuffix.size() && name.ends_with(kTemporarySuffix)) {
-      fs.Remove(folder + name);
-    }
-  }
 }
 
 }  // namespace du

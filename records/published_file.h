@@ -15,7 +15,9 @@ namespace du {
 class PublishedFile {
  public:
   // Creates the temporary file beside `finalPath` (emptied if an earlier run left it).
-  PublishedFile(FileSystem& fs, std::string finalPath);
+  // `permissionSource` is the file whose owner, group and permissions the file takes when
+  // nothing has the final name yet (the file it is converted from); "" for none.
+  PublishedFile(FileSystem& fs, std::string finalPath, std::string permissionSource = {});
   // Removes the temporary file when Publish() was not reached.
   ~PublishedFile();
   PublishedFile(const PublishedFile&) = delete;
@@ -23,25 +25,28 @@ class PublishedFile {
 
   File& Out() { return *out_; }
 
-  // Flushes the data, gives the file the permissions of the file it replaces (if any),
-  // renames it over the final name and flushes the folder.
+  // Flushes the data, gives the file the owner, group and permissions of the file it
+  // replaces (else of the permission source, if any), renames it over the final name and
+  // flushes the folder.
   void Publish();
+  // The same, the file staying open for the caller, with any lock taken on it.
+  std::unique_ptr<File> PublishKeepingOpen();
 
  private:
+  void TakeTheName();
+
   FileSystem& fs_;
   std::string finalPath_;
+  std::string permissionSource_;
   std::string tempPath_;
   std::unique_ptr<File> out_;
   bool published_ = false;
 };
 
 // The ending of every temporary name, so that a later run can recognise what an
-// interrupted run left behind.
+// interrupted run left behind. Such files are never the only copy of any data: an old file
+// is deleted only once its new file is published.
 inline constexpr std::string_view kTemporarySuffix = ".dossier-update-tmp";
-
-// Removes the temporary files an interrupted run left in `folder`. They are never the only
-// copy of any data: an old file is deleted only once its new file is published.
-void RemoveTemporaryFiles(FileSystem& fs, const std::string& folder);
 
 // The folder part of a path, "" for a bare name.
 std::string FolderOf(const std::string& path);

@@ -62,9 +62,6 @@ RecordMapper ChainMappers(RecordMapper first, std::size_t middleLength, RecordMa
 }
 
 std::int64_t CopyRecords(FileSystem& fs, const RecordCopy& copy, const RecordMapper& map) {
-  if (copy.mapsRecordsOnly) {
-    if (const auto deferred = fs.DeferRecordCopy(copy, map)) return *deferred;
-  }
   std::unique_ptr<File> in;
   std::int64_t count = 0;
   if (fs.Exists(copy.oldPath)) {
@@ -77,7 +74,7 @@ std::int64_t CopyRecords(FileSystem& fs, const RecordCopy& copy, const RecordMap
     return 0;
   }
 
-  PublishedFile out(fs, copy.newPath);
+  PublishedFile out(fs, copy.newPath, copy.oldPath);
   MapRecords(*in, count, copy.oldLength, out.Out(), copy.newLength, map);
   in.reset();
 

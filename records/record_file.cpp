@@ -9,7 +9,8 @@ namespace du {
 std::int16_t CheckCount16(std::int64_t count, const std::string& path) {
   if (count > kMaxCount16) {
     throw DossierError("cannot convert '" + path + "': it holds " + std::to_string(count) +
-                       " records, more than the 32767 its release can count");
+                       " records, more than the 32767 its release can count",
+                       path);
   }
   return static_cast<std::int16_t>(count);
 }

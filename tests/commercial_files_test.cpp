@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "conversions/families.h"
+#include "plan/families.h"
 #include "records/errors.h"
 #include "tests/test_support.h"
 

@@ -24,6 +24,31 @@ using test::Fault;
 using test::FaultInjectingFileSystem;
 using test::SimulatedCrash;
 
+// A snapshot of the dossier that shares its files, as `cp -al` and rsnapshot take them: a
+// hard link to every file in a backup folder beside it. The update changes no byte of them.
+class LinkedBackup {
+ public:
+  explicit LinkedBackup(const std::string& base)
+      : folder_(base + "backup/"), files_(test::Snapshot(test::PreparedDossier::FolderIn(base))) {
+    std::filesystem::create_directories(folder_);
+    for (const auto& [name, bytes] : files_) {
+      std::filesystem::create_hard_link(test::PreparedDossier::FolderIn(base) + name, folder_ + name);
+    }
+  }
+  // "" when every file of the backup holds what it held when it was taken.
+  std::string Damage() const {
+    std::string damage;
+    for (const auto& [name, bytes] : test::Snapshot(folder_)) {
+      if (files_.at(name) != bytes) damage += "the backup's '" + name + "' changed; ";
+    }
+    return damage;
+  }
+
+ private:
+  std::string folder_;
+  std::map<std::string, test::ByteString> files_;
+};
+
 // The uninterrupted run: the resulting folder and the mutating operations it took.
 struct Reference {
   test::FolderState result;
@@ -33,8 +58,10 @@ struct Reference {
 Reference Uninterrupted(const test::PreparedDossier& dossier) {
   test::TempFolder base(test::ScratchParent());
   dossier.CopyTo(base.Path());
+  const LinkedBackup backup(base.Path());
   FaultInjectingFileSystem counting;
   test::RunInProcess(counting, base.Path());
+  EXPECT_EQ(backup.Damage(), "");
   return {test::StateOf(dossier.FolderIn(base.Path())), counting.Log()};
 }
 
@@ -44,6 +71,7 @@ std::string InterruptAndRerun(const test::PreparedDossier& dossier, const Refere
                               Fault fault) {
   test::TempFolder base(test::ScratchParent());
   dossier.CopyTo(base.Path());
+  const LinkedBackup backup(base.Path());
   FaultInjectingFileSystem faulty;
   faulty.InjectAt(k, fault);
   const std::string where = std::string(test::FaultName(fault)) + " at mutation " + std::to_string(k) + " (" +
@@ -66,7 +94,8 @@ std::string InterruptAndRerun(const test::PreparedDossier& dossier, const Refere
   } catch (const std::exception& error) {
     return where + ": the next run failed: " + error.what();
   }
-  const std::string differences = test::Differences(reference.result, test::StateOf(dossier.FolderIn(base.Path())));
+  const std::string differences = test::Differences(reference.result, test::StateOf(dossier.FolderIn(base.Path()))) +
+                                  backup.Damage();
   return differences.empty() ? "" : where + ": " + differences;
 }
 
@@ -179,7 +208,8 @@ TEST(CrashRecoveryLong, InterruptedFinishOfAnInterruptedCommitConverges) {
 
 // The order that makes the commit safe against power cuts: the stages' files reach the disk
 // before the journal that names them, the journal before any original file changes, and the
-// header says 171 only once every file is in place.
+// header says 171 only once every file is in place. The stamped header is a new file,
+// complete on disk before it takes the header's name.
 TEST(CrashRecovery, CommitFlushesInTheOrderThatSurvivesPowerCuts) {
   const test::PreparedDossier dossier(test::LeftoverScenario());
   const Reference reference = Uninterrupted(dossier);
@@ -199,9 +229,11 @@ TEST(CrashRecovery, CommitFlushesInTheOrderThatSurvivesPowerCuts) {
   const std::size_t journalFlushed = find(journalWritten, "sync", journal + std::string(kTemporarySuffix));
   const std::size_t journalPublished = find(journalFlushed, "rename", journal);
   const std::size_t journalDurable = find(journalPublished, "sync-folder", "");
-  const std::size_t headerStamped = find(journalDurable, "write", header);
-  const std::size_t headerFlushed = find(headerStamped, "sync", header);
-  const std::size_t journalRemoved = find(headerFlushed, "delete", journal);
+  const std::size_t headerStamped = find(journalDurable, "replace", header + std::string(kTemporarySuffix));
+  const std::size_t headerFlushed = find(find(headerStamped, "write", header + std::string(kTemporarySuffix)), "sync",
+                                         header + std::string(kTemporarySuffix));
+  const std::size_t headerPublished = find(headerFlushed, "rename", header);
+  const std::size_t journalRemoved = find(find(headerPublished, "sync-folder", ""), "delete", journal);
   ASSERT_LT(journalRemoved, log.size());
   EXPECT_EQ(find(journalRemoved, "sync-folder", ""), log.size() - 1);
 
@@ -211,6 +243,10 @@ TEST(CrashRecovery, CommitFlushesInTheOrderThatSurvivesPowerCuts) {
     const test::Mutation& m = log[i];
     const std::string name = nameOf(m.path);
     const bool runPrivate = name.ends_with(kShadowSuffix) || name.ends_with(kTemporarySuffix);
+    // No file that existed before the run is ever written or emptied, the header included.
+    if (m.kind == "write" || m.kind == "replace") {
+      EXPECT_TRUE(runPrivate) << "mutation " << i + 1 << ": " << m.kind << " " << m.path;
+    }
     if (i < syncAll) {
       // Before the commit only the run's own files change; original files are at most
       // opened for writing, as the header is, and left as they are.
@@ -248,6 +284,19 @@ TEST(CrashRecovery, JournalOfOtherDataStopsTheRunAndChangesNothing) {
   const Case cases[] = {
       {"other exercises", [](const std::string& folder) { test::WriteFile(folder + "S-VRN_EX.ABC", "x"); }},
       {"other trade dossiers", [](const std::string& folder) { std::filesystem::remove(folder + "C983_DOS.ABC"); }},
+      // A backup restored beside the journal: the same bytes and times, but other files.
+      {"files restored from a backup",
+       [](const std::string& folder) {
+         for (const auto& [name, bytes] : test::Snapshot(folder)) {
+           if (name.find(".dossier-update-") != std::string::npos || name == "S-VRN_NM.ABC" ||
+               name == "S-VRN_EX.ABC" || name == "C983_DOS.ABC") {
+             continue;
+           }
+           std::filesystem::copy_file(folder + name, folder + "restored");
+           std::filesystem::last_write_time(folder + "restored", std::filesystem::last_write_time(folder + name));
+           std::filesystem::rename(folder + "restored", folder + name);
+         }
+       }},
       {"other header",
        [](const std::string& folder) { test::WriteFile(folder + "S-VRN_NM.ABC", test::HeaderBytesWithVersion(150)); }},
       {"damaged journal",
@@ -275,6 +324,91 @@ TEST(CrashRecovery, JournalOfOtherDataStopsTheRunAndChangesNothing) {
     EXPECT_NE(run.errorOutput.find("backup"), std::string::npos) << run.errorOutput;
     EXPECT_EQ(test::Differences(before, test::StateOf(folder)), "") << c.name;
   }
+}
+
+// The power cut of these tests forgets what no flush made durable: the data written to a
+// file since it was last flushed, and the creations, renames and deletions made in a folder
+// since it was last flushed.
+TEST(CrashRecovery, APowerCutForgetsWhatNoFlushMadeDurable) {
+  test::TempFolder base(test::ScratchParent());
+  const std::string folder = base.Path() + "S-VRN.ABC/";
+  std::filesystem::create_directories(folder);
+  test::WriteFile(folder + "REPLACED", "old");
+  test::WriteFile(folder + "DELETED", "deleted");
+  test::WriteFile(folder + "RENAMED", "renamed");
+  FaultInjectingFileSystem fs;
+  const auto write = [&](const std::string& name, const std::string& text, bool flush) {
+    const auto file = fs.Open(folder + name, OpenMode::kReplace);
+    file->WriteAt(0, ConstByteSpan(reinterpret_cast<const Byte*>(text.data()), text.size()));
+    if (flush) file->Sync();
+  };
+  write("DURABLE", "durable", true);
+  fs.SyncFolder(folder);
+  write("NEW", "new", true);  // its bytes flushed, its name not
+  fs.Rename(folder + "NEW", folder + "REPLACED");
+  fs.Remove(folder + "DELETED");
+  fs.Rename(folder + "RENAMED", folder + "MOVED");
+  write("UNFLUSHED", "unflushed", false);
+  fs.InjectAt(fs.MutationCount() + 1, Fault::kPowerCut);
+  EXPECT_THROW(fs.SyncFolder(folder), SimulatedCrash);
+  const std::map<std::string, test::ByteString> durable{
+      {"DELETED", "deleted"}, {"DURABLE", "durable"}, {"RENAMED", "renamed"}, {"REPLACED", "old"}};
+  EXPECT_EQ(test::Snapshot(folder), durable);
+}
+
+// One run at a time, also while the header is replaced by its stamped copy: a run that
+// starts once the stamped header has the name finds it locked, and a run that opened the
+// old header just before, and locks it once the first run ended, opens the new one instead
+// and finds the dossier current.
+class StartingAnotherRun final : public test::ForwardingFileSystem {
+ public:
+  StartingAnotherRun(std::string header, std::function<void()> when) : header_(std::move(header)), when_(std::move(when)) {}
+  void Rename(const std::string& from, const std::string& to) override {
+    test::ForwardingFileSystem::Rename(from, to);
+    if (to == header_ && when_) std::exchange(when_, nullptr)();
+  }
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
+    auto file = test::ForwardingFileSystem::Open(path, mode);
+    if (path == header_ && onOpen_) std::exchange(onOpen_, nullptr)();
+    return file;
+  }
+  std::function<void()> onOpen_;
+
+ private:
+  std::string header_;
+  std::function<void()> when_;
+};
+
+TEST(CrashRecovery, ARunStartedWhileAnotherStampsTheHeaderChangesNothing) {
+  const test::PreparedDossier dossier(test::SampleScenarios(2).back());
+  test::TempFolder base(test::ScratchParent());
+  dossier.CopyTo(base.Path());
+  const std::string folder = dossier.FolderIn(base.Path());
+  bool refused = false;
+  StartingAnotherRun first(folder + "S-VRN_NM.ABC", [&] {
+    try {
+      test::RunInProcess(PosixFileSystem(), base.Path());
+    } catch (const DossierError& error) {
+      refused = std::string(error.what()).find("being updated") != std::string::npos;
+    }
+  });
+  test::RunInProcess(first, base.Path());
+  EXPECT_TRUE(refused);
+
+  // The stale header: opened by the second run before the first one starts and stamps.
+  test::TempFolder again(test::ScratchParent());
+  dossier.CopyTo(again.Path());
+  const std::string header = dossier.FolderIn(again.Path()) + "S-VRN_NM.ABC";
+  StartingAnotherRun second(header, nullptr);
+  second.onOpen_ = [&] { test::RunInProcess(PosixFileSystem(), again.Path()); };
+  const test::FolderState updated = [&] {
+    test::RunInProcess(second, again.Path());
+    return test::StateOf(dossier.FolderIn(again.Path()));
+  }();
+  test::TempFolder reference(test::ScratchParent());
+  dossier.CopyTo(reference.Path());
+  test::RunInProcess(PosixFileSystem(), reference.Path());
+  EXPECT_EQ(test::Differences(test::StateOf(dossier.FolderIn(reference.Path())), updated), "");
 }
 
 }  // namespace

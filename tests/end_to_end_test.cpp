@@ -279,7 +279,7 @@ TEST(EndToEnd, AFileNameTakenByAFolderEndsTheRunNamingItAndTheHeaderKeepsItsVers
 
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.errorOutput.find(c.blocked), std::string::npos) << run.errorOutput;
-    EXPECT_NE(run.errorOutput.find("Is a directory"), std::string::npos) << run.errorOutput;
+    EXPECT_NE(run.errorOutput.find("it is a folder"), std::string::npos) << run.errorOutput;
     EXPECT_EQ(dossier.Read("S-VRN_NM.ABC"), header);
   }
 }

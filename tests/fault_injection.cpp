@@ -1,6 +1,7 @@
 #include "tests/fault_injection.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -27,8 +28,17 @@ int ErrorOf(Fault fault) {
 
 std::pair<std::uint64_t, std::uint64_t> IdOf(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
+  if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> EntriesOf(const std::string& folder) {
+  std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> entries;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+    entries[entry.path().filename().string()] = IdOf(entry.path().string());
+  }
+  return entries;
 }
 
 std::string ContentOf(File& file) {
@@ -97,6 +107,65 @@ class FaultInjectingFile final : public ForwardingFile {
 FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& base, bool flushToDisk)
     : base_(base), flushToDisk_(flushToDisk) {}
 
+FaultInjectingFileSystem::~FaultInjectingFileSystem() {
+  std::error_code ignored;
+  if (!keptFolder_.empty()) std::filesystem::remove_all(keptFolder_, ignored);
+}
+
+void FaultInjectingFileSystem::WatchFolder(const std::string& folder) {
+  if (!flushedEntries_.contains(folder)) flushedEntries_[folder] = EntriesOf(folder);
+}
+
+void FaultInjectingFileSystem::FolderFlushed(const std::string& folder) {
+  flushedEntries_[folder] = EntriesOf(folder);
+}
+
+void FaultInjectingFileSystem::KeepForPowerCut(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return;
+  const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (kept_.contains(id)) return;
+  bool flushed = false;
+  for (const auto& [folder, entries] : flushedEntries_) {
+    for (const auto& [name, file] : entries) flushed = flushed || file == id;
+  }
+  if (!flushed) return;
+  if (keptFolder_.empty()) {
+    // Beside the folder, on the same file system, so that a second name can be made.
+    std::string folder = FolderOf(path);
+    if (folder.ends_with('/')) folder.pop_back();
+    std::string pattern = FolderOf(folder) + ".power-cut-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder beside " + folder);
+    keptFolder_ = pattern + "/";
+  }
+  const std::string second = keptFolder_ + std::to_string(id.first) + "-" + std::to_string(id.second);
+  if (::link(path.c_str(), second.c_str()) != 0) throw std::runtime_error("cannot keep " + path);
+  kept_[id] = second;
+}
+
+void FaultInjectingFileSystem::LoseUnflushedEntries() {
+  for (const auto& [folder, flushed] : flushedEntries_) {
+    const auto now = EntriesOf(folder);
+    // Flushed names come back with the files they named, then every newer name goes.
+    for (const auto& [name, id] : flushed) {
+      const auto current = now.find(name);
+      if (current != now.end() && current->second == id) continue;
+      std::string source;
+      if (const auto kept = kept_.find(id); kept != kept_.end()) source = kept->second;
+      for (const auto& [other, otherId] : now) {
+        if (source.empty() && otherId == id) source = folder + other;
+      }
+      if (source.empty()) throw std::runtime_error("the power cut lost track of " + folder + name);
+      if (current != now.end()) std::filesystem::remove(folder + name);
+      if (::link(source.c_str(), (folder + name).c_str()) != 0) throw std::runtime_error("cannot bring back " + folder + name);
+    }
+    for (const auto& [name, id] : now) {
+      const auto old = flushed.find(name);
+      if (old == flushed.end()) std::filesystem::remove(folder + name);
+    }
+  }
+}
+
 void FaultInjectingFileSystem::InjectAt(std::int64_t operation, Fault fault) {
   faultAt_ = operation;
   fault_ = fault;
@@ -114,11 +183,15 @@ void FaultInjectingFileSystem::Mutate(const char* kind, const std::string& path,
   CheckAlive();
   log_.push_back({kind, path, from});
   folders_.insert(FolderOf(path));
+  WatchFolder(FolderOf(path));
   if (fault_ == Fault::kNone || MutationCount() != faultAt_) return;
   faultPath_ = path;
   if (fault_ == Fault::kCrash || fault_ == Fault::kPowerCut) {
     crashed_ = true;
-    if (fault_ == Fault::kPowerCut) LoseUnflushedData();
+    if (fault_ == Fault::kPowerCut) {
+      LoseUnflushedEntries();
+      LoseUnflushedData();
+    }
     throw SimulatedCrash{};
   }
   const std::string reason = std::strerror(ErrorOf(fault_));
@@ -171,13 +244,22 @@ bool FaultInjectingFileSystem::Exists(const std::string& path) {
   return base_.Exists(path);
 }
 
+std::optional<FileStatus> FaultInjectingFileSystem::Status(const std::string& path) {
+  CheckAlive();
+  return base_.Status(path);
+}
+
 void FaultInjectingFileSystem::Remove(const std::string& path) {
   Mutate("delete", path);
+  KeepForPowerCut(path);
   base_.Remove(path);
 }
 
 void FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to) {
   Mutate("rename", to, from);
+  WatchFolder(FolderOf(from));
+  KeepForPowerCut(from);
+  KeepForPowerCut(to);
   base_.Rename(from, to);
 }
 
@@ -189,17 +271,34 @@ void FaultInjectingFileSystem::CopyPermissions(const std::string& from, const st
 void FaultInjectingFileSystem::SyncFolder(const std::string& folder) {
   Mutate("sync-folder", folder);
   if (flushToDisk_) base_.SyncFolder(folder);
+  FolderFlushed(folder);
 }
 
 void FaultInjectingFileSystem::SyncAll(const std::string& folder) {
   Mutate("sync-all", folder);
   if (flushToDisk_) base_.SyncAll(folder);
   unflushed_.clear();
+  for (auto& [watched, entries] : flushedEntries_) entries = EntriesOf(watched);
 }
 
 std::vector<std::string> FaultInjectingFileSystem::ListFolder(const std::string& folder) {
   CheckAlive();
   return base_.ListFolder(folder);
+}
+
+void FaultInjectingFileSystem::MakeFolder(const std::string& path) {
+  CheckAlive();
+  base_.MakeFolder(path);
+}
+
+void FaultInjectingFileSystem::RemoveFolder(const std::string& path) {
+  CheckAlive();
+  base_.RemoveFolder(path);
+}
+
+std::uint64_t FaultInjectingFileSystem::FreeSpace(const std::string& folder) {
+  CheckAlive();
+  return base_.FreeSpace(folder);
 }
 
 }  // namespace du::test

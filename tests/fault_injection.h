@@ -21,7 +21,9 @@ struct SimulatedCrash {};
 enum class Fault {
   kNone,
   kCrash,         // the process dies: this operation and every later one do not happen
-  kPowerCut,      // kCrash, and every file loses what was written to it since it was last flushed
+  // kCrash, and every file loses what was written to it since it was last flushed, and
+  // every folder the creations, renames and deletions made in it since it was last flushed
+  kPowerCut,
   kDiskFull,      // this operation fails with ENOSPC; later ones work
   kIoError,       // EIO
   kAccessDenied,  // EACCES
@@ -43,6 +45,10 @@ class FaultInjectingFileSystem final : public FileSystem {
   // Flushes reach `base` only when `flushToDisk` is set: what a flush guarantees is what the
   // power cut of this file system honours, and the tests run faster without waiting for disks.
   explicit FaultInjectingFileSystem(FileSystem& base = PosixFileSystem(), bool flushToDisk = false);
+  // Removes the files it kept for a power cut.
+  ~FaultInjectingFileSystem() override;
+  FaultInjectingFileSystem(const FaultInjectingFileSystem&) = delete;
+  FaultInjectingFileSystem& operator=(const FaultInjectingFileSystem&) = delete;
 
   // The `operation`-th mutating operation (from 1) meets `fault`.
   void InjectAt(std::int64_t operation, Fault fault);
@@ -53,12 +59,18 @@ class FaultInjectingFileSystem final : public FileSystem {
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   bool Exists(const std::string& path) override;
+  std::optional<FileStatus> Status(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
   void CopyPermissions(const std::string& from, const std::string& to) override;
   void SyncFolder(const std::string& folder) override;
   void SyncAll(const std::string& folder) override;
   std::vector<std::string> ListFolder(const std::string& folder) override;
+  // Forwarded, and never faulted: the tests fault the writes of the files inside. No blocks
+  // are shared, so that every copy is written through this file system.
+  void MakeFolder(const std::string& path) override;
+  void RemoveFolder(const std::string& path) override;
+  std::uint64_t FreeSpace(const std::string& folder) override;
 
  private:
   friend class FaultInjectingFile;
@@ -74,6 +86,15 @@ class FaultInjectingFileSystem final : public FileSystem {
   void BeforeDataChange(const FileId& id, File* open, const std::string& path);
   void Flushed(const FileId& id) { unflushed_.erase(id); }
   void LoseUnflushedData();
+  // The folder's entries as its last flush left them on disk, taken when the run first
+  // changes something in it.
+  void WatchFolder(const std::string& folder);
+  void FolderFlushed(const std::string& folder);
+  // Before a name is removed or renamed: the file it names is kept under a second name
+  // when a flushed entry names it, so that a power cut can bring it back.
+  void KeepForPowerCut(const std::string& path);
+  // Every watched folder goes back to its flushed entries.
+  void LoseUnflushedEntries();
 
   FileSystem& base_;
   bool flushToDisk_;
@@ -84,6 +105,9 @@ class FaultInjectingFileSystem final : public FileSystem {
   std::vector<Mutation> log_;
   std::map<FileId, std::string> unflushed_;  // what each changed file held at its last flush
   std::set<std::string> folders_;            // where to look for those files after a power cut
+  std::map<std::string, std::map<std::string, FileId>> flushedEntries_;  // folder -> name -> file
+  std::string keptFolder_;                   // beside the dossier folder, made when first needed
+  std::map<FileId, std::string> kept_;       // file -> its second name
 };
 
 }  // namespace du::test

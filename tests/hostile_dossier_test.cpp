@@ -4,15 +4,22 @@
 // nothing of its own behind, and touches nothing outside the dossier folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <random>
 
 #include "records/catalogue.h"
 #include "records/overlay_file_system.h"
 #include "records/published_file.h"
+#include "conversions/text_helpers.h"
 #include "records/windows1252.h"
+#include "tests/check_prediction.h"
 #include "tests/crash_scenarios.h"
 #include "tests/test_support.h"
+#include "tools/sample_writer.h"
 
 namespace du {
 namespace {
@@ -139,7 +146,8 @@ std::vector<std::string> LeftOvers(const std::string& folder) {
 
 void CheckRun(HostileDossier& dossier, const std::string& what) {
   const auto around = Surroundings(dossier.Base(), dossier.Folder());
-  const test::RunResult first = test::RunUpdate(dossier.Code(), dossier.Base());
+  // The check first: it changes nothing and tells exactly what the update then leaves.
+  const test::RunResult first = test::ExpectCheckPredictsUpdate(dossier.Code(), dossier.Base(), what);
   ASSERT_TRUE(first.exitStatus == 0 || first.exitStatus == 1) << what << ": status " << first.exitStatus << "\n"
                                                               << first.errorOutput;
   EXPECT_EQ(test::ErrorMessages(first.errorOutput), first.exitStatus) << what << "\n" << first.errorOutput;
@@ -190,6 +198,269 @@ TEST(HostileDossiers, JournalCountsAtTheEdgeOf16Bits) {
     EXPECT_EQ(test::ErrorMessages(run.errorOutput), 1) << run.errorOutput;
     EXPECT_NE(run.errorOutput.find("JOURN_71.ABC"), std::string::npos) << run.errorOutput;
     EXPECT_EQ(test::Differences(before, test::StateOf(folder)), "");
+  }
+}
+
+// What a folder holds, each link, FIFO or folder described rather than followed or read.
+std::map<std::string, ByteString> EntriesOf(const std::string& folder) {
+  std::map<std::string, ByteString> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    const auto status = entry.symlink_status();
+    ByteString& described = entries[entry.path().filename().string()];
+    if (std::filesystem::is_symlink(status)) {
+      described = "<link to " + std::filesystem::read_symlink(path).string() + ">";
+    } else if (std::filesystem::is_fifo(status)) {
+      described = "<FIFO>";
+    } else if (std::filesystem::is_directory(status)) {
+      described = "<folder>";
+    } else {
+      described = test::ReadFile(path);
+    }
+  }
+  return entries;
+}
+
+// A sample dossier of version 0 (two trade dossiers, a few records per file) in a base
+// folder that also holds files outside the dossier.
+class SampleInBase {
+ public:
+  SampleInBase() {
+    sample::SampleOptions options;
+    options.out = base_.Path();
+    options.records = 2;
+    sample::WriteSampleDossier(options);
+    std::filesystem::create_directories(Outside());
+  }
+  const std::string& Base() const { return base_.Path(); }
+  std::string Folder() const { return base_.Path() + "S-VRN.ABC/"; }
+  std::string Outside() const { return base_.Path() + "outside/"; }
+  // Runs the update, stopped after a minute should it wait for ever.
+  test::RunResult Update() const { return test::RunProgram("/usr/bin/timeout", {"60", DU_UPDATE_EXE, "--no-window", "ABC", Base()}); }
+
+ private:
+  test::TempFolder base_;
+};
+
+// No file of the dossier is opened through a symbolic link, nor is any file that is not a
+// regular file: such a header, data file or journal ends the run at once with a message
+// naming it, before anything changes, inside the dossier or where the link leads.
+TEST(HostileDossiers, LinksAndSpecialFilesAreRefusedBeforeAnythingChanges) {
+  enum class Kind { kLinkOutside, kDanglingLink, kFifo };
+  struct Case {
+    std::string name;
+    Kind kind;
+  };
+  std::vector<Case> cases{{"S-VRN_NM.ABC", Kind::kDanglingLink}};
+  for (const char* name : {"S-VRN_NM.ABC", "C995_CLI.001", "S-VRN_EX.ABC", "C983_DOS.ABC",
+                           "S-VRN_NM.ABC.dossier-update-commit"}) {
+    cases.push_back({name, Kind::kLinkOutside});
+    cases.push_back({name, Kind::kFifo});
+  }
+  for (const Case& c : cases) {
+    const SampleInBase dossier;
+    const std::string path = dossier.Folder() + c.name;
+    const std::string target = dossier.Outside() + c.name;
+    SCOPED_TRACE(c.name + (c.kind == Kind::kFifo ? " as a FIFO" : c.kind == Kind::kDanglingLink ? " as a dangling link" : " as a link"));
+    // A link leads to a copy of the file it stands for (or a short text), which a run that
+    // followed it would convert or write.
+    const ByteString bytes = test::FileExists(path) ? test::ReadFile(path) : ByteString("a short text");
+    std::filesystem::remove(path);
+    if (c.kind == Kind::kFifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      if (c.kind == Kind::kLinkOutside) test::WriteFile(target, bytes);
+      std::filesystem::create_symlink(target, path);
+    }
+    const auto inside = EntriesOf(dossier.Folder());
+    const auto outside = EntriesOf(dossier.Outside());
+
+    const test::RunResult run = dossier.Update();
+
+    EXPECT_EQ(run.exitStatus, 1) << run.errorOutput;
+    EXPECT_EQ(test::ErrorMessages(run.errorOutput), 1) << run.errorOutput;
+    EXPECT_NE(run.errorOutput.find(path + "'"), std::string::npos) << run.errorOutput;
+    EXPECT_NE(run.errorOutput.find(c.kind == Kind::kFifo ? "FIFO" : "symbolic link"), std::string::npos) << run.errorOutput;
+    EXPECT_EQ(EntriesOf(dossier.Folder()), inside);
+    EXPECT_EQ(EntriesOf(dossier.Outside()), outside);
+  }
+}
+
+// A link to the dossier folder itself, or in the base folder's path, is followed as usual.
+TEST(HostileDossiers, LinksToTheDossierFolderAndInTheBasePathAreFollowed) {
+  const SampleInBase dossier;
+  const std::string real = dossier.Base() + "real/";
+  std::filesystem::create_directories(real);
+  std::filesystem::rename(dossier.Folder(), real + "S-VRN.ABC");
+  std::filesystem::create_symlink(real + "S-VRN.ABC", dossier.Base() + "S-VRN.ABC");
+  std::filesystem::create_symlink(real, dossier.Base() + "linked");
+
+  EXPECT_EQ(dossier.Update().exitStatus, 0);
+  const test::RunResult again = test::RunUpdate("ABC", dossier.Base() + "linked/");
+  EXPECT_EQ(again.exitStatus, 0) << again.errorOutput;
+  EXPECT_EQ(test::ReadFile(real + "S-VRN.ABC/S-VRN_NM.ABC").substr(139, 2), ByteString("\xAB\x00", 2));
+}
+
+// A backup that shares the dossier's files (`cp -al`, rsnapshot) stays as it was taken:
+// the update changes no byte of a file that existed before it, the header included.
+TEST(HostileDossiers, HardLinkedBackupIsLeftIntact) {
+  const SampleInBase dossier;
+  const std::string backup = dossier.Base() + "backup/";
+  std::filesystem::create_directories(backup);
+  for (const auto& [name, bytes] : test::Snapshot(dossier.Folder())) {
+    std::filesystem::create_hard_link(dossier.Folder() + name, backup + name);
+  }
+  const auto taken = test::Snapshot(backup);
+
+  const test::RunResult run = dossier.Update();
+
+  EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+  EXPECT_EQ(test::ReadFile(dossier.Folder() + "S-VRN_NM.ABC").substr(139, 2), ByteString("\xAB\x00", 2));
+  EXPECT_TRUE(test::Snapshot(backup) == taken) << "a file of the backup changed";
+}
+
+// Names in another letter case, as a dossier copied from a case-insensitive system may
+// have: the run ends before anything changes, naming both names, rather than make a new,
+// empty file beside the data it would leave behind.
+TEST(HostileDossiers, NamesInAnotherCaseAreRefusedNamingBoth) {
+  struct Case {
+    const char* what;
+    bool everyName;  // else only "C995_CLI.001"
+  };
+  for (const Case c : {Case{"every name in lower case", true}, Case{"the customers in lower case", false}}) {
+    SCOPED_TRACE(c.what);
+    const SampleInBase dossier;
+    for (const auto& [name, bytes] : test::Snapshot(dossier.Folder())) {
+      if (c.everyName || name == "C995_CLI.001") {
+        std::filesystem::rename(dossier.Folder() + name, dossier.Folder() + LowerCase1252(name));
+      }
+    }
+    const auto before = EntriesOf(dossier.Folder());
+
+    const test::RunResult run = dossier.Update();
+
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(test::ErrorMessages(run.errorOutput), 1) << run.errorOutput;
+    const std::string expected = c.everyName ? "S-VRN_NM.ABC" : "C995_CLI.001";
+    EXPECT_NE(run.errorOutput.find("'" + expected + "'"), std::string::npos) << run.errorOutput;
+    EXPECT_NE(run.errorOutput.find("'" + LowerCase1252(expected) + "'"), std::string::npos) << run.errorOutput;
+    EXPECT_NE(run.errorOutput.find("rename"), std::string::npos) << run.errorOutput;
+    EXPECT_EQ(EntriesOf(dossier.Folder()), before);
+  }
+}
+
+// What an interrupted run may leave is removed; any other name stays, however it ends.
+TEST(HostileDossiers, OnlyTheUpdatesOwnLeftoversAreRemoved) {
+  const SampleInBase dossier;
+  const std::vector<std::string> own{"C995_CLI.001.dossier-update-new", "CLIEN_73.001.dossier-update-tmp",
+                                     "ECR6-2.ABC.dossier-update-new", "S-VRN_NM.ABC.dossier-update-commit.dossier-update-tmp",
+                                     "C995_CLI.001.kept-3.dossier-update-new"};
+  const std::vector<std::string> others{"notes.txt.dossier-update-new", "notes.dossier-update-tmp",
+                                        "C995_CLI.dossier-update-new", "S-VRN_NM.XYZ.dossier-update-new",
+                                        "ECR6-0.ABC.dossier-update-new", "C995_CLI.001.kept-.dossier-update-new"};
+  for (const std::string& name : own) test::WriteFile(dossier.Folder() + name, "left by a run");
+  for (const std::string& name : others) test::WriteFile(dossier.Folder() + name, "the user's");
+
+  const test::RunResult run = dossier.Update();
+
+  EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+  for (const std::string& name : own) EXPECT_FALSE(test::FileExists(dossier.Folder() + name)) << name;
+  for (const std::string& name : others) EXPECT_EQ(test::ReadFile(dossier.Folder() + name), "the user's") << name;
+}
+
+// Owners and permissions, as an administrator who runs the update as root over a dossier
+// owned by a user sees them: every file the update leaves takes the owner, group and
+// permission bits of the file it replaces or was converted from, else of the header, or of
+// the dossier folder for a new header; whatever the umask, and also when the user runs it.
+class OwnedDossier {
+ public:
+  static constexpr uid_t kUser = 65534;  // an unprivileged user and group, as "nobody"
+  static constexpr gid_t kGroup = 65534;
+
+  explicit OwnedDossier(bool empty) {
+    if (empty) {
+      std::filesystem::create_directories(dossier_.Folder());
+      for (const auto& [name, bytes] : test::Snapshot(dossier_.Folder())) std::filesystem::remove(dossier_.Folder() + name);
+    }
+    // The user may reach the dossier folder and owns it.
+    ::chmod(dossier_.Base().c_str(), 0711);
+    Own(dossier_.Folder(), 0770);
+  }
+  const SampleInBase& Dossier() const { return dossier_; }
+  void Own(const std::string& path, mode_t mode) const {
+    ASSERT_EQ(::chown(path.c_str(), kUser, kGroup), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+  }
+  // Runs the update through the shell, with this umask, as root or as the user.
+  test::RunResult Update(const char* umask, bool asUser) const {
+    std::string program = DU_UPDATE_EXE;
+    std::string command = std::string("umask ") + umask + " && exec ";
+    if (asUser) {
+      // A copy the user can run, wherever the build folder is.
+      program = dossier_.Base() + "dossier-update";
+      std::filesystem::copy_file(DU_UPDATE_EXE, program, std::filesystem::copy_options::overwrite_existing);
+      ::chmod(program.c_str(), 0755);
+      command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    command += "'" + program + "' --no-window ABC '" + dossier_.Base() + "'";
+    return test::RunProgram("/bin/sh", {"-c", command});
+  }
+  // Each file of the folder whose owner or mode is not the expected one.
+  std::string Unexpected(const std::map<std::string, mode_t>& modes, mode_t otherwise) const {
+    std::string unexpected;
+    for (const auto& [name, bytes] : test::Snapshot(dossier_.Folder())) {
+      struct stat st {};
+      ::lstat((dossier_.Folder() + name).c_str(), &st);
+      const auto special = modes.find(name);
+      const mode_t mode = special == modes.end() ? otherwise : special->second;
+      if (st.st_uid != kUser || st.st_gid != kGroup || (st.st_mode & 07777) != mode) {
+        char text[80];
+        std::snprintf(text, sizeof text, " (%u:%u %o)", st.st_uid, st.st_gid, st.st_mode & 07777);
+        unexpected += name + text + "; ";
+      }
+    }
+    return unexpected;
+  }
+
+ private:
+  SampleInBase dossier_;
+};
+
+TEST(HostileDossiers, FilesKeepTheirOwnersAndPermissions) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the owner tests run as root, on a dossier owned by an unprivileged user";
+  struct Case {
+    mode_t mode;
+    const char* umask;
+    bool asUser;
+  };
+  for (const Case c : {Case{0600, "022", false}, Case{0640, "077", false}, Case{0660, "022", false},
+                       Case{0660, "077", false}, Case{0640, "022", true}, Case{0600, "077", true}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << std::oct << c.mode << ", umask " << c.umask << (c.asUser ? ", as the user" : ", as root"));
+    const OwnedDossier owned(false);
+    for (const auto& [name, bytes] : test::Snapshot(owned.Dossier().Folder())) owned.Own(owned.Dossier().Folder() + name, c.mode);
+    // The customers are more private than the rest: the file converted from them stays so.
+    owned.Own(owned.Dossier().Folder() + "C995_CLI.001", 0600);
+
+    const test::RunResult run = owned.Update(c.umask, c.asUser);
+
+    ASSERT_EQ(run.exitStatus, 0) << run.errorOutput;
+    ASSERT_TRUE(test::FileExists(owned.Dossier().Folder() + "CLIEN_73.001"));
+    EXPECT_EQ(owned.Unexpected({{"CLIEN_73.001", 0600}}, c.mode), "");
+  }
+}
+
+TEST(HostileDossiers, ANewDossierTakesTheFoldersOwnerAndReadWriteBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the owner tests run as root, on a dossier owned by an unprivileged user";
+  for (const char* umask : {"022", "077"}) {
+    SCOPED_TRACE(umask);
+    const OwnedDossier owned(true);
+    owned.Own(owned.Dossier().Folder(), 02770);
+
+    const test::RunResult run = owned.Update(umask, false);
+
+    ASSERT_EQ(run.exitStatus, 0) << run.errorOutput;
+    ASSERT_TRUE(test::FileExists(owned.Dossier().Folder() + "S-VRN_NM.ABC"));
+    EXPECT_EQ(owned.Unexpected({}, 0660), "");
   }
 }
 

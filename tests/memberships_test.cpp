@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/migration.h"
-#include "conversions/families.h"
+#include "plan/families.h"
 #include "records/errors.h"
 #include "tests/test_support.h"
 
@@ -348,7 +348,7 @@ TEST_F(MembershipTest, OnlyDossiersBelowVersion75GetTheirAccountWordsCleared) {
     DossierFixture dossier;
     WriteFile(dossier.File("S-VRN_NM.ABC"), HeaderBytesWithVersion(version));
     WriteFile(dossier.File("CPT_G_72.ABC"), Account72(75600000, 5));
-    ASSERT_EQ(RunMigration(dossier.Context()), RunOutcome::kUpdated);
+    ASSERT_EQ(RunMigration(dossier.Context()).outcome, RunOutcome::kUpdated);
     EXPECT_EQ(ReadFile(dossier.File("CPT_G_72.ABC")).substr(0, 67), Account72(75600000, word));
   }
 }

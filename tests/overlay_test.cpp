@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 
 #include "records/commit_journal.h"
+#include "records/copy_scheduler.h"
 #include "records/errors.h"
 #include "records/forwarding_file.h"
 #include "records/overlay_file_system.h"
 #include "records/published_file.h"
 #include "records/record_copy.h"
 #include "records/record_file.h"
+#include "records/sha256.h"
 #include "tests/crash_scenarios.h"
 #include "tests/test_support.h"
 
@@ -211,50 +213,50 @@ TEST(Overlay, CopiesOfRecordsAreWrittenOnlyWhenTheirResultIsNeeded) {
   WriteFile(f.File("KEPT.ABC"), "k1");
   WriteFile(f.File("P.ABC"), "p1p2");
   WriteCounter disk;
-  const auto copy = [&](OverlayFileSystem& overlay, const std::string& from, std::size_t length, const std::string& to,
+  const auto copy = [&](CopyScheduler& copies, const std::string& from, std::size_t length, const std::string& to,
                         std::string tail) {
-    return CopyRecords(overlay, {f.File(from), length, f.File(to), length + tail.size(), CountWidth::k32, true},
-                       Append(tail));
+    return copies.Copy({f.File(from), length, f.File(to), length + tail.size(), CountWidth::k32, true}, Append(tail));
   };
   const auto shadow = [&](const std::string& name) { return f.File(name) + std::string(kShadowSuffix); };
   {
     OverlayFileSystem overlay(disk, f.Folder());
+    CopyScheduler copies(overlay, 1);
     // A chain of copies from an original, each old file deleted, writes only its last file.
-    EXPECT_EQ(copy(overlay, "A.ABC", 2, "B.ABC", "b"), 3);
-    overlay.Remove(f.File("A.ABC"));
-    EXPECT_EQ(copy(overlay, "B.ABC", 3, "C.ABC", "c"), 3);
-    overlay.Remove(f.File("B.ABC"));
+    EXPECT_EQ(copy(copies, "A.ABC", 2, "B.ABC", "b"), 3);
+    copies.Remove(f.File("A.ABC"));
+    EXPECT_EQ(copy(copies, "B.ABC", 3, "C.ABC", "c"), 3);
+    copies.Remove(f.File("B.ABC"));
     // The original changes after the copy was taken: the copy keeps the records it had.
-    EXPECT_EQ(copy(overlay, "KEPT.ABC", 2, "D.ABC", "d"), 1);
-    overlay.Open(f.File("KEPT.ABC"), OpenMode::kCreate)->WriteAt(0, Bytes("K!"));
+    EXPECT_EQ(copy(copies, "KEPT.ABC", 2, "D.ABC", "d"), 1);
+    copies.Open(f.File("KEPT.ABC"), OpenMode::kCreate)->WriteAt(0, Bytes("K!"));
     // A copy renamed is made first; a copy deleted is never made.
-    EXPECT_EQ(copy(overlay, "KEPT.ABC", 2, "E.ABC", "e"), 1);
-    overlay.Rename(f.File("E.ABC"), f.File("F.ABC"));
-    EXPECT_EQ(copy(overlay, "KEPT.ABC", 2, "G.ABC", "g"), 1);
-    overlay.Remove(f.File("G.ABC"));
+    EXPECT_EQ(copy(copies, "KEPT.ABC", 2, "E.ABC", "e"), 1);
+    copies.Rename(f.File("E.ABC"), f.File("F.ABC"));
+    EXPECT_EQ(copy(copies, "KEPT.ABC", 2, "G.ABC", "g"), 1);
+    copies.Remove(f.File("G.ABC"));
     EXPECT_EQ(disk.written[shadow("B.ABC")] + disk.written[shadow("C.ABC")] + disk.written[shadow("G.ABC")], 0U);
 
-    EXPECT_EQ(ReadThrough(overlay, f.File("C.ABC")), "a1bca2bca3bc");
-    EXPECT_EQ(ReadThrough(overlay, f.File("F.ABC")), "K!e");
+    EXPECT_EQ(ReadThrough(copies, f.File("C.ABC")), "a1bca2bca3bc");
+    EXPECT_EQ(ReadThrough(copies, f.File("F.ABC")), "K!e");
     EXPECT_EQ(disk.written[shadow("C.ABC")], 12U);
     EXPECT_EQ(disk.written[shadow("D.ABC")], 0U);
 
     // Copies from the run's own files read them as they were when the copy was taken:
     // "C.ABC" is changed in place, "F.ABC" deleted and made again.
-    EXPECT_EQ(copy(overlay, "C.ABC", 4, "H.ABC", "h"), 3);
-    EXPECT_EQ(copy(overlay, "F.ABC", 3, "I.ABC", "i"), 1);
-    overlay.Open(f.File("C.ABC"), OpenMode::kCreate)->WriteAt(0, Bytes("C"));
-    overlay.Remove(f.File("F.ABC"));
-    overlay.Open(f.File("F.ABC"), OpenMode::kCreate)->WriteAt(0, Bytes("new"));
+    EXPECT_EQ(copy(copies, "C.ABC", 4, "H.ABC", "h"), 3);
+    EXPECT_EQ(copy(copies, "F.ABC", 3, "I.ABC", "i"), 1);
+    copies.Open(f.File("C.ABC"), OpenMode::kCreate)->WriteAt(0, Bytes("C"));
+    copies.Remove(f.File("F.ABC"));
+    copies.Open(f.File("F.ABC"), OpenMode::kCreate)->WriteAt(0, Bytes("new"));
     // An edit in place of an original is a deferred copy too, and chains with the next one.
     const auto upper = [](ConstByteSpan oldRecord, ByteSpan record) {
       record[0] = static_cast<Byte>(std::toupper(oldRecord[0]));
       record[1] = oldRecord[1];
     };
-    EXPECT_EQ(CopyRecords(overlay, {f.File("P.ABC"), 2, f.File("P.ABC"), 2, CountWidth::k16, true}, upper), 2);
-    EXPECT_EQ(copy(overlay, "P.ABC", 2, "Q.ABC", "q"), 2);
+    EXPECT_EQ(copies.Copy({f.File("P.ABC"), 2, f.File("P.ABC"), 2, CountWidth::k16, true}, upper), 2);
+    EXPECT_EQ(copy(copies, "P.ABC", 2, "Q.ABC", "q"), 2);
     EXPECT_EQ(disk.written[shadow("P.ABC")] + disk.written[shadow("Q.ABC")], 0U);
-    const auto operations = overlay.TakeOperations();
+    const auto operations = copies.TakeOperations();
     // The copies made for the commit start their write-back; one made earlier for a reader
     // does not (an intermediate file may be deleted before it is written out).
     EXPECT_EQ(disk.writeBacks[shadow("D.ABC")], 1);
@@ -272,12 +274,11 @@ TEST(Overlay, CopiesOfRecordsAreWrittenOnlyWhenTheirResultIsNeeded) {
                                                                       {"Q.ABC", "P1qP2q"}}));
 }
 
-// Lets the overlay use threads, and fails to open one file for writing into it (which the
-// overlay does only when it makes a deferred copy; it creates the file empty before).
-class ThreadedFailingDisk : public test::ForwardingFileSystem {
+// Fails to open one file for writing into it (which the scheduler does only when it makes a
+// pending copy; the file is created empty before). Safe for threads: it only forwards.
+class FailingDisk : public test::ForwardingFileSystem {
  public:
-  explicit ThreadedFailingDisk(std::string failing) : failing_(std::move(failing)) {}
-  bool AllowsThreads() const override { return true; }
+  explicit FailingDisk(std::string failing) : failing_(std::move(failing)) {}
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
     if (path == failing_ && mode == OpenMode::kCreate) throw FileError("open", path, "Input/output error");
     return ForwardingFileSystem::Open(path, mode);
@@ -295,19 +296,20 @@ TEST(Overlay, CopiesMadeAtOnceAtTheCommitAreWholeOrTheRunFailsNamingTheFile) {
     originals[name] = ByteString(static_cast<std::size_t>(3 * (i + 1) * 1000), static_cast<char>('a' + i));
     WriteFile(f.File(name), originals[name]);
   }
-  const auto copyAll = [&](OverlayFileSystem& overlay) {
+  const auto copyAll = [&](CopyScheduler& copies) {
     for (int i = 0; i < 12; ++i) {
       const std::string n = std::to_string(i);
-      CopyRecords(overlay, {f.File("F" + n + ".ABC"), 3, f.File("G" + n + ".ABC"), 4, CountWidth::k32, true}, Append("!"));
-      overlay.Remove(f.File("F" + n + ".ABC"));
+      copies.Copy({f.File("F" + n + ".ABC"), 3, f.File("G" + n + ".ABC"), 4, CountWidth::k32, true}, Append("!"));
+      copies.Remove(f.File("F" + n + ".ABC"));
     }
   };
   {
-    ThreadedFailingDisk disk(f.File("G7.ABC") + std::string(kShadowSuffix));
+    FailingDisk disk(f.File("G7.ABC") + std::string(kShadowSuffix));
     OverlayFileSystem overlay(disk, f.Folder());
-    copyAll(overlay);
+    CopyScheduler copies(overlay, 4);
+    copyAll(copies);
     try {
-      overlay.TakeOperations();
+      copies.TakeOperations();
       ADD_FAILURE() << "the failing copy went unnoticed";
     } catch (const FileError& error) {
       EXPECT_NE(std::string(error.what()).find("G7.ABC"), std::string::npos) << error.what();
@@ -315,11 +317,12 @@ TEST(Overlay, CopiesMadeAtOnceAtTheCommitAreWholeOrTheRunFailsNamingTheFile) {
   }
   EXPECT_EQ(Snapshot(f.Folder()), originals) << "a failed run leaves the originals and nothing else";
 
-  ThreadedFailingDisk disk("");
+  FailingDisk disk("");
   {
     OverlayFileSystem overlay(disk, f.Folder());
-    copyAll(overlay);
-    ApplyCommitOperations(PosixFileSystem(), f.Folder(), overlay.TakeOperations());
+    CopyScheduler copies(overlay, 4);
+    copyAll(copies);
+    ApplyCommitOperations(PosixFileSystem(), f.Folder(), copies.TakeOperations());
   }
   const auto after = Snapshot(f.Folder());
   ASSERT_EQ(after.size(), 12U);
@@ -335,8 +338,9 @@ TEST(CommitJournal, RoundTripsAnyFileNameAndRefusesDamage) {
   CommitJournal journal;
   journal.header.fill(0x41);
   journal.header[139] = 0x96;
-  journal.exercises = {2574, Sha256Of("exercises")};
-  journal.tradeDossiers = {0, Sha256Of("")};
+  journal.files = {{"S-VRN_EX.ABC", FileStatus{FileStatus::Kind::kRegular, 2574, -1234567890123, 2049, 7}},
+                   {"C983_DOS.ABC", std::nullopt},
+                   {"RECOU_17.\xE9t\xE9.dossier-update-new", FileStatus{FileStatus::Kind::kRegular, 0, 1, 1, ~0ULL}}};
   journal.operations = {{Kind::kReplace, "RECOU_17.\xE9t\xE9"},
                         {Kind::kReplace, "ODD.\n 7 end 0\n"},
                         {Kind::kDelete, "C983_REC.001"}};
@@ -361,14 +365,7 @@ TEST(CommitJournal, RoundTripsAnyFileNameAndRefusesDamage) {
   EXPECT_FALSE(DecodeCommitJournal(EncodeCommitJournal(zeroByte)).has_value());
 }
 
-TEST(CommitJournal, FingerprintCountsAMissingFileAsEmpty) {
-  DossierFixture f;
-  WriteFile(f.File("EMPTY"), "");
-  WriteFile(f.File("FULL"), ByteString(3 << 20, 'x'));
-  EXPECT_EQ(FingerprintOf(PosixFileSystem(), f.File("MISSING")), FingerprintOf(PosixFileSystem(), f.File("EMPTY")));
-  const FileFingerprint full = FingerprintOf(PosixFileSystem(), f.File("FULL"));
-  EXPECT_EQ(full.length, 3u << 20);
-  EXPECT_EQ(full.digest, Sha256Of(ByteString(3 << 20, 'x')));
+TEST(CommitJournal, ChecksumIsSha256) {
   // The standard test vector.
   EXPECT_EQ(ToHex(Sha256Of("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }

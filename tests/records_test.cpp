@@ -11,6 +11,7 @@
 #include "records/bytes.h"
 #include "records/catalogue.h"
 #include "records/errors.h"
+#include "records/overlay_file_system.h"
 #include "records/published_file.h"
 #include "records/record_copy.h"
 #include "records/record_file.h"
@@ -64,12 +65,18 @@ TEST(Windows1252, UnsafeCodesAreRefused) {
 
 TEST(Catalogue, NamesOfEveryScope) {
   DossierFixture f("ABC");
-  f.SetTradeDossier("\xE9" "01");
+  const StepScope tradeDossier = DossierFixture::TradeDossier("\xE9" "01");
   EXPECT_EQ(FileName(f.Context(), stem::BANQUE_6), f.Folder() + "BANQUE_6.ABC");
   EXPECT_EQ(FileName(f.Context(), stem::ECR13, 12), f.Folder() + "ECR13-12.ABC");
   EXPECT_EQ(FileName(f.Context(), stem::S_VRN1, 3), f.Folder() + "S-VRN13.ABC");
-  EXPECT_EQ(FileName(f.Context(), stem::CLIEN_55), f.Folder() + "CLIEN_55.\xC3\xA9" "01");
+  EXPECT_EQ(FileName(f.Context(), stem::CLIEN_55, tradeDossier), f.Folder() + "CLIEN_55.\xC3\xA9" "01");
+  EXPECT_EQ(FileName(f.Context(), stem::ECR13, StepScope::OfExercise(7, {})), f.Folder() + "ECR13-7.ABC");
+  EXPECT_EQ(FileName(f.Context(), stem::BANQUE_6, tradeDossier), f.Folder() + "BANQUE_6.ABC");
+  // A file of another scope than the step's is a fault of the caller, never a name.
   EXPECT_THROW(FileName(f.Context(), stem::ECR13), std::logic_error);
+  EXPECT_THROW(FileName(f.Context(), stem::CLIEN_55), std::logic_error);
+  EXPECT_THROW(FileName(f.Context(), stem::ECR13, tradeDossier), std::logic_error);
+  EXPECT_THROW(FileName(f.Context(), stem::CLIEN_55, StepScope::OfExercise(7, {})), std::logic_error);
 }
 
 TEST(RecordFile, ReadsPastTheEndAsZeroAndWritesExtend) {
@@ -209,7 +216,7 @@ TEST(RunInParallel, RunsEveryPieceOnceAndHandsBackTheFirstFailure) {
 
 TEST(PublishedFile, IsInvisibleUntilPublishedAndLeftoversAreRemoved) {
   DossierFixture f;
-  const std::string path = f.File("OUT.ABC");
+  const std::string path = f.File("BANQUE_6.ABC");
   WriteFile(path, "old");
   {
     PublishedFile out(f.Context().fs, path);
@@ -224,7 +231,7 @@ TEST(PublishedFile, IsInvisibleUntilPublishedAndLeftoversAreRemoved) {
   }
   EXPECT_EQ(ReadFile(path), "new");
   WriteFile(path + std::string(kTemporarySuffix), "half");
-  RemoveTemporaryFiles(f.Context().fs, f.Folder());
+  RemoveLeftoversOfInterruptedRun(f.Context().fs, f.Folder(), "ABC");
   EXPECT_EQ(test::Snapshot(f.Folder()).size(), 1u);
 }
 

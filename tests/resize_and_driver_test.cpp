@@ -75,28 +75,6 @@ TEST(ResizeRecords, ArgumentsNoCallerPassesAreRefused) {
   EXPECT_THROW(ResizeRecords(f.Context(), f.File("A"), 6, f.File("B"), 9, 3, 256), std::invalid_argument);
 }
 
-TEST(CommandLine, PositionsCountCharacters) {
-  struct Case {
-    std::string text, code, base;
-  };
-  const Case cases[] = {
-      {"ABC /data/", "ABC", "/data/"},
-      {"ABC  /data with space/", "ABC", " /data with space/"},
-      {"AB", "AB", ""},
-      {"", "", ""},
-      {"ÉTÉ /d/", "ÉTÉ", "/d/"},
-      {"ABCD/x/", "ABC", "/x/"},
-  };
-  for (const Case& c : cases) {
-    const DossierLocation l = ParseCommandLine(c.text);
-    EXPECT_EQ(l.code, c.code) << c.text;
-    EXPECT_EQ(l.baseFolder, c.base) << c.text;
-    EXPECT_EQ(l.folder, c.base + "S-VRN." + c.code + "/") << c.text;
-  }
-  EXPECT_EQ(JoinArguments({"ABC", "/data/"}), "ABC /data/");
-  EXPECT_EQ(JoinArguments({"ABC /data/"}), "ABC /data/");
-}
-
 TEST(Driver, ProgressTextShowsTheRelease) {
   EXPECT_EQ(ProgressText(), "Mise \xC3\xA0 jour des fichiers vers les versions 17.1 ...");
 }
@@ -121,7 +99,7 @@ TEST(Driver, ReadsTheVersionFromTheHeaderAndStampsIt) {
     DossierFixture f;
     const std::string header = f.File("S-VRN_NM.ABC");
     WriteFile(header, c.header);
-    EXPECT_EQ(RunMigration(f.Context()), c.outcome) << c.name;
+    EXPECT_EQ(RunMigration(f.Context()).outcome, c.outcome) << c.name;
     if (c.outcome == RunOutcome::kAlreadyCurrent) {
       EXPECT_EQ(test::Snapshot(f.Folder()).size(), 1u) << c.name << ": nothing else created";
       EXPECT_EQ(ReadFile(header), c.header) << c.name;

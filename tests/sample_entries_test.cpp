@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "layouts/entry_records.h"
-#include "conversions/families.h"
+#include "plan/families.h"
 #include "tests/test_support.h"
 #include "tools/sample_context.h"
 

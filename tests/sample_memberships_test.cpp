@@ -2,7 +2,7 @@
 // the old releases to their last old layouts.
 #include <gtest/gtest.h>
 
-#include "conversions/families.h"
+#include "plan/families.h"
 #include "tests/test_support.h"
 #include "tools/sample_context.h"
 

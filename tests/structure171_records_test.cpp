@@ -33,23 +33,28 @@ const ByteString kZero8(8, '\0');
 
 ByteString Spaces(std::size_t count) { return ByteString(count, ' '); }
 
-// The conversions of one exercise, of the current trade dossier, and of the dossier.
+// The conversions of one exercise, of one trade dossier, and of the dossier.
 void ConvertEntriesTo17(Dossier& dossier, int exercise) {
-  ConvertRecordFile(dossier, stem::ECR13, stem::ECR17, exercise, kEntry13To17);
-  ConvertRecordFile(dossier, stem::LGN71, stem::LGN17, exercise, kEntryLine71To17);
+  const StepScope where = StepScope::OfExercise(exercise, {});
+  ConvertRecordFile(dossier, stem::ECR13, stem::ECR17, where, kEntry13To17);
+  ConvertRecordFile(dossier, stem::LGN71, stem::LGN17, where, kEntryLine71To17);
 }
-void ConvertCollectionsTo17(Dossier& dossier) {
-  ConvertRecordFile(dossier, stem::RECOU_70, stem::RECOU_17, kCollection70To17);
-  ConvertRecordFile(dossier, stem::ACOMP_70, stem::ACOMP_17, kCollection70To17);
+void ConvertCollectionsTo17(Dossier& dossier, const StepScope& where) {
+  ConvertRecordFile(dossier, stem::RECOU_70, stem::RECOU_17, where, kCollection70To17);
+  ConvertRecordFile(dossier, stem::ACOMP_70, stem::ACOMP_17, where, kCollection70To17);
 }
-void ConvertPaymentsTo17(Dossier& dossier) { ConvertRecordFile(dossier, stem::VERST_70, stem::VERST_17, kPayment70To17); }
-void ConvertContributionsTo17(Dossier& dossier) {
-  ConvertRecordFile(dossier, stem::COTIS_73, stem::COTIS_17, kContribution73To17);
+void ConvertPaymentsTo17(Dossier& dossier, const StepScope& where) {
+  ConvertRecordFile(dossier, stem::VERST_70, stem::VERST_17, where, kPayment70To17);
 }
-void ConvertTaxReceiptsTo17(Dossier& dossier) {
-  ConvertRecordFile(dossier, stem::RFISC_73, stem::RFISC_17, kTaxReceipt73To17);
+void ConvertContributionsTo17(Dossier& dossier, const StepScope& where) {
+  ConvertRecordFile(dossier, stem::COTIS_73, stem::COTIS_17, where, kContribution73To17);
 }
-void ConvertEntryPrgTo17(Dossier& dossier) { ConvertRecordFile(dossier, stem::ECR_PRG, stem::ECRPR_17, kEntryPrgTo17); }
+void ConvertTaxReceiptsTo17(Dossier& dossier, const StepScope& where) {
+  ConvertRecordFile(dossier, stem::RFISC_73, stem::RFISC_17, where, kTaxReceipt73To17);
+}
+void ConvertEntryPrgTo17(Dossier& dossier) {
+  ConvertRecordFile(dossier, stem::ECR_PRG, stem::ECRPR_17, StepScope::WholeDossier(), kEntryPrgTo17);
+}
 
 // ---------------------------------------------------------------- the table check
 
@@ -217,11 +222,10 @@ ByteString Collection17(const ByteString& word1) {
 
 TEST(CollectionsTo17, WidenTheFirstWordAndAppendFortySpaces) {
   DossierFixture fixture;
-  fixture.SetTradeDossier("001");
   WriteFile(fixture.File("RECOU_70.001"), Collection70(-3) + Collection70(7));
   WriteFile(fixture.File("ACOMP_70.001"), Collection70(7));
 
-  ConvertCollectionsTo17(fixture.Context());
+  ConvertCollectionsTo17(fixture.Context(), DossierFixture::TradeDossier("001"));
 
   EXPECT_EQ(ReadFile(fixture.File("RECOU_17.001")),
             Collection17("\xFD\xFF\xFF\xFF") + Collection17(ByteString("\x07\x00\x00\x00", 4)));
@@ -232,10 +236,9 @@ TEST(CollectionsTo17, WidenTheFirstWordAndAppendFortySpaces) {
 
 TEST(CollectionsTo17, AMissingDepositFileGivesAnEmptyNewOne) {
   DossierFixture fixture;
-  fixture.SetTradeDossier("001");
   WriteFile(fixture.File("RECOU_70.001"), Collection70(1));
 
-  ConvertCollectionsTo17(fixture.Context());
+  ConvertCollectionsTo17(fixture.Context(), DossierFixture::TradeDossier("001"));
 
   EXPECT_EQ(ReadFile(fixture.File("RECOU_17.001")), Collection17(I32(1)));
   EXPECT_EQ(ReadFile(fixture.File("ACOMP_17.001")), "");
@@ -244,13 +247,12 @@ TEST(CollectionsTo17, AMissingDepositFileGivesAnEmptyNewOne) {
 
 TEST(PaymentsTo17, WidenTheTwoWordsSignExtendedAndKeepTheElementOrder) {
   DossierFixture fixture;
-  fixture.SetTradeDossier("002");
   const ByteString triples = I16(1) + I16(2) + I16(3) + I16(4) + I16(5) + I16(6);
   const ByteString old = kValueA + I16(1) + I16(8) + "E" + "\x03" + I16(-9) + triples + kValueA + kValueB +
                          kValueC + ByteString("\x9C\xFF", 2) + I16(11);
   WriteFile(fixture.File("VERST_70.002"), old);
 
-  ConvertPaymentsTo17(fixture.Context());
+  ConvertPaymentsTo17(fixture.Context(), DossierFixture::TradeDossier("002"));
 
   EXPECT_EQ(ReadFile(fixture.File("VERST_17.002")),
             kValueA + ByteString("\x01\x00\x00\x00", 4) + I16(8) + "E" + "\x03" + I16(-9) + triples + kValueA +
@@ -269,13 +271,12 @@ ByteString Contribution73(std::int16_t word3, const ByteString& movedText) {
 
 TEST(ContributionsTo17, WidenTheWordAndTheMovedTextAndAppendFortySpaces) {
   DossierFixture fixture;
-  fixture.SetTradeDossier("001");
   const ByteString first = Contribution73(-1, test::Text("Cotisation annuelle", 30));
   const ByteString zeros(30, '\0');  // kept as they are: nothing is trimmed
   const ByteString second = Contribution73(250, zeros);
   WriteFile(fixture.File("COTIS_73.001"), first + second);
 
-  ConvertContributionsTo17(fixture.Context());
+  ConvertContributionsTo17(fixture.Context(), DossierFixture::TradeDossier("001"));
 
   const ByteString converted = ReadFile(fixture.File("COTIS_17.001"));
   ASSERT_EQ(converted.size(), 2u * 332);
@@ -308,7 +309,6 @@ TEST(TaxReceiptsTo17, SplitTheAmountByPaymentLetter) {
       {"non", 5}, {"NOn", 5}, {ByteString(3, '\0'), 5},
   };
   DossierFixture fixture;
-  fixture.SetTradeDossier("001");
   ByteString old;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     old += TaxReceipt73(static_cast<std::int16_t>(i + 1), I32(static_cast<std::int32_t>(1000 + i)) + I32(7),
@@ -316,7 +316,7 @@ TEST(TaxReceiptsTo17, SplitTheAmountByPaymentLetter) {
   }
   WriteFile(fixture.File("RFISC_73.001"), old);
 
-  ConvertTaxReceiptsTo17(fixture.Context());
+  ConvertTaxReceiptsTo17(fixture.Context(), DossierFixture::TradeDossier("001"));
 
   const ByteString converted = ReadFile(fixture.File("RFISC_17.001"));
   ASSERT_EQ(converted.size(), cases.size() * 295);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "conversions/families.h"
+#include "plan/families.h"
 #include "records/errors.h"
 #include "layouts/shared_records.h"
 #include "tests/test_support.h"

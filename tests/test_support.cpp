@@ -47,9 +47,10 @@ DossierFixture::DossierFixture(std::string code) : dossier_(PosixFileSystem(), p
   std::filesystem::create_directories(dossier_.folder);
 }
 
-void DossierFixture::SetTradeDossier(std::string_view code) {
-  dossier_.tradeDossier.fill(0);
-  PutText(dossier_.tradeDossier, TradeDossierRecord::TradeDossierCode, code);
+StepScope DossierFixture::TradeDossier(std::string_view code) {
+  du::TradeDossierBytes record{};
+  PutText(record, TradeDossierRecord::TradeDossierCode, code);
+  return StepScope::OfTradeDossier(record);
 }
 
 void WriteFile(const std::string& path, const ByteString& bytes) {
@@ -155,6 +156,22 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 RunResult RunUpdate(const std::string& code, const std::string& base) {
   // No window: the runs of the tests do not depend on the desktop they are started from.
   return RunProgram(DU_UPDATE_EXE, {"--no-window", code, base});
+}
+
+EnvironmentVariable::EnvironmentVariable(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  Set(value);
+}
+
+EnvironmentVariable::~EnvironmentVariable() { Set(old_); }
+
+void EnvironmentVariable::Set(const std::optional<std::string>& value) const {
+  if (value) {
+    ::setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
 }
 
 }  // namespace du::test

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "records/catalogue.h"
 #include "records/dossier.h"
 
 namespace du::test {
@@ -38,8 +40,9 @@ class DossierFixture {
   const std::string& Folder() const { return dossier_.folder; }
   std::string File(std::string_view name) const { return Folder() + std::string(name); }
   Dossier& Context() { return dossier_; }
-  // The current trade dossier of the context gets this code (3 Windows-1252 bytes).
-  void SetTradeDossier(std::string_view code);
+  // The scope of a trade dossier of this code (3 Windows-1252 bytes), for the steps that
+  // work on one trade dossier's files.
+  static StepScope TradeDossier(std::string_view code);
 
  private:
   TempFolder temp_;
@@ -82,18 +85,38 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 // Runs the dossier-update executable on `code` in `base`, without its window.
 RunResult RunUpdate(const std::string& code, const std::string& base);
 
+// Sets an environment variable (or unsets it, with nothing) for the programs a test starts,
+// and puts it back afterwards.
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(std::string name, const std::optional<std::string>& value);
+  ~EnvironmentVariable();
+  EnvironmentVariable(const EnvironmentVariable&) = delete;
+  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+ private:
+  void Set(const std::optional<std::string>& value) const;
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
 // The real file system, every operation forwarded: a test derives from it and overrides only
 // the operation it wants to break or watch.
 class ForwardingFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override { return real_.Open(path, mode); }
   bool Exists(const std::string& path) override { return real_.Exists(path); }
+  std::optional<FileStatus> Status(const std::string& path) override { return real_.Status(path); }
   void Remove(const std::string& path) override { real_.Remove(path); }
   void Rename(const std::string& from, const std::string& to) override { real_.Rename(from, to); }
   void CopyPermissions(const std::string& from, const std::string& to) override { real_.CopyPermissions(from, to); }
   void SyncFolder(const std::string& folder) override { real_.SyncFolder(folder); }
   void SyncAll(const std::string& folder) override { real_.SyncAll(folder); }
   std::vector<std::string> ListFolder(const std::string& folder) override { return real_.ListFolder(folder); }
+  void MakeFolder(const std::string& path) override { real_.MakeFolder(path); }
+  void RemoveFolder(const std::string& path) override { real_.RemoveFolder(path); }
+  std::uint64_t FreeSpace(const std::string& folder) override { return real_.FreeSpace(folder); }
+  bool CloneFile(const std::string& from, const std::string& to) override { return real_.CloneFile(from, to); }
 
  private:
   FileSystem& real_ = PosixFileSystem();

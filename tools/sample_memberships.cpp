@@ -51,10 +51,21 @@ Paid PickPaid(SampleContext& sample) {
 constexpr std::array<std::string_view, 6> kSections{
     "Section A", "Jeunes", "Seniors", "Bienfaiteurs", "Membres actifs", "Section randonn\xE9" "e"};
 
+// The parts are drawn from the last to the first, as g++ evaluated the one expression this
+// was before (a literal + a temporary string there made g++ 12 at -O3 warn of an overlapping
+// copy that cannot happen): the same seed writes the same numbers.
 std::string Phone(SampleContext& sample) {
-  return "0" + std::to_string(sample.Uniform(1, 5)) + " " + Digits(sample.Uniform(10, 99), 2) + " " +
-         Digits(sample.Uniform(0, 99), 2) + " " + Digits(sample.Uniform(0, 99), 2) + " " +
-         Digits(sample.Uniform(0, 99), 2);
+  std::array<std::string, 5> parts;
+  for (std::size_t i = parts.size(); i-- > 2;) parts[i] = Digits(sample.Uniform(0, 99), 2);
+  parts[1] = Digits(sample.Uniform(10, 99), 2);
+  parts[0] = std::to_string(sample.Uniform(1, 5));
+  std::string phone = "0";
+  phone += parts[0];
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    phone += ' ';
+    phone += parts[i];
+  }
+  return phone;
 }
 
 void PutRaw(ByteSpan record, const Member& member, std::string_view bytes) {

@@ -22,12 +22,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: dossier-bench [--sizes MIB,MIB] [--runs N] [--small-mib MIB] [--small-runs N]\n"
-    "                     [--work DIR] [--results DIR] [--keep]\n"
+    "                     [--batch-dossiers N] [--batch-only] [--work DIR] [--results DIR] [--keep]\n"
     "  Writes sample dossiers of version 0 and 150 of each size (default 100,1024 MiB), then\n"
     "  times on them each copy scheme, the whole update and its peak memory against plain\n"
     "  copies of the same bytes (median of --runs runs, default 7), and a small dossier\n"
     "  (default 4 MiB) updated --small-runs times (default 200). Every run starts from a\n"
     "  fresh copy of its input that is in the page cache and already flushed to disk; runs\n"
+    "  --batch-dossiers small dossiers (default 200) as one batch, a job per core, against\n"
+    "  as many single runs one after the other (--batch-only: that figure alone); runs\n"
     "  on large files and dossiers also wait half a second for the disk to settle first.\n"
     "  Prints one table and writes results.csv, throughput.svg and run-info.txt to --results.\n"
     "  The dossiers go to --work (default: bench-data in the build folder) and are removed\n"
@@ -38,6 +40,8 @@ struct Options {
   int runs = 7;
   int smallMiB = 4;
   int smallRuns = 200;
+  int batchDossiers = 200;
+  bool batchOnly = false;
   std::string work = DU_BENCH_WORK;
   std::string results = DU_BENCH_RESULTS;
   bool keep = false;
@@ -60,6 +64,10 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
       options.keep = true;
       continue;
     }
+    if (option == "--batch-only") {
+      options.batchOnly = true;
+      continue;
+    }
     if (i + 1 >= arguments.size()) throw std::invalid_argument(std::string(option) + " wants a value");
     const std::string_view value = arguments[++i];
     if (option == "--sizes") {
@@ -76,6 +84,8 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
       options.smallMiB = ParseInt(option, value);
     } else if (option == "--small-runs") {
       options.smallRuns = ParseInt(option, value);
+    } else if (option == "--batch-dossiers") {
+      options.batchDossiers = ParseInt(option, value);
     } else if (option == "--work") {
       options.work = value;
     } else if (option == "--results") {
@@ -119,7 +129,7 @@ void CheckFreeSpace(const Options& options) {
 
 int Run(const Options& options) {
   std::filesystem::create_directories(options.work);
-  CheckFreeSpace(options);
+  if (!options.batchOnly) CheckFreeSpace(options);
   std::filesystem::create_directories(options.results);
   const BenchSetup setup{DU_UPDATE_EXE, DU_SAMPLE_EXE, options.work, options.runs};
   std::ostringstream info;
@@ -127,7 +137,7 @@ int Run(const Options& options) {
   std::cout << info.str() << std::flush;
 
   std::vector<ResultRow> schemes, migrations;
-  for (const int size : options.sizesMiB) {
+  for (const int size : options.batchOnly ? std::vector<int>{} : options.sizesMiB) {
     const auto bytes = static_cast<std::uint64_t>(size) * static_cast<std::uint64_t>(kMiB);
     const std::string prefix = options.work + "dossier-" + std::to_string(size);
     const SampleDossier oldest = WriteSizedDossier(setup.sampleExe, prefix + "-v0/", 0, bytes);
@@ -154,18 +164,26 @@ int Run(const Options& options) {
     }
   }
   const auto smallBytes = static_cast<std::uint64_t>(options.smallMiB) * static_cast<std::uint64_t>(kMiB);
-  for (const int version : {0, 150}) {
+  for (const int version : options.batchOnly ? std::vector<int>{} : std::vector<int>{0, 150}) {
     const SampleDossier small = WriteSizedDossier(setup.sampleExe, options.work + "small-v" + std::to_string(version) + "/",
                                                   version, smallBytes);
     for (ResultRow& row : MeasureSmallDossier(setup, small, options.smallRuns)) rows.push_back(std::move(row));
     std::filesystem::remove_all(small.base);
   }
+  for (ResultRow& row : MeasureBatch(setup, options.batchDossiers, 0, 20)) rows.push_back(std::move(row));
   if (!options.keep) std::filesystem::remove_all(options.work);
 
   const std::string ended = "ended " + Now() + ", load average " + LoadAverage() + "\n";
   info << ended;
   PrintTable(rows, std::cout);
   std::cout << ended;
+  if (options.batchOnly) {
+    // The batch figure alone leaves the full run's results as they are.
+    WriteCsv(rows, options.results + "/batch.csv");
+    std::ofstream(options.results + "/batch-run-info.txt") << info.str();
+    std::cout << "written: " << options.results << "/batch.csv, batch-run-info.txt\n";
+    return 0;
+  }
   WriteCsv(rows, options.results + "/results.csv");
   WriteSvgChart(rows, options.results + "/throughput.svg");
   std::ofstream(options.results + "/run-info.txt") << info.str();

@@ -31,4 +31,8 @@ std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDos
 // of a process alone, and, in-process, the flushes and the conversion work.
 std::vector<ResultRow> MeasureSmallDossier(const BenchSetup& setup, const SampleDossier& dossier, int runs);
 
+// `dossiers` small dossiers of one base folder updated by one batch (--all, a job per core)
+// against the same dossiers updated one process after the other, shared among the cores.
+std::vector<ResultRow> MeasureBatch(const BenchSetup& setup, int dossiers, int version, int records);
+
 }  // namespace du::bench

@@ -1,0 +1,35 @@
+// A backup of a dossier before its update changes anything: a complete copy of the dossier
+// folder as it was, into BACKUPFOLDER/S-VRN.XXX-<version>-<date>-<time>/, with a manifest of
+// every file's name, size and SHA-256, checked against the copies once they are written.
+//
+// Each copy shares the original's blocks (a reflink) where the file system can, which costs
+// neither time nor space and stays independent of the original when either is written to
+// later; otherwise it is a real copy. Every copy is flushed to disk before the backup takes
+// its final name. A backup folder with that name is complete; one that could not be made
+// leaves nothing behind, and the run ends before the dossier changes.
+//
+// Restoring: the files of the backup folder, except its manifest, are the dossier's files as
+// they were (see the README).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "records/file_system.h"
+
+namespace du {
+
+// The manifest's name inside a backup folder.
+inline constexpr std::string_view kBackupManifestName = "dossier-update-manifest.txt";
+
+// Copies the files of `dossierFolder` (dossier `code`, read at `version`) into a new folder of
+// `backupFolder` and returns that folder's path (ending in "/"). Throws, with nothing left in
+// `backupFolder`, when a file cannot be copied (the dossier folder may hold nothing but
+// files), when `backupFolder` lacks the space for a real copy, or when a copy does not match
+// its original.
+std::string BackUpDossier(FileSystem& fs, const std::string& dossierFolder, const std::string& code,
+                          std::int16_t version, std::string backupFolder,
+                          std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+}  // namespace du

@@ -1,0 +1,168 @@
+#include "app/batch_output.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "app/json_text.h"
+#include "app/messages.h"
+#include "app/outcome_line.h"
+
+namespace du {
+namespace {
+
+std::string Duration(double seconds) {
+  const auto total = static_cast<long long>(std::llround(std::max(seconds, 0.0)));
+  std::array<char, 32> text{};
+  if (total >= 3600) {
+    std::snprintf(text.data(), text.size(), "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+  } else {
+    std::snprintf(text.data(), text.size(), "%lld:%02lld", total / 60, total % 60);
+  }
+  return text.data();
+}
+
+std::string Mebibytes(std::uint64_t bytes) {
+  return SecondsText(static_cast<double>(bytes) / (1024.0 * 1024.0));  // one decimal, a point
+}
+
+// Cuts a UTF-8 text to at most `width` characters.
+std::string CutToWidth(const std::string& text, std::size_t width) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+    if (characters++ == width) return text.substr(0, at);
+  }
+  return text;
+}
+
+std::string_view OutcomeName(const BatchResult& result) {
+  if (result.error) return "failed";
+  switch (result.run.report.outcome) {
+    case RunOutcome::kUpdated: return "updated";
+    case RunOutcome::kAlreadyCurrent: return "current";
+    case RunOutcome::kCreated: return "created";
+    case RunOutcome::kFinished: return "finished";
+  }
+  return "failed";
+}
+
+}  // namespace
+
+std::string ProgressBarLine(const BatchProgress& p, std::size_t width) {
+  constexpr std::size_t kBarWidth = 20;
+  const double fraction = p.bytesTotal > 0 ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal)
+                          : p.total > 0    ? static_cast<double>(p.done) / static_cast<double>(p.total)
+                                           : 1.0;
+  const auto filled = static_cast<std::size_t>(std::clamp(fraction, 0.0, 1.0) * kBarWidth);
+  std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] ";
+  line += std::to_string(p.done) + "/" + std::to_string(p.total) + "  ";
+  line += Mebibytes(p.bytesDone) + "/" + Mebibytes(p.bytesTotal) + " MiB  ";
+  const std::string left = fraction > 0 ? Duration(p.elapsedSeconds * (1 - fraction) / fraction) : "?";
+  line += Substitute(Tr("{1} elapsed, {2} left"), {Duration(p.elapsedSeconds), left});
+  if (!p.inProgress.empty()) {
+    line += " ";
+    for (const std::string& code : p.inProgress) line += " " + code;
+  }
+  return CutToWidth(line, width);
+}
+
+BatchDisplay::BatchDisplay(const std::vector<BatchDossier>& dossiers, Mode mode, std::ostream& out, std::ostream& error,
+                           std::size_t width)
+    : dossiers_(dossiers), mode_(mode), out_(out), error_(error), width_(std::max<std::size_t>(width, 20) - 1) {
+  progress_.total = dossiers.size();
+  for (const BatchDossier& dossier : dossiers) progress_.bytesTotal += dossier.bytes;
+  if (mode_ == Mode::kBar) Draw();
+}
+
+void BatchDisplay::Started(std::size_t index) {
+  running_.insert(index);
+  if (mode_ == Mode::kBar) Draw();
+}
+
+void BatchDisplay::Finished(std::size_t index, const BatchResult& result) {
+  running_.erase(index);
+  ++progress_.done;
+  progress_.bytesDone += dossiers_[index].bytes;
+  switch (mode_) {
+    case Mode::kBar:
+      if (result.error) {
+        ClearBar();
+        out_ << DossierLine(dossiers_[index], result) << '\n';
+      }
+      Draw();
+      break;
+    case Mode::kLines:
+      out_ << DossierLine(dossiers_[index], result) << '\n' << std::flush;
+      break;
+    case Mode::kQuiet:
+      if (result.error) error_ << "dossier-update: " << dossiers_[index].location.code << ": " << *result.error << '\n';
+      break;
+  }
+}
+
+void BatchDisplay::End() { ClearBar(); }
+
+void BatchDisplay::Draw() {
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+  progress_.elapsedSeconds = elapsed.count();
+  progress_.inProgress.clear();
+  for (const std::size_t index : running_) progress_.inProgress.push_back(dossiers_[index].location.code);
+  out_ << "\r\033[K" << ProgressBarLine(progress_, width_) << std::flush;
+  barShown_ = true;
+}
+
+void BatchDisplay::ClearBar() {
+  if (barShown_) out_ << "\r\033[K" << std::flush;
+  barShown_ = false;
+}
+
+std::string DossierLine(const BatchDossier& dossier, const BatchResult& result) {
+  if (result.error) return Substitute(Tr("{1}: failed: {2}"), {dossier.location.code, *result.error});
+  return OutcomeLine(dossier.location.code, result.run.report, result.run.seconds);
+}
+
+std::string BatchSummary(const std::vector<BatchDossier>& dossiers, const std::vector<BatchResult>& results) {
+  std::array<unsigned long, 5> counts{};  // updated, current, created, finished, failed
+  for (const BatchResult& result : results) {
+    const std::string_view name = OutcomeName(result);
+    counts[name == "updated" ? 0 : name == "current" ? 1 : name == "created" ? 2 : name == "finished" ? 3 : 4]++;
+  }
+  std::string text = Substitute(
+      TrPlural("{1} dossier: {2} updated, {3} already current, {4} created, {5} finished, {6} failed",
+               "{1} dossiers: {2} updated, {3} already current, {4} created, {5} finished, {6} failed", dossiers.size()),
+      {std::to_string(dossiers.size()), std::to_string(counts[0]), std::to_string(counts[1]), std::to_string(counts[2]),
+       std::to_string(counts[3]), std::to_string(counts[4])});
+  text += '\n';
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    if (results[i].error) text += "  " + DossierLine(dossiers[i], results[i]) + '\n';
+  }
+  return text;
+}
+
+std::string BatchReportJson(const std::vector<BatchDossier>& dossiers, const std::vector<BatchResult>& results) {
+  std::string json = "{\"dossiers\": [";
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const BatchResult& result = results[i];
+    const RunReport& report = result.run.report;
+    const auto number = [&](auto value) { return result.error ? std::string("null") : std::to_string(value); };
+    std::array<char, 32> seconds{};
+    std::snprintf(seconds.data(), seconds.size(), "%.3f", result.run.seconds);
+    json += i == 0 ? "\n" : ",\n";
+    json += "  {\"code\": " + JsonString(dossiers[i].location.code);
+    json += ", \"folder\": " + JsonString(dossiers[i].location.folder);
+    json += ", \"outcome\": \"" + std::string(OutcomeName(result)) + "\"";
+    json += ", \"version_before\": " +
+            (result.error ? (result.run.versionSeen ? std::to_string(*result.run.versionSeen) : "null")
+                          : std::to_string(report.versionBefore));
+    json += ", \"version_after\": " + number(report.versionAfter);
+    json += ", \"files_converted\": " + number(report.counts.filesConverted);
+    json += ", \"bytes_written\": " + number(report.counts.bytesWritten);
+    json += ", \"seconds\": " + std::string(result.error ? "null" : seconds.data());
+    json += ", \"error\": " + (result.error ? JsonString(*result.error) : std::string("null")) + "}";
+  }
+  return json + (results.empty() ? "]}\n" : "\n]}\n");
+}
+
+}  // namespace du

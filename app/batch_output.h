@@ -1,0 +1,68 @@
+// What a batch shows while it works and when it ends: a progress bar on a terminal, one line
+// per dossier elsewhere, the summary, and the JSON report.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/batch.h"
+
+namespace du {
+
+// The one line of the progress bar, at most `width` characters: dossiers done and total,
+// bytes, elapsed and remaining time, and the dossiers in progress.
+struct BatchProgress {
+  std::size_t done = 0;
+  std::size_t total = 0;
+  std::uint64_t bytesDone = 0;
+  std::uint64_t bytesTotal = 0;
+  double elapsedSeconds = 0;
+  std::vector<std::string> inProgress;
+};
+std::string ProgressBarLine(const BatchProgress& progress, std::size_t width);
+
+class BatchDisplay final : public BatchObserver {
+ public:
+  enum class Mode {
+    kBar,    // a terminal: the bar, redrawn in place, and failures above it as they happen
+    kLines,  // elsewhere: one line per dossier as it ends (its outcome, or its failure)
+    kQuiet,  // nothing, but each failure on the error stream
+  };
+  BatchDisplay(const std::vector<BatchDossier>& dossiers, Mode mode, std::ostream& out, std::ostream& error,
+               std::size_t width = 80);
+  void Started(std::size_t index) override;
+  void Finished(std::size_t index, const BatchResult& result) override;
+  // Takes the bar away.
+  void End();
+
+ private:
+  void Draw();
+  void ClearBar();
+
+  const std::vector<BatchDossier>& dossiers_;
+  Mode mode_;
+  std::ostream& out_;
+  std::ostream& error_;
+  std::size_t width_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  BatchProgress progress_;
+  std::set<std::size_t> running_;
+  bool barShown_ = false;
+};
+
+// The line of one dossier: its outcome line, or "XYZ: failed: <message>".
+std::string DossierLine(const BatchDossier& dossier, const BatchResult& result);
+
+// "5 dossiers: 2 updated, 1 already current, 1 created, 0 finished, 1 failed" and a line per
+// failure with its message.
+std::string BatchSummary(const std::vector<BatchDossier>& dossiers, const std::vector<BatchResult>& results);
+
+// {"dossiers": [{"code", "folder", "outcome", "version_before", "version_after",
+// "files_converted", "bytes_written", "seconds", "error"}, ...]}, one dossier a line.
+std::string BatchReportJson(const std::vector<BatchDossier>& dossiers, const std::vector<BatchResult>& results);
+
+}  // namespace du

@@ -1,0 +1,75 @@
+// A file system that changes nothing on the one beneath it: a dry run of the update.
+//
+// Files are read from the file system beneath. Everything the run creates, writes, renames or
+// removes stays in memory: a file of the run's own holds only the blocks written to it (the
+// rest reads as zeros), and a file beneath that the run changes is copied block by block only
+// where it is written. No file or folder is ever created, changed or removed beneath, and no
+// lock is held: a lock is only tried on the file beneath and let go at once.
+//
+// It also notes, for each path, what was done to it since the last TakeTouches, so that a
+// dry run can tell which files each step of the update reads, writes and removes.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "records/file_system.h"
+
+namespace du {
+
+class DryRunFileSystem final : public FileSystem {
+ public:
+  explicit DryRunFileSystem(FileSystem& base);
+  ~DryRunFileSystem() override;
+  DryRunFileSystem(const DryRunFileSystem&) = delete;
+  DryRunFileSystem& operator=(const DryRunFileSystem&) = delete;
+
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
+  bool Exists(const std::string& path) override;
+  std::optional<FileStatus> Status(const std::string& path) override;
+  void Remove(const std::string& path) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  void CopyPermissions(const std::string& from, const std::string& to) override;
+  void SyncFolder(const std::string& folder) override;
+  void SyncAll(const std::string& folder) override;
+  std::vector<std::string> ListFolder(const std::string& folder) override;
+
+  // What was done to a path.
+  struct Touch {
+    bool checked = false;     // its existence was asked
+    bool read = false;        // opened for reading
+    bool opened = false;      // opened for reading and writing (which may write nothing)
+    bool written = false;     // bytes written
+    bool replaced = false;    // created, emptied, or renamed onto
+    bool removed = false;     // removed, or renamed away
+  };
+  // The paths touched since the last call, and what was done to each.
+  std::map<std::string, Touch> TakeTouches();
+
+  // Where the bytes of a file live in memory.
+  struct Content;
+
+ private:
+  friend class DryRunFile;
+
+  // The run's own version of a path, if it has one.
+  std::shared_ptr<Content> Own(const std::string& path) const;
+  // The status of a file of the run's own: the file beneath it started from, if any, with
+  // the run's length.
+  FileStatus StatusOf(const Content& content);
+  // Whether the path holds a file in the run's view.
+  bool Present(const std::string& path);
+  // A file can be created at `path`: its folder exists beneath.
+  void CheckCanCreate(const std::string& path);
+
+  FileSystem& base_;
+  std::map<std::string, std::shared_ptr<Content>> own_;  // paths the run created or opened for writing
+  std::set<std::string> removed_;                        // paths beneath that the run removed
+  std::map<std::string, Touch> touches_;
+};
+
+}  // namespace du

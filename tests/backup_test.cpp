@@ -1,0 +1,156 @@
+// The backup taken before a dossier changes: a complete copy that puts the dossier back byte
+// for byte, and a backup that cannot be made (no space, a failing write) ends the run before
+// anything changes and leaves nothing behind.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/backup.h"
+#include "app/dossier_run.h"
+#include "records/errors.h"
+#include "records/sha256.h"
+#include "tests/crash_scenarios.h"
+#include "tests/fault_injection.h"
+#include "tests/test_support.h"
+
+namespace du::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The single entry of a folder, or "" when it holds none or several.
+std::string OnlyEntry(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  return names.size() == 1 ? names.front() : "";
+}
+
+void WriteSample(const std::string& base, int version, int records = 5) {
+  ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", base, "--version", std::to_string(version), "--records", std::to_string(records)})
+                .exitStatus,
+            0);
+}
+
+// Updated with --backup, the dossier's backup holds every file as it was, with its
+// permissions, and a manifest of sizes and checksums; copied back, it is the dossier again.
+TEST(Backup, ABackupPutsTheDossierBackByteForByte) {
+  const EnvironmentVariable language("LANGUAGE", std::nullopt);
+  const TempFolder base;
+  const TempFolder backups;
+  WriteSample(base.Path(), 62);
+  const std::string folder = base.Path() + "S-VRN.ABC/";
+  ::chmod((folder + "S-VRN_EX.ABC").c_str(), 0640);
+  WriteFile(folder + "name with space and \\ backslash", "odd name");
+  const FolderState before = StateOf(folder);
+
+  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--no-window", "--backup", backups.Path(), "ABC", base.Path()});
+
+  ASSERT_EQ(run.exitStatus, 0) << run.errorOutput;
+  EXPECT_EQ(run.output.rfind("ABC: updated from version 62 to 171", 0), 0u) << run.output;
+  const std::string name = OnlyEntry(backups.Path());
+  EXPECT_TRUE(std::regex_match(name, std::regex("S-VRN\\.ABC-62-[0-9]{8}-[0-9]{6}"))) << name;
+  const std::string backup = backups.Path() + name + "/";
+  FolderState copied = StateOf(backup);
+  const std::string manifest = copied.at(std::string(kBackupManifestName)).bytes;
+  copied.erase(std::string(kBackupManifestName));
+  EXPECT_EQ(Differences(before, copied), "");
+
+  // The manifest: one line per file, its size, its SHA-256 and its name (escaped).
+  std::size_t lines = 0;
+  for (const auto& [file, state] : before) {
+    std::string escaped = std::regex_replace(file, std::regex("\\\\"), "\\\\");
+    const std::string line = std::to_string(state.bytes.size()) + " " + ToHex(Sha256Of(state.bytes)) + " " + escaped + "\n";
+    EXPECT_NE(manifest.find(line), std::string::npos) << line << manifest;
+    ++lines;
+  }
+  EXPECT_EQ(static_cast<std::size_t>(std::count(manifest.begin(), manifest.end(), '\n')), lines + 2) << manifest;
+
+  // Put back as the README shows: the backup folder without its manifest.
+  fs::remove_all(folder);
+  fs::copy(backup, folder, fs::copy_options::recursive);
+  fs::remove(folder + std::string(kBackupManifestName));
+  for (const auto& [file, state] : before) ::chmod((folder + file).c_str(), state.mode);
+  EXPECT_EQ(Differences(before, StateOf(folder)), "");
+}
+
+TEST(Backup, ACurrentDossierIsNotCopied) {
+  DossierFixture fixture;
+  const TempFolder backups;
+  WriteFile(fixture.File("S-VRN_NM.ABC"), HeaderBytesWithVersion(171));
+  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--no-window", "--backup", backups.Path(), "ABC", fixture.Base()});
+  EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+  EXPECT_EQ(OnlyEntry(backups.Path()), "");
+  EXPECT_TRUE(fs::is_empty(backups.Path()));
+}
+
+// Reports little free space, as a nearly full disk does.
+class NearlyFullFileSystem final : public ForwardingFileSystem {
+ public:
+  std::uint64_t FreeSpace(const std::string&) override { return 1000; }
+};
+
+// A backup that cannot be made ends the run: the dossier keeps every byte, and the backup
+// folder holds nothing.
+TEST(Backup, ABackupThatCannotBeMadeEndsTheRunBeforeAnythingChanges) {
+  struct Case {
+    std::string what;
+    std::string message;
+  };
+  for (const Case& c : {Case{"too little free space", "bytes are free"}, Case{"the disk fills while copying", "No space left"}}) {
+    SCOPED_TRACE(c.what);
+    const TempFolder base;
+    const TempFolder backups;
+    WriteSample(base.Path(), 0);
+    const std::string folder = base.Path() + "S-VRN.ABC/";
+    const FolderState before = StateOf(folder);
+    DossierRunOptions options;
+    options.backupFolder = backups.Path();
+    SilentProgress progress;
+    DossierRun run;
+    NearlyFullFileSystem nearlyFull;
+    FaultInjectingFileSystem filling;
+    filling.InjectAt(3, Fault::kDiskFull);  // the third file written into the backup
+    FileSystem& fs = c.what == "too little free space" ? static_cast<FileSystem&>(nearlyFull) : filling;
+
+    try {
+      UpdateDossier(fs, progress, LocateDossier("ABC", base.Path()), options, run);
+      ADD_FAILURE() << "the run went on";
+    } catch (const DossierError& error) {
+      EXPECT_NE(std::string(error.what()).find("no backup of the dossier"), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(Differences(before, StateOf(folder)), "");
+    EXPECT_TRUE(fs::is_empty(backups.Path()));
+  }
+}
+
+// The same on a real file system too small for the backup: a small memory file system,
+// mounted when the tests run as root and may mount; skipped otherwise.
+TEST(Backup, ABackupFolderWithoutTheSpaceIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  const TempFolder base;
+  const TempFolder small;
+  if (::mount("tmpfs", small.Path().c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount here";
+  WriteSample(base.Path(), 0, 40);
+  const std::string folder = base.Path() + "S-VRN.ABC/";
+  const FolderState before = StateOf(folder);
+
+  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--no-window", "--backup", small.Path(), "ABC", base.Path()});
+  const bool empty = fs::is_empty(small.Path());
+  ::umount(small.Path().c_str());
+
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.errorOutput.find("bytes are free"), std::string::npos) << run.errorOutput;
+  EXPECT_TRUE(empty);
+  EXPECT_EQ(Differences(before, StateOf(folder)), "");
+}
+
+}  // namespace
+}  // namespace du::test

@@ -1,0 +1,217 @@
+// Every dossier of a base folder at once: which folders are dossiers, a batch in which one
+// dossier fails, a batch interrupted anywhere and run again, and what it shows and reports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/batch.h"
+#include "app/batch_output.h"
+#include "records/errors.h"
+#include "tests/crash_scenarios.h"
+#include "tests/fault_injection.h"
+#include "tests/test_support.h"
+#include "tools/sample_writer.h"
+
+namespace du::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteSample(const std::string& base, const std::string& code, int version, std::uint32_t seed) {
+  sample::SampleOptions options;
+  options.out = base;
+  options.code = code;
+  options.version = version;
+  options.records = 3;
+  options.seed = seed;
+  sample::WriteSampleDossier(options);
+}
+
+std::string Header(const std::string& base, const std::string& code) {
+  return base + "S-VRN." + code + "/S-VRN_NM." + code;
+}
+
+std::int16_t VersionIn(const std::string& header) {
+  const ByteString bytes = ReadFile(header);
+  return static_cast<std::int16_t>(static_cast<unsigned char>(bytes.at(139)) | static_cast<unsigned char>(bytes.at(140)) << 8);
+}
+
+TEST(Batch, FindsTheFoldersOfThreeCharacterCodesInNameOrder) {
+  const TempFolder base;
+  for (const std::string name : {"S-VRN.XYZ", "S-VRN.ABC", "S-VRN.AB", "S-VRN.ABCD", "S-VRN.\xC3\x89T\xC3\x89", "Archives"}) {
+    fs::create_directory(base.Path() + name);
+  }
+  WriteFile(base.Path() + "S-VRN.FIL", "a file, not a dossier");
+  fs::create_directory_symlink(base.Path() + "Archives", base.Path() + "S-VRN.LNK");
+  WriteFile(base.Path() + "S-VRN.ABC/S-VRN_NM.ABC", ByteString(141, 'h'));
+
+  const std::vector<BatchDossier> dossiers = FindDossiers(base.Path());
+
+  std::vector<std::string> codes;
+  for (const BatchDossier& d : dossiers) codes.push_back(d.location.code);
+  EXPECT_EQ(codes, (std::vector<std::string>{"ABC", "LNK", "XYZ", "\xC3\x89T\xC3\x89"}));
+  EXPECT_EQ(dossiers.at(0).location.folder, base.Path() + "S-VRN.ABC/");
+  EXPECT_EQ(dossiers.at(0).bytes, 141u);
+
+  std::string noSeparator = base.Path();
+  noSeparator.pop_back();
+  EXPECT_EQ(FindDossiers(noSeparator).at(0).location.folder, base.Path() + "S-VRN.ABC/");
+  EXPECT_THROW(FindDossiers(base.Path() + "missing/"), FileError);
+}
+
+// One dossier whose update fails (a trade-dossier code that would leave its folder) among
+// dossiers that are updated, current and new: the others are done, the report says what
+// happened to each, and the batch exits 1.
+TEST(Batch, OneFailingDossierStopsNoOtherAndTheReportSaysWhatHappened) {
+  const EnvironmentVariable language("LANGUAGE", std::nullopt);
+  const TempFolder base;
+  WriteSample(base.Path(), "ABC", 0, 1);
+  WriteSample(base.Path(), "DEF", 150, 2);
+  WriteSample(base.Path(), "XYZ", 0, 3);
+  const std::string tradeDossiers = base.Path() + "S-VRN.XYZ/C983_DOS.XYZ";
+  WriteFile(tradeDossiers, ReadFile(tradeDossiers).replace(539, 3, "0/1"));
+  fs::create_directory(base.Path() + "S-VRN.NEW");
+  fs::create_directory(base.Path() + "S-VRN.CUR");
+  WriteFile(Header(base.Path(), "CUR"), HeaderBytesWithVersion(171));
+  const ByteString failingHeader = ReadFile(Header(base.Path(), "XYZ"));
+  const std::string report = base.Path() + "report.json";
+  const TempFolder backups;
+
+  const RunResult run =
+      RunProgram(DU_UPDATE_EXE, {"--all", base.Path(), "--jobs", "2", "--report", report, "--backup", backups.Path()});
+
+  EXPECT_EQ(run.exitStatus, 1) << run.output << run.errorOutput;
+  for (const std::string code : {"ABC", "DEF", "NEW", "CUR"}) EXPECT_EQ(VersionIn(Header(base.Path(), code)), 171) << code;
+  EXPECT_EQ(ReadFile(Header(base.Path(), "XYZ")), failingHeader);
+  // Every dossier that was to change was copied first, the failing one too; the current one not.
+  std::vector<std::string> copies;
+  for (const auto& entry : fs::directory_iterator(backups.Path())) copies.push_back(entry.path().filename().string().substr(0, 14));
+  std::sort(copies.begin(), copies.end());
+  EXPECT_EQ(copies, (std::vector<std::string>{"S-VRN.ABC-0-20", "S-VRN.DEF-150-", "S-VRN.NEW-0-20", "S-VRN.XYZ-0-20"}));
+
+  // One line per dossier as it ends (in any order), then the summary with the failure.
+  for (const std::string line : {"ABC: updated from version 0 to 171, ", "DEF: updated from version 150 to 171, ",
+                                 "CUR: already at version 171, nothing to do\n",
+                                 "NEW: no header found, created a new dossier at version 171\n", "XYZ: failed: "}) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+  }
+  EXPECT_NE(run.output.find("5 dossiers: 2 updated, 1 already current, 1 created, 0 finished, 1 failed\n  XYZ: failed: "),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("trade-dossier code"), std::string::npos) << run.output;
+
+  const std::string json = ReadFile(report);
+  const std::string folder = base.Path();
+  const std::vector<std::string> entries = {
+      "\\{\"code\": \"ABC\", \"folder\": \"" + folder + "S-VRN.ABC/\", \"outcome\": \"updated\", \"version_before\": 0, "
+      "\"version_after\": 171, \"files_converted\": [1-9][0-9]*, \"bytes_written\": [1-9][0-9]*, \"seconds\": [0-9]+\\.[0-9]{3}, "
+      "\"error\": null\\}",
+      "\\{\"code\": \"CUR\", .*\"outcome\": \"current\", \"version_before\": 171, \"version_after\": 171, "
+      "\"files_converted\": 0, \"bytes_written\": 0, .*\"error\": null\\}",
+      "\\{\"code\": \"DEF\", .*\"outcome\": \"updated\", \"version_before\": 150, .*",
+      "\\{\"code\": \"NEW\", .*\"outcome\": \"created\", \"version_before\": 0, \"version_after\": 171, .*",
+      "\\{\"code\": \"XYZ\", .*\"outcome\": \"failed\", \"version_before\": 0, \"version_after\": null, "
+      "\"files_converted\": null, \"bytes_written\": null, \"seconds\": null, \"error\": \"[^\"]*trade-dossier code[^\"]*\"\\}",
+  };
+  std::string pattern = "\\{\"dossiers\": \\[\n";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    pattern += "  " + entries[i] + (i + 1 < entries.size() ? ",\n" : "\n");
+  }
+  pattern += "\\]\\}\n";
+  EXPECT_TRUE(std::regex_match(json, std::regex(pattern))) << json;
+}
+
+TEST(Batch, TheReportStaysValidJsonWhateverAMessageHolds) {
+  std::vector<BatchDossier> dossiers(1);
+  dossiers[0].location = LocateDossier("A\"C", "/d\\x/");
+  std::vector<BatchResult> results(1);
+  results[0].error = std::string("bad \"name\"\n\x01 \xC3\xA9 \xFF end");
+  EXPECT_EQ(BatchReportJson(dossiers, results),
+            "{\"dossiers\": [\n  {\"code\": \"A\\\"C\", \"folder\": \"/d\\\\x/S-VRN.A\\\"C/\", \"outcome\": \"failed\", "
+            "\"version_before\": null, \"version_after\": null, \"files_converted\": null, \"bytes_written\": null, "
+            "\"seconds\": null, \"error\": \"bad \\\"name\\\"\\u000a\\u0001 \xC3\xA9 \xEF\xBF\xBD end\"}\n]}\n");
+  EXPECT_EQ(BatchReportJson({}, {}), "{\"dossiers\": []}\n");
+}
+
+TEST(Batch, TheProgressBarShowsCountsBytesTimesAndTheDossiersInProgress) {
+  BatchProgress progress;
+  progress.done = 3;
+  progress.total = 12;
+  progress.bytesDone = 3 << 20;
+  progress.bytesTotal = 12 << 20;
+  progress.elapsedSeconds = 20;
+  progress.inProgress = {"ABC", "DEF"};
+  EXPECT_EQ(ProgressBarLine(progress, 200), "[#####...............] 3/12  3.0/12.0 MiB  0:20 elapsed, 1:00 left  ABC DEF");
+  EXPECT_EQ(ProgressBarLine(progress, 31), "[#####...............] 3/12  3.");
+  progress.done = 0;
+  progress.bytesDone = 0;
+  EXPECT_NE(ProgressBarLine(progress, 200).find("0:20 elapsed, ? left"), std::string::npos);
+}
+
+class NoDisplay final : public BatchObserver {
+ public:
+  void Started(std::size_t) override {}
+  void Finished(std::size_t, const BatchResult&) override {}
+};
+
+// Four dossiers that take different paths, written once.
+class BatchOfDossiers {
+ public:
+  BatchOfDossiers() : source_(ScratchParent()) {
+    WriteSample(source_.Path(), "AAA", 0, 11);
+    WriteSample(source_.Path(), "BBB", 150, 12);
+    WriteSample(source_.Path(), "CCC", 62, 13);
+    fs::create_directory(source_.Path() + "S-VRN.DDD");
+  }
+  void CopyTo(const std::string& base) const { fs::copy(source_.Path(), base, fs::copy_options::recursive); }
+
+ private:
+  TempFolder source_;
+};
+
+std::map<std::string, FolderState> StatesOf(const std::string& base) {
+  std::map<std::string, FolderState> states;
+  for (const std::string code : {"AAA", "BBB", "CCC", "DDD"}) states[code] = StateOf(base + "S-VRN." + code + "/");
+  return states;
+}
+
+// The batch stopped by a crash or a power cut at points spread over all its dossiers, then
+// run again: every dossier ends as one uninterrupted batch leaves it, and the second batch
+// reports no failure.
+TEST(Batch, ABatchInterruptedAnywhereAndRunAgainEndsAsAnUninterruptedOne) {
+  const BatchOfDossiers prepared;
+  NoDisplay display;
+  DossierRunOptions options;
+
+  const TempFolder referenceBase(ScratchParent());
+  prepared.CopyTo(referenceBase.Path());
+  FaultInjectingFileSystem counting;
+  const std::vector<BatchResult> uninterrupted = RunBatch(counting, FindDossiers(referenceBase.Path()), 1, options, display);
+  for (const BatchResult& result : uninterrupted) ASSERT_FALSE(result.error) << *result.error;
+  const auto reference = StatesOf(referenceBase.Path());
+  const std::int64_t mutations = counting.MutationCount();
+  ASSERT_GT(mutations, 40);
+
+  for (int i = 1; i <= 8; ++i) {
+    const std::int64_t at = mutations * i / 9;
+    const Fault fault = i % 2 == 0 ? Fault::kPowerCut : Fault::kCrash;
+    SCOPED_TRACE(std::string(FaultName(fault)) + " at mutation " + std::to_string(at) + " of " + std::to_string(mutations));
+    const TempFolder base(ScratchParent());
+    prepared.CopyTo(base.Path());
+    FaultInjectingFileSystem faulty;
+    faulty.InjectAt(at, fault);
+    EXPECT_THROW(RunBatch(faulty, FindDossiers(base.Path()), 1, options, display), SimulatedCrash);
+
+    const std::vector<BatchResult> again = RunBatch(PosixFileSystem(), FindDossiers(base.Path()), 2, options, display);
+
+    for (const BatchResult& result : again) EXPECT_FALSE(result.error) << *result.error;
+    const auto states = StatesOf(base.Path());
+    for (const auto& [code, state] : reference) EXPECT_EQ(Differences(state, states.at(code)), "") << code;
+  }
+}
+
+}  // namespace
+}  // namespace du::test

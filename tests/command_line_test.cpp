@@ -1,0 +1,183 @@
+// The command line: options in front of the dossier words, the dossier code and base folder,
+// and how the executable answers arguments it cannot run.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/program_options.h"
+#include "tests/test_support.h"
+
+namespace du::test {
+namespace {
+
+// Runs `parse` and expects a UsageError whose message holds `message`.
+template <typename Parse>
+void ExpectUsageError(Parse parse, const std::string& message) {
+  try {
+    parse();
+    ADD_FAILURE() << "accepted";
+  } catch (const UsageError& error) {
+    EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+  }
+}
+
+TEST(ProgramOptions, OptionsStandBeforeTheDossierWords) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> dossierArguments;
+    bool showWindow = true;
+    bool quiet = false;
+  };
+  const std::vector<Case> cases = {
+      {{"ABC", "/d/"}, {"ABC", "/d/"}},
+      {{"--no-window", "--no-window", "ABC /d/"}, {"ABC /d/"}, false},
+      {{"--quiet", "--no-window", "ABC", "/d/"}, {"ABC", "/d/"}, false, true},
+      // After the first dossier word every word is the dossier's, options or not.
+      {{"ABC", "--quiet", "/d/"}, {"ABC", "--quiet", "/d/"}},
+      {{"--quiet", "--", "-AB", "/d/"}, {"-AB", "/d/"}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(JoinArguments(c.arguments));
+    const ProgramOptions options = ParseProgramOptions(c.arguments);
+    EXPECT_EQ(options.dossierArguments, c.dossierArguments);
+    EXPECT_EQ(options.showWindow, c.showWindow);
+    EXPECT_EQ(options.quiet, c.quiet);
+    EXPECT_FALSE(options.help || options.version || options.allBaseFolder || options.backupFolder);
+  }
+}
+
+TEST(ProgramOptions, HelpAndVersionWinOverEverythingAfterThem) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"-h"}, {"--help"}, {"--help", "ABC"}, {"--no-window", "-h", "--bogus"}}) {
+    SCOPED_TRACE(JoinArguments(arguments));
+    EXPECT_TRUE(ParseProgramOptions(arguments).help);
+  }
+  EXPECT_TRUE(ParseProgramOptions({"--version", "ABC", "/d/"}).version);
+}
+
+TEST(ProgramOptions, BatchAndBackupOptionsTakeTheirValues) {
+  const ProgramOptions batch = ParseProgramOptions({"--all", "/srv/compta", "--jobs=3", "--report", "r.json", "--backup", "/b"});
+  EXPECT_EQ(batch.allBaseFolder, "/srv/compta");
+  EXPECT_EQ(batch.jobs, 3u);
+  EXPECT_EQ(batch.reportPath, "r.json");
+  EXPECT_EQ(batch.backupFolder, "/b");
+  EXPECT_TRUE(batch.dossierArguments.empty());
+
+  const ProgramOptions single = ParseProgramOptions({"--backup=/b", "ABC", "/d/"});
+  EXPECT_EQ(single.backupFolder, "/b");
+  EXPECT_FALSE(single.allBaseFolder);
+}
+
+TEST(ProgramOptions, ArgumentsThatCannotRunAreUsageErrors) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{}, "no dossier given"},
+      {{"--no-window"}, "no dossier given"},
+      {{"--bogus", "ABC", "/d/"}, "unknown option '--bogus'"},
+      {{"-x", "ABC", "/d/"}, "unknown option '-x'"},
+      {{"--all"}, "--all wants a value"},
+      {{"--all", "/a/", "--all", "/b/"}, "--all is given twice"},
+      {{"--all", "/a/", "ABC"}, "takes no dossier code ('ABC')"},
+      {{"--jobs", "2", "ABC", "/d/"}, "--jobs and --report go with --all"},
+      {{"--report", "r.json", "ABC", "/d/"}, "--jobs and --report go with --all"},
+      {{"--all", "/a/", "--jobs", "0"}, "not '0'"},
+      {{"--all", "/a/", "--jobs", "-1"}, "not '-1'"},
+      {{"--all", "/a/", "--jobs", "2x"}, "not '2x'"},
+      {{"--all", "/a/", "--jobs", "257"}, "not '257'"},
+      {{"--quiet=yes", "ABC", "/d/"}, "--quiet takes no value"},
+      {{"--backup=", "ABC", "/d/"}, "--backup wants a value that is not empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(JoinArguments(c.arguments));
+    ExpectUsageError([&] { ParseProgramOptions(c.arguments); }, c.message);
+  }
+}
+
+TEST(CommandLine, CodeIsThreeCharactersAndTheBaseFolderGetsItsSeparator) {
+  struct Case {
+    std::string text, code, base;
+  };
+  const Case cases[] = {
+      {"ABC /data/", "ABC", "/data/"},
+      {"ABC /srv/compta", "ABC", "/srv/compta/"},
+      {"ABC  /data with space/", "ABC", " /data with space/"},
+      {"ÉTÉ /d/", "ÉTÉ", "/d/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const DossierLocation l = ParseCommandLine(c.text);
+    EXPECT_EQ(l.code, c.code);
+    EXPECT_EQ(l.baseFolder, c.base);
+    EXPECT_EQ(l.folder, c.base + "S-VRN." + c.code + "/");
+  }
+  EXPECT_EQ(JoinArguments({"ABC", "/data/"}), "ABC /data/");
+  EXPECT_EQ(JoinArguments({"ABC /data/"}), "ABC /data/");
+}
+
+TEST(CommandLine, ACodeOfOtherThanThreeCharactersOrNoBaseFolderIsRefused) {
+  struct Case {
+    std::string text, message;
+  };
+  const Case cases[] = {
+      {"AB /d/", "exactly three characters, not 'AB'"},
+      {"ABCD /d/", "exactly three characters, not 'ABCD'"},
+      {"ABCD/x/", "exactly three characters, not 'ABCD/x/'"},
+      {"AB", "exactly three characters, not 'AB'"},
+      {"É /d/", "exactly three characters, not 'É'"},
+      {"ABC", "no base folder given after the dossier code 'ABC'"},
+      {"ABC ", "no base folder given after the dossier code 'ABC'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ExpectUsageError([&] { ParseCommandLine(c.text); }, c.message);
+  }
+}
+
+// What a person sees: the usage on standard error and exit status 1 for arguments that
+// cannot run, nothing created; the usage on standard output for -h.
+TEST(CommandLine, TheExecutableAnswersBadArgumentsWithTheUsage) {
+  const EnvironmentVariable language("LANGUAGE", std::nullopt);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{}, "no dossier given"},
+      {{"--bogus", "ABC", "/d/"}, "unknown option '--bogus'"},
+      {{"--no-window", "AB", "/d/"}, "exactly three characters, not 'AB'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(JoinArguments(c.arguments));
+    const TempFolder workingFolder;
+    const RunResult run = RunProgram(DU_UPDATE_EXE, c.arguments, workingFolder.Path());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errorOutput.rfind("dossier-update: ", 0), 0u) << run.errorOutput;
+    EXPECT_NE(run.errorOutput.find(c.message), std::string::npos) << run.errorOutput;
+    EXPECT_NE(run.errorOutput.find("usage: dossier-update"), std::string::npos) << run.errorOutput;
+    EXPECT_TRUE(SnapshotTree(workingFolder.Path()).empty());
+  }
+  const RunResult help = RunProgram(DU_UPDATE_EXE, {"-h"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.output.rfind("usage: dossier-update", 0), 0u) << help.output;
+}
+
+// A base folder given without its final "/" finds the same dossier.
+TEST(CommandLine, ABaseFolderWithoutItsSeparatorFindsTheDossier) {
+  DossierFixture fixture;
+  WriteFile(fixture.File("S-VRN_NM.ABC"), HeaderBytesWithVersion(171));
+  std::string base = fixture.Base();
+  base.pop_back();
+  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--no-window", "ABC", base});
+  EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+  EXPECT_EQ(run.output, "ABC: already at version 171, nothing to do\n");
+}
+
+}  // namespace
+}  // namespace du::test

@@ -64,18 +64,6 @@ class JsonReader {
     Skip();
     if (Next() != c) throw std::runtime_error(std::string("expected ") + c + " at " + std::to_string(at_));
   }
-  static void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
   std::string ReadString() {
     Expect('"');
     std::string out;
@@ -95,7 +83,14 @@ class JsonReader {
         case 'r': out += '\r'; break;
         case 'b': out += '\b'; break;
         case 'f': out += '\f'; break;
-        case 'u': AppendUtf8(out, static_cast<std::uint32_t>(std::stoul(std::string(text_.substr(at_, 4)), nullptr, 16))); at_ += 4; break;
+        case 'u': {
+          // The tool escapes only the control characters below 0x20 this way.
+          const auto cp = std::stoul(std::string(text_.substr(at_, 4)), nullptr, 16);
+          if (cp >= 0x20) throw std::runtime_error("an escape of a character that needs none");
+          out += static_cast<char>(cp);
+          at_ += 4;
+          break;
+        }
         default: throw std::runtime_error("a bad escape in a JSON string");
       }
     }
@@ -618,6 +613,35 @@ TEST(InspectFolder, EachAnomalyIsFoundOnItsFile) {
   EXPECT_NE(listed.output.find("15 anomalies."), std::string::npos) << listed.output;
 }
 
+// More than 32767 records are an anomaly only in a file that a step the dossier's update takes
+// counts in 16 bits: the journals are, while the update of a dossier at 150 runs; the entries
+// of release 13 are not (the release 17.1 copies count in 32 bits), nor is anything once the
+// dossier is current.
+TEST(InspectFolder, SixteenBitCountsFollowTheStepsTheUpdateTakes) {
+  struct Case {
+    std::int16_t version;
+    std::string name;
+    bool stops;
+  };
+  for (const Case& c : {Case{150, "JOURN_71.ABC", true}, Case{150, "C983_DOS.ABC", true},
+                        Case{150, "ECR13-1.ABC", false}, Case{171, "JOURN_71.ABC", false}}) {
+    SCOPED_TRACE(c.name + " at " + std::to_string(c.version));
+    DossierFixture dossier;
+    WriteFile(dossier.File("S-VRN_NM.ABC"), HeaderBytesWithVersion(c.version));
+    WriteFile(dossier.File(c.name), "");
+    const std::size_t length = inspect::LayoutOfName(c.name)->file.recordLength;
+    ASSERT_EQ(::truncate(dossier.File(c.name).c_str(), static_cast<off_t>(length * 32768)), 0);
+    const inspect::FolderReport report = inspect::InspectFolder(PosixFileSystem(), dossier.Folder(), "ABC");
+    const inspect::FileReport* file = Report(report, c.name);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->records, 32768);
+    const bool flagged = std::any_of(file->anomalies.begin(), file->anomalies.end(), [](const std::string& a) {
+      return a.find("more than the 32767 the old releases count") != std::string::npos;
+    });
+    EXPECT_EQ(flagged, c.stops);
+  }
+}
+
 TEST(InspectFolder, HeadersThatHoldNoVersion) {
   DossierFixture dossier;
   inspect::FolderReport missing = inspect::InspectFolder(PosixFileSystem(), dossier.Folder(), "ABC");
@@ -664,10 +688,10 @@ TEST(InspectArguments, ErrorsEndWithStatus1AndSayWhy) {
       {{journals, "--format", "xml"}, "--format wants table, csv or json, not 'xml'"},
       {{journals, "--records", "2"}, "the file holds 1 whole record, not record 2"},
       {{dossier.Folder(), "--raw"}, "go with a FILE"},
-      {{"A/C", dossier.Base()}, "the dossier code 'A/C' must be"},
+      {{"A/C", dossier.Base()}, "refusing the dossier code 'A/C'"},
       {{dossier.File("notes.txt")}, "no release knows a data file named 'notes.txt'"},
       {{dossier.File("JOURN_71.XYZ")}, "No such file"},
-      {{fifo}, "it is not a regular file"},
+      {{fifo}, "not a regular file"},
       {{dossier.File("S-VRN_J2.ABC")}, "it is a symbolic link"},
       {{dossier.File("S-VRN_NM.ABC.dossier-update-commit")}, "is the commit journal of an interrupted update"},
       {{dossier.Base()}, "cannot tell the dossier code"},

@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <set>
 #include <string_view>
 
-#include <sys/stat.h>
-
+#include "app/migration.h"
 #include "layouts/shared_records.h"
+#include "plan/stage_plan.h"
 #include "records/commit_journal.h"
-#include "records/errors.h"
-#include "records/overlay_file_system.h"
-#include "records/published_file.h"
+#include "records/dossier_names.h"
 #include "records/record_file.h"
 #include "records/windows1252.h"
 #include "tools/inspect_layout.h"
@@ -22,63 +18,24 @@
 namespace du::inspect {
 namespace {
 
-// What a name of the folder holds, described without following a symbolic link.
-struct EntryStatus {
-  enum class Kind { kRegular, kSymbolicLink, kFolder, kOther };
-  Kind kind;
-  std::uint64_t length;
-};
-
-std::optional<EntryStatus> StatusOf(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw FileError("examine", path, std::strerror(errno));
-  }
-  const EntryStatus::Kind kind = S_ISREG(st.st_mode)   ? EntryStatus::Kind::kRegular
-                                 : S_ISLNK(st.st_mode) ? EntryStatus::Kind::kSymbolicLink
-                                 : S_ISDIR(st.st_mode) ? EntryStatus::Kind::kFolder
-                                                       : EntryStatus::Kind::kOther;
-  return EntryStatus{kind, static_cast<std::uint64_t>(st.st_size)};
-}
-
-std::string NotRegular(EntryStatus::Kind kind) {
+std::string NotRegular(FileStatus::Kind kind) {
   switch (kind) {
-    case EntryStatus::Kind::kSymbolicLink: return "a symbolic link (not followed)";
-    case EntryStatus::Kind::kFolder: return "a folder";
-    case EntryStatus::Kind::kOther: return "not a regular file (a FIFO, socket or device; not opened)";
-    case EntryStatus::Kind::kRegular: break;
+    case FileStatus::Kind::kSymbolicLink: return "a symbolic link (not followed)";
+    case FileStatus::Kind::kFolder: return "a folder";
+    case FileStatus::Kind::kOther: return "not a regular file (a FIFO, socket or device; not opened)";
+    case FileStatus::Kind::kRegular: break;
   }
   return {};
 }
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool SameIgnoringCase(std::string_view a, std::string_view b) { return CaseFolded(a) == CaseFolded(b); }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
-}
-
-// The trade-dossier codes of the dossier, as its files' names end: record by record of
-// "C983_DOS.", as far as the update counts them.
-std::vector<std::string> TradeDossierCodes(FileSystem& fs, const std::string& path, std::uint64_t length) {
-  const auto count = static_cast<std::int64_t>(std::min<std::uint64_t>(length / TradeDossierRecord::kLength, kMaxCount16));
-  std::vector<std::string> codes;
-  const std::unique_ptr<File> file = fs.Open(path, OpenMode::kRead);
-  std::vector<Byte> record(TradeDossierRecord::kLength);
-  for (std::int64_t i = 0; i < count; ++i) {
-    if (file->ReadAt(static_cast<std::uint64_t>(i) * record.size(), record) < record.size()) break;
-    codes.push_back(Windows1252ToUtf8(GetText(record, TradeDossierRecord::TradeDossierCode)));
-  }
-  return codes;
-}
-
-// The header's data version as the update reads it: record 1, missing bytes read as zero; a
-// header of 139 bytes or fewer holds none and counts as version 0.
-std::int16_t HeaderVersion(FileSystem& fs, const std::string& path) {
-  std::vector<Byte> record(HeaderRecord::kLength, 0);
+// The header's data version as the update reads it: a header too short to hold one counts
+// as version 0.
+std::int16_t HeaderVersion(FileSystem& fs, const std::string& path, std::uint64_t length) {
+  HeaderBytes record{};
   fs.Open(path, OpenMode::kRead)->ReadAt(0, record);
-  return GetI16(record, HeaderRecord::DataVersion);
+  return DataVersionOf(record, length);
 }
 
 // How a name ends after a stem, by the stem's scope: the dossier code, an exercise number 1
@@ -134,30 +91,30 @@ std::string ExpectedName(const LayoutEntry& layout, std::string_view name, const
 
 // A name an update gives its own files: shadow and temporary files of a run that stopped,
 // and the commit journal.
-std::optional<std::string> UpdateLeftover(std::string_view name, const std::string& headerName) {
+std::optional<std::string> UpdateLeftover(const std::string& name, const std::string& headerName,
+                                          const std::string& code) {
   if (name == headerName + std::string(kCommitJournalSuffix)) {
     return "the commit journal of an interrupted update (not read): the next update finishes it";
   }
-  if (name.ends_with(kShadowSuffix) || name.ends_with(kTemporarySuffix) || name.ends_with(kCommitJournalSuffix)) {
+  if (IsUpdateFileName(name, code)) {
     return "left by an interrupted update: the next update of this dossier removes it";
   }
   return std::nullopt;
 }
 
-// The files whose records the old releases' conversions count in 16-bit integers: the trade
-// dossiers, accounts and journals they walk, the entries and entry lines they renumber or copy,
-// and both files of every guarded copy of customers, invoices, orders, articles,
-// contributions, payments and tax receipts. A count above 32767 ends an update there.
-constexpr std::array kCountedIn16Bits{
-    stem::C983_DOS, stem::S_VRN_G2, stem::S_VRN_J2, stem::CPT_G_72, stem::JOURN_71, stem::S_VRN2,
-    stem::LGN61,    stem::ECR12,    stem::C995_CLI, stem::C202_CLI, stem::C203_CLI,
-    stem::C204_CLI, stem::CLIEN_55, stem::C994_FCT, stem::C203_FCT, stem::C994_CMD, stem::C203_CMD,
-    stem::C992_ART, stem::ARTIC_55, stem::C201_DNM, stem::C202_DNM, stem::COTIS_55, stem::COTIS_64,
-    stem::VERST_55, stem::VERST_63, stem::C201_RFI, stem::RFISC_56};
-
-bool CountedIn16Bits(const FileStem& file) {
-  return std::any_of(kCountedIn16Bits.begin(), kCountedIn16Bits.end(),
-                     [&](const FileStem& s) { return s.stem == file.stem; });
+// The files whose records the update counts in 16-bit integers for a dossier of `version`:
+// both files of every step it takes that counts so, and the trade dossiers it walks (and
+// checks) whenever it converts anything. More than 32767 records end an update there.
+std::set<std::string_view> CountedIn16Bits(std::int16_t version) {
+  std::set<std::string_view> stems;
+  const std::vector<const PlanStep*> steps = StepsFor(version);
+  if (!steps.empty()) stems.insert(stem::C983_DOS.stem);
+  for (const PlanStep* step : steps) {
+    if (step->count != CountWidth::k16) continue;
+    stems.insert(step->source.stem);
+    stems.insert(step->target.stem);
+  }
+  return stems;
 }
 
 std::string Plural(std::uint64_t n, std::string_view one) {
@@ -181,7 +138,7 @@ void CheckDataFile(FileReport& file, const LayoutEntry& layout, std::uint64_t le
     file.anomalies.push_back("records in a layout older than the header's data version " + std::to_string(*version) +
                              ": no update converts them");
   }
-  if (*version <= 170 && count > kMaxCount16 && CountedIn16Bits(layout.file)) {
+  if (count > kMaxCount16 && CountedIn16Bits(*version).contains(layout.file.stem)) {
     file.anomalies.push_back(Plural(static_cast<std::uint64_t>(count), "record") + ", more than the " +
                              std::to_string(kMaxCount16) + " the old releases count: the update stops at this file");
   }
@@ -207,10 +164,6 @@ std::size_t FolderReport::AnomalyCount() const {
   std::size_t count = anomalies.size();
   for (const FileReport& file : files) count += file.anomalies.size();
   return count;
-}
-
-std::string DossierFolderOf(const std::string& code, const std::string& baseFolder) {
-  return baseFolder + (baseFolder.ends_with('/') ? "" : "/") + "S-VRN." + code + "/";
 }
 
 std::optional<std::string> DossierCodeOf(FileSystem& fs, const std::string& folder) {
@@ -239,26 +192,23 @@ FolderReport InspectFolder(FileSystem& fs, const std::string& folder, const std:
   std::sort(names.begin(), names.end());
 
   const std::string headerName = std::string(stem::S_VRN_NM.stem) + code;
-  const std::optional<EntryStatus> header = StatusOf(folder + headerName);
+  const std::optional<FileStatus> header = fs.Status(folder + headerName);
   if (!header) {
     report.anomalies.push_back("no header file " + headerName + ": an update would make this a new dossier");
-  } else if (header->kind == EntryStatus::Kind::kRegular) {
-    report.dataVersion = HeaderVersion(fs, folder + headerName);
+  } else if (header->kind == FileStatus::Kind::kRegular) {
+    report.dataVersion = HeaderVersion(fs, folder + headerName, header->length);
   }
   std::set<std::string> tradeCodes;
   const std::string tradeDossiersName = std::string(stem::C983_DOS.stem) + code;
-  const std::optional<EntryStatus> tradeDossiers = StatusOf(folder + tradeDossiersName);
-  if (tradeDossiers && tradeDossiers->kind == EntryStatus::Kind::kRegular) {
-    for (std::string& c : TradeDossierCodes(fs, folder + tradeDossiersName, tradeDossiers->length)) {
-      tradeCodes.insert(std::move(c));
-    }
+  for (const std::string& c : ReadTradeDossierCodes(fs, folder + tradeDossiersName)) {
+    tradeCodes.insert(Windows1252ToUtf8(c));
   }
 
   for (const std::string& name : names) {
     FileReport file{name, {}, {}, 0, std::nullopt, {}};
-    const std::optional<EntryStatus> status = StatusOf(folder + name);
+    const std::optional<FileStatus> status = fs.Status(folder + name);
     if (!status) continue;  // removed while the folder was read
-    const std::optional<std::string> leftover = UpdateLeftover(name, headerName);
+    const std::optional<std::string> leftover = UpdateLeftover(name, headerName, code);
     const LayoutEntry* layout = leftover ? nullptr : DataFileLayout(name, code, tradeCodes, false);
     const LayoutEntry* otherCase = leftover || layout ? nullptr : DataFileLayout(name, code, tradeCodes, true);
     const LayoutEntry* shown = layout ? layout : otherCase;
@@ -275,7 +225,7 @@ FolderReport InspectFolder(FileSystem& fs, const std::string& folder, const std:
     } else if (!layout) {
       file.anomalies.push_back(UnknownFile(name, code, tradeDossiersName));
     }
-    if (status->kind != EntryStatus::Kind::kRegular) {
+    if (status->kind != FileStatus::Kind::kRegular) {
       file.anomalies.push_back(NotRegular(status->kind));
     } else if (shown) {
       CheckDataFile(file, *shown, status->length, report.dataVersion);

@@ -35,8 +35,6 @@ struct FolderReport {
   std::size_t AnomalyCount() const;
 };
 
-// The folder of dossier `code` in `baseFolder` ("/srv/compta" or "/srv/compta/").
-std::string DossierFolderOf(const std::string& code, const std::string& baseFolder);
 // The dossier code of a folder: from its name "S-VRN.ABC", or else from its one header file
 // "S-VRN_NM.ABC"; nothing when neither tells.
 std::optional<std::string> DossierCodeOf(FileSystem& fs, const std::string& folder);

@@ -5,18 +5,17 @@
 #include <cstdio>
 #include <map>
 
+#include "records/dossier_names.h"
+#include "records/sha256.h"
 #include "records/windows1252.h"
 
 namespace du::inspect {
 namespace {
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool StartsWith(std::string_view name, std::string_view stem, bool ignoreCase) {
   if (name.size() <= stem.size()) return false;
   if (!ignoreCase) return name.starts_with(stem);
-  return std::equal(stem.begin(), stem.end(), name.begin(),
-                    [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
+  return CaseFolded(name.substr(0, stem.size())) == CaseFolded(stem);
 }
 
 bool IsDigit(Byte b) { return b >= '0' && b <= '9'; }
@@ -77,14 +76,7 @@ MemberValue DecodeMember(ConstByteSpan record, const Member& member, bool raw) {
     case MemberKind::kBlock:
       break;
   }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (const Byte b : bytes) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 0x0F];
-  }
-  return {MemberValue::Kind::kBytes, std::move(hex), 0};
+  return {MemberValue::Kind::kBytes, ToHex(bytes), 0};
 }
 
 bool IsWellFormedDate(ConstByteSpan date) {

@@ -14,8 +14,7 @@
 namespace du::inspect {
 
 // The layout whose stem starts `name` with something after it (the longest such stem), or
-// nullptr. With `ignoreCase`, ASCII letters of the name and the stem are compared in either
-// case.
+// nullptr. With `ignoreCase`, letters of the name and the stem are compared in either case.
 const LayoutEntry* LayoutOfName(std::string_view name, bool ignoreCase = false);
 
 // The releases a layout belongs to, from the data versions that hold it: data version 120 is

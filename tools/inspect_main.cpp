@@ -1,14 +1,12 @@
 // dossier-inspect: lists and checks a dossier folder, or shows the records of one data file
 // decoded by its layout. It only reads.
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -16,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
 #include "records/errors.h"
+#include "records/windows1252.h"
 #include "records/file_system.h"
 #include "records/overlay_file_system.h"
 #include "records/published_file.h"
@@ -110,13 +110,13 @@ int InspectFile(const std::string& path, const du::inspect::DumpOptions& options
     anomalies.push_back("a name in another case than its stem " + std::string(layout->file.stem) +
                         ": an update would not read it");
   }
-  // Open only a regular file: never through a symbolic link, never a FIFO or device that
-  // would make the open wait.
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) throw du::FileError("open", path, std::strerror(errno));
-  if (S_ISLNK(st.st_mode)) throw du::FileError("open", path, "it is a symbolic link; name the file it leads to");
-  if (!S_ISREG(st.st_mode)) throw du::FileError("open", path, "it is not a regular file");
-  const std::unique_ptr<du::File> file = du::PosixFileSystem().Open(path, du::OpenMode::kRead);
+  // Opening never follows a symbolic link and never waits for a FIFO or device: such a file
+  // is refused, named.
+  du::FileSystem& fs = du::PosixFileSystem();
+  if (const auto status = fs.Status(path); status && status->kind == du::FileStatus::Kind::kSymbolicLink) {
+    throw du::FileError("open", path, "it is a symbolic link; name the file it leads to");
+  }
+  const std::unique_ptr<du::File> file = fs.Open(path, du::OpenMode::kRead);
   for (std::string& anomaly : DumpRecords(*file, *layout, options, std::cout)) anomalies.push_back(std::move(anomaly));
   std::cout.flush();
   for (const std::string& anomaly : anomalies) {
@@ -132,11 +132,10 @@ int InspectFolder(const std::string& folder, const std::string& code) {
   return report.AnomalyCount() == 0 ? kNothingWrong : kSomethingWrong;
 }
 
+// The code becomes part of every file name: one that could leave the base folder is refused.
 void CheckCode(const std::string& code) {
-  if (code.empty() || code.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) {
-    throw UsageError("the dossier code '" + du::inspect::TerminalSafe(code) +
-                     "' must be a non-empty code without '/', '\\' or a zero byte");
-  }
+  if (code.empty()) throw UsageError("the dossier code is empty");
+  du::CheckSafeCode(code, "dossier code");
 }
 
 int Run(const std::vector<std::string>& arguments) {
@@ -179,12 +178,13 @@ int Run(const std::vector<std::string>& arguments) {
   if (words.size() == 2) {
     if (recordOptions) throw UsageError("--records, --format and --raw go with a FILE");
     CheckCode(words[0]);
-    return InspectFolder(du::inspect::DossierFolderOf(words[0], words[1]), words[0]);
+    return InspectFolder(du::LocateDossier(words[0], words[1]).folder, words[0]);
   }
   if (words.size() != 1) throw UsageError(words.empty() ? "a FOLDER or FILE is missing" : "too many arguments");
   const std::string& path = words[0];
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  // A folder, or a link to one: a link to a dossier folder is how some practices share them.
+  std::error_code notAFolder;
+  if (std::filesystem::is_directory(path, notAFolder)) {
     if (recordOptions) throw UsageError("--records, --format and --raw go with a FILE, not a folder");
     const std::string folder = path.ends_with('/') ? path : path + "/";
     const std::optional<std::string> code = du::inspect::DossierCodeOf(du::PosixFileSystem(), folder);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "app/json_text.h"
 #include "tools/inspect_layout.h"
 #include "tools/inspect_text.h"
 

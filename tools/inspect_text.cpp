@@ -103,31 +103,6 @@ std::string CutToColumns(std::string_view utf8, std::size_t columns) {
   return out;
 }
 
-std::string JsonString(std::string_view utf8) {
-  std::string out = "\"";
-  ForEachCharacter(utf8, [&](std::string_view sequence, std::uint32_t cp) {
-    if (cp == 0xFFFFFFFF) {
-      out += "\\ufffd";  // never produced from a record text: every Windows-1252 byte is a character
-    } else if (cp == '"') {
-      out += "\\\"";
-    } else if (cp == '\\') {
-      out += "\\\\";
-    } else if (cp == '\n') {
-      out += "\\n";
-    } else if (cp == '\t') {
-      out += "\\t";
-    } else if (cp == '\r') {
-      out += "\\r";
-    } else if (IsControl(cp)) {
-      out += Hex(cp, "\\u%04x");
-    } else {
-      out += sequence;
-    }
-  });
-  out += '"';
-  return out;
-}
-
 std::string CsvField(std::string_view text) {
   bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
   ForEachCharacter(text, [&](std::string_view, std::uint32_t cp) {

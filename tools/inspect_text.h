@@ -19,10 +19,6 @@ std::size_t Columns(std::string_view utf8);
 // The first `columns` characters of `utf8`; a longer text ends with "…" within them.
 std::string CutToColumns(std::string_view utf8, std::size_t columns);
 
-// `utf8` as a JSON string, quotes included: quote, backslash and every control character
-// (C0, DEL, C1) escaped.
-std::string JsonString(std::string_view utf8);
-
 // `text` as one CSV field: quoted, with its quotes doubled, when it holds a comma, a quote,
 // a line break, a control character or a space at either end; as it is otherwise.
 std::string CsvField(std::string_view text);

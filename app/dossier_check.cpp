@@ -22,7 +22,6 @@
 namespace du {
 namespace {
 
-constexpr std::int16_t kLastOldVersion = 170;
 
 bool EndsWith(const std::string& name, std::string_view suffix) {
   return name.size() > suffix.size() && name.ends_with(suffix);

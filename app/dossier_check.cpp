@@ -12,6 +12,7 @@
 #include "plan/stage_plan.h"
 #include "records/catalogue.h"
 #include "records/copy_scheduler.h"
+#include "records/dossier_names.h"
 #include "records/dry_run_file_system.h"
 #include "records/errors.h"
 #include "records/overlay_file_system.h"
@@ -104,23 +105,6 @@ std::optional<std::map<std::string, std::uint64_t>> FilesOf(FileSystem& fs, cons
     }
   }
   return files;
-}
-
-// The trade-dossier records of the folder as they are: their codes (Windows-1252 bytes).
-std::vector<std::string> TradeDossierCodes(FileSystem& fs, const std::string& path) {
-  std::vector<std::string> codes;
-  try {
-    const std::unique_ptr<File> file = fs.Open(path, OpenMode::kRead);
-    const std::uint64_t count = file->Length() / TradeDossierRecord::kLength;
-    TradeDossierBytes record{};
-    for (std::uint64_t i = 0; i < count && i < static_cast<std::uint64_t>(kMaxCount16); ++i) {
-      file->ReadAt(i * TradeDossierRecord::kLength, record);
-      codes.push_back(GetText(record, TradeDossierRecord::TradeDossierCode));
-    }
-  } catch (const FileError&) {
-    // No trade-dossier file: no trade dossier.
-  }
-  return codes;
 }
 
 // Follows a dry run of the update: splits it into the steps of its plan (a step ends where the
@@ -361,7 +345,7 @@ CheckReport CheckDossier(const Dossier& dossier) {
   const std::string headerName = std::string(stem::S_VRN_NM.stem) + dossier.code;
   const std::string journalName = headerName + std::string(kCommitJournalSuffix);
   std::vector<std::string> tradeCodes;
-  const std::vector<std::string> rawCodes = TradeDossierCodes(fs, dossier.folder + std::string(stem::C983_DOS.stem) + dossier.code);
+  const std::vector<std::string> rawCodes = ReadTradeDossierCodes(fs, dossier.folder + std::string(stem::C983_DOS.stem) + dossier.code);
   for (const std::string& code : rawCodes) tradeCodes.push_back(Windows1252ToUtf8(code));
   const DossierNames names(dossier.code, tradeCodes);
 

@@ -1,10 +1,15 @@
 #include "records/dossier_names.h"
 
+#include <memory>
+
 #include "records/catalogue.h"
 #include "records/commit_journal.h"
+#include "layouts/shared_records.h"
 #include "records/errors.h"
+#include "records/file_system.h"
 #include "records/overlay_file_system.h"
 #include "records/published_file.h"
+#include "records/record_file.h"
 
 namespace du {
 namespace {
@@ -92,6 +97,22 @@ bool IsUpdateFileName(std::string_view name, std::string_view dossierCode) {
     return false;
   }
   return IsDataFileName(rest, dossierCode);
+}
+
+std::vector<std::string> ReadTradeDossierCodes(FileSystem& fs, const std::string& path) {
+  std::vector<std::string> codes;
+  try {
+    const std::unique_ptr<File> file = fs.Open(path, OpenMode::kRead);
+    const std::uint64_t count = file->Length() / TradeDossierRecord::kLength;
+    TradeDossierBytes record{};
+    for (std::uint64_t i = 0; i < count && i < static_cast<std::uint64_t>(kMaxCount16); ++i) {
+      if (file->ReadAt(i * TradeDossierRecord::kLength, record) < record.size()) break;  // shrank meanwhile
+      codes.push_back(GetText(record, TradeDossierRecord::TradeDossierCode));
+    }
+  } catch (const FileError&) {
+    // No trade-dossier file: no trade dossier.
+  }
+  return codes;
 }
 
 std::string CaseFolded(std::string_view name) {

@@ -9,6 +9,8 @@
 
 namespace du {
 
+class FileSystem;
+
 // Whether `name` (a name inside the folder, not a path) is one that a data file of the
 // dossier of this code may have:
 //   a catalogue stem & DossierCode                     'BANQUE_6.ABC'   (dossier files)
@@ -21,6 +23,11 @@ bool IsDataFileName(std::string_view name, std::string_view dossierCode);
 // one no name reaches any more), of a temporary file, or of the commit journal's temporary
 // file. Nothing else in the folder is ever removed as a leftover of the update.
 bool IsUpdateFileName(std::string_view name, std::string_view dossierCode);
+
+// The trade-dossier codes of the file "C983_DOS." at `path`, record by record as the update
+// walks them (at most 32767), as their Windows-1252 bytes; none when the file is missing or
+// cannot be read as a regular file. Only the records are read, nothing is checked.
+std::vector<std::string> ReadTradeDossierCodes(FileSystem& fs, const std::string& path);
 
 // The name with its letters in upper case: the ASCII letters and the letters of
 // Windows-1252 in UTF-8 names. Two names that differ only in letter case fold alike.

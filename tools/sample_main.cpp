@@ -1,4 +1,4 @@
-// dossier-sample: writes a sample dossier of any data version and size, or lists a dossier.
+// dossier-sample: writes a sample dossier of any data version and size.
 #include <charconv>
 #include <exception>
 #include <iostream>
@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/sample_listing.h"
 #include "tools/sample_writer.h"
 
 namespace {
@@ -15,13 +14,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: dossier-sample --out DIR [--code ABC] [--version V] [--trade-dossiers N]\n"
     "                      [--exercises N] [--records N] [--seed S]\n"
-    "       dossier-sample --list DOSSIERFOLDER\n"
     "  Writes DIR/S-VRN.ABC/, a dossier whose files stand as data version V left them\n"
     "  (default 0), with N trade dossiers 001, 002, ... (default 2), N exercises ending last\n"
     "  year (default 3) and about N records per data file (default 20). The same seed gives\n"
-    "  the same content.\n"
-    "  --list shows the files of a dossier folder with their record counts and the header's\n"
-    "  data version.\n";
+    "  the same content. dossier-inspect lists what a dossier holds.\n";
 
 template <typename Number>
 Number ParseNumber(std::string_view option, std::string_view text) {
@@ -40,10 +36,6 @@ int main(int argc, char** argv) {
   try {
     if (arguments.size() == 1 && arguments[0] == "--help") {
       std::cout << kUsage;
-      return 0;
-    }
-    if (arguments.size() == 2 && arguments[0] == "--list") {
-      du::sample::ListDossier(std::string(arguments[1]), std::cout);
       return 0;
     }
     du::sample::SampleOptions options;

@@ -1,0 +1,216 @@
+// dossier-inspect: lists and checks a dossier folder, or shows the records of one data file
+// decoded by its layout. It only reads.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.h"
+#include "records/errors.h"
+#include "records/windows1252.h"
+#include "records/file_system.h"
+#include "records/overlay_file_system.h"
+#include "records/published_file.h"
+#include "records/commit_journal.h"
+#include "tools/inspect_folder.h"
+#include "tools/inspect_layout.h"
+#include "tools/inspect_records.h"
+#include "tools/inspect_text.h"
+
+namespace {
+
+constexpr int kNothingWrong = 0;
+constexpr int kFailed = 1;
+constexpr int kSomethingWrong = 2;
+
+constexpr const char* kUsage =
+    "usage: dossier-inspect CODE BASEFOLDER\n"
+    "       dossier-inspect FOLDER\n"
+    "       dossier-inspect FILE [--records A-B] [--format table|csv|json] [--raw]\n"
+    "  The first two list a dossier folder (BASEFOLDER/S-VRN.CODE/ or FOLDER): its data\n"
+    "  version, then every file with its stem, the releases of its layout, its record length,\n"
+    "  its number of records and what is wrong with it.\n"
+    "  The third shows the records of one data file (all, or A to B; A- to the end; A alone),\n"
+    "  member by member as its layout declares them; --raw keeps the trailing spaces of texts.\n"
+    "  Exit status: 0 nothing wrong, 2 something wrong (listed), 1 failure.\n";
+
+struct UsageError : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+std::int64_t ParseRecordNumber(std::string_view text, std::string_view range) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1) {
+    throw UsageError("--records wants A-B with record numbers from 1, not '" + std::string(range) + "'");
+  }
+  return value;
+}
+
+// "A-B", "A-" (to the end) or "A" (that record alone).
+void ParseRange(std::string_view range, du::inspect::DumpOptions& options) {
+  const std::size_t dash = range.find('-');
+  options.first = ParseRecordNumber(range.substr(0, dash), range);
+  if (dash == std::string_view::npos) {
+    options.last = options.first;
+  } else if (dash + 1 < range.size()) {
+    options.last = ParseRecordNumber(range.substr(dash + 1), range);
+    if (options.last < options.first) throw UsageError("--records " + std::string(range) + " is an empty range");
+  }
+}
+
+// The width of the terminal: COLUMNS when it is set, else what the terminal says, else 80.
+std::size_t TerminalWidth() {
+  if (const char* columns = std::getenv("COLUMNS")) {
+    std::size_t value = 0;
+    const std::string_view text(columns);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size() && value > 0) return value;
+  }
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int InspectFile(const std::string& path, const du::inspect::DumpOptions& options) {
+  using namespace du::inspect;
+  std::string name = BaseName(path);
+  std::vector<std::string> anomalies;
+  if (name.ends_with(du::kCommitJournalSuffix)) {
+    throw std::runtime_error("'" + TerminalSafe(path) +
+                             "' is the commit journal of an interrupted update, not a data file: the next update "
+                             "finishes it");
+  }
+  for (const std::string_view suffix : {du::kShadowSuffix, du::kTemporarySuffix}) {
+    if (name.ends_with(suffix)) {
+      name.resize(name.size() - suffix.size());
+      anomalies.push_back("a file left by an interrupted update, shown as " + name + ": the next update removes it");
+    }
+  }
+  const du::LayoutEntry* layout = LayoutOfName(name);
+  if (layout == nullptr) {
+    layout = LayoutOfName(name, true);
+    if (layout == nullptr) {
+      throw std::runtime_error("no release knows a data file named '" + TerminalSafe(name) + "'");
+    }
+    anomalies.push_back("a name in another case than its stem " + std::string(layout->file.stem) +
+                        ": an update would not read it");
+  }
+  // Opening never follows a symbolic link and never waits for a FIFO or device: such a file
+  // is refused, named.
+  du::FileSystem& fs = du::PosixFileSystem();
+  if (const auto status = fs.Status(path); status && status->kind == du::FileStatus::Kind::kSymbolicLink) {
+    throw du::FileError("open", path, "it is a symbolic link; name the file it leads to");
+  }
+  const std::unique_ptr<du::File> file = fs.Open(path, du::OpenMode::kRead);
+  for (std::string& anomaly : DumpRecords(*file, *layout, options, std::cout)) anomalies.push_back(std::move(anomaly));
+  std::cout.flush();
+  for (const std::string& anomaly : anomalies) {
+    std::cerr << "dossier-inspect: " << TerminalSafe(path) << ": " << TerminalSafe(anomaly) << '\n';
+  }
+  return anomalies.empty() ? kNothingWrong : kSomethingWrong;
+}
+
+int InspectFolder(const std::string& folder, const std::string& code) {
+  du::FileSystem& fs = du::PosixFileSystem();
+  const du::inspect::FolderReport report = du::inspect::InspectFolder(fs, folder, code);
+  du::inspect::PrintFolderReport(report, std::cout);
+  return report.AnomalyCount() == 0 ? kNothingWrong : kSomethingWrong;
+}
+
+// The code becomes part of every file name: one that could leave the base folder is refused.
+void CheckCode(const std::string& code) {
+  if (code.empty()) throw UsageError("the dossier code is empty");
+  du::CheckSafeCode(code, "dossier code");
+}
+
+int Run(const std::vector<std::string>& arguments) {
+  du::inspect::DumpOptions options;
+  bool recordOptions = false;
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const auto value = [&]() -> const std::string& {
+      if (i + 1 >= arguments.size()) throw UsageError(argument + " wants a value");
+      return arguments[++i];
+    };
+    if (argument == "--help" || argument == "-h") {
+      std::cout << kUsage;
+      return kNothingWrong;
+    } else if (argument == "--records") {
+      ParseRange(value(), options);
+      recordOptions = true;
+    } else if (argument == "--format") {
+      const std::string& format = value();
+      if (format == "table") {
+        options.format = du::inspect::Format::kTable;
+      } else if (format == "csv") {
+        options.format = du::inspect::Format::kCsv;
+      } else if (format == "json") {
+        options.format = du::inspect::Format::kJson;
+      } else {
+        throw UsageError("--format wants table, csv or json, not '" + format + "'");
+      }
+      recordOptions = true;
+    } else if (argument == "--raw") {
+      options.raw = true;
+      recordOptions = true;
+    } else if (argument.starts_with("--")) {
+      throw UsageError("unknown option '" + du::inspect::TerminalSafe(argument) + "'");
+    } else {
+      words.push_back(argument);
+    }
+  }
+  if (words.size() == 2) {
+    if (recordOptions) throw UsageError("--records, --format and --raw go with a FILE");
+    CheckCode(words[0]);
+    return InspectFolder(du::LocateDossier(words[0], words[1]).folder, words[0]);
+  }
+  if (words.size() != 1) throw UsageError(words.empty() ? "a FOLDER or FILE is missing" : "too many arguments");
+  const std::string& path = words[0];
+  // A folder, or a link to one: a link to a dossier folder is how some practices share them.
+  std::error_code notAFolder;
+  if (std::filesystem::is_directory(path, notAFolder)) {
+    if (recordOptions) throw UsageError("--records, --format and --raw go with a FILE, not a folder");
+    const std::string folder = path.ends_with('/') ? path : path + "/";
+    const std::optional<std::string> code = du::inspect::DossierCodeOf(du::PosixFileSystem(), folder);
+    if (!code) {
+      throw std::runtime_error("cannot tell the dossier code of '" + du::inspect::TerminalSafe(path) +
+                               "' (its name is not S-VRN.CODE and it holds no one header): give it as "
+                               "dossier-inspect CODE BASEFOLDER");
+    }
+    return InspectFolder(folder, *code);
+  }
+  options.width = TerminalWidth();
+  options.terminal = ::isatty(STDOUT_FILENO) == 1;
+  return InspectFile(path, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  try {
+    return Run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const UsageError& error) {
+    std::cerr << "dossier-inspect: " << error.what() << '\n' << kUsage;
+  } catch (const std::exception& error) {
+    std::cout.flush();
+    std::cerr << "dossier-inspect: " << error.what() << '\n';
+  }
+  return kFailed;
+}

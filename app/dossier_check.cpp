@@ -23,7 +23,6 @@
 namespace du {
 namespace {
 
-constexpr std::int16_t kLastOldVersion = 170;
 
 bool EndsWith(const std::string& name, std::string_view suffix) {
   return name.size() > suffix.size() && name.ends_with(suffix);
@@ -434,15 +433,6 @@ std::string JsonNotes(const std::vector<CheckNote>& notes) {
   return out + (notes.empty() ? "]" : "\n  ]");
 }
 
-const char* OutcomeName(CheckReport::Outcome outcome) {
-  switch (outcome) {
-    case CheckReport::Outcome::kOk: return "ok";
-    case CheckReport::Outcome::kWarnings: return "warnings";
-    case CheckReport::Outcome::kBlocked: return "blocked";
-  }
-  return "blocked";
-}
-
 std::string Thresholds(const std::vector<std::int16_t>& stages, const char* separator) {
   std::string out;
   for (std::size_t i = 0; i < stages.size(); ++i) out += (i > 0 ? separator : "") + std::to_string(stages[i]);
@@ -460,11 +450,20 @@ std::string Described(const std::optional<std::uint64_t>& length, std::size_t re
 
 }  // namespace
 
+const char* CheckOutcomeName(CheckReport::Outcome outcome) {
+  switch (outcome) {
+    case CheckReport::Outcome::kOk: return "ok";
+    case CheckReport::Outcome::kWarnings: return "warnings";
+    case CheckReport::Outcome::kBlocked: return "blocked";
+  }
+  return "blocked";
+}
+
 std::string CheckReportJson(const CheckReport& report) {
   std::string out = "{\n";
   out += "  \"folder\": " + JsonString(report.folder) + ",\n";
   out += "  \"version\": " + (report.version ? std::to_string(*report.version) : std::string("null")) + ",\n";
-  out += "  \"outcome\": \"" + std::string(OutcomeName(report.GetOutcome())) + "\",\n";
+  out += "  \"outcome\": \"" + std::string(CheckOutcomeName(report.GetOutcome())) + "\",\n";
   out += "  \"stages\": [" + Thresholds(report.stages, ", ") + "],\n";
   out += "  \"steps\": [";
   for (std::size_t i = 0; i < report.steps.size(); ++i) {
@@ -527,7 +526,7 @@ std::string CheckReportText(const CheckReport& report) {
     out << "warning: " << (note.file.empty() ? "" : "'" + note.file + "' ") << note.message << '\n';
   }
   for (const CheckNote& note : report.blockers) out << "blocked: " << note.message << '\n';
-  out << "outcome: " << OutcomeName(report.GetOutcome()) << '\n';
+  out << "outcome: " << CheckOutcomeName(report.GetOutcome()) << '\n';
   return out.str();
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/batch.h"
+#include "app/batch_check.h"
 #include "app/batch_output.h"
 #include "app/command_line.h"
 #include "app/dossier_check.h"
@@ -134,6 +135,23 @@ void WriteReport(const std::string& path, const std::string& json) {
   }
 }
 
+unsigned JobsOf(const du::ProgramOptions& options) {
+  return options.jobs.value_or(std::max(std::thread::hardware_concurrency(), 1u));
+}
+
+// --check --all: what an update of every dossier would do, told without changing anything.
+int CheckEveryDossier(const du::ProgramOptions& options) {
+  try {
+    const std::vector<du::BatchDossier> dossiers = du::FindDossiers(*options.allBaseFolder);
+    const std::vector<du::BatchCheckResult> results = du::CheckEveryDossier(du::PosixFileSystem(), dossiers, JobsOf(options));
+    std::cout << (options.json ? du::BatchCheckJson(dossiers, results) : du::BatchCheckText(dossiers, results)) << std::flush;
+    return du::BatchCheckExitStatus(results);
+  } catch (const std::exception& error) {
+    std::cerr << "dossier-update: " << error.what() << '\n';
+    return 1;
+  }
+}
+
 int UpdateEveryDossier(const du::ProgramOptions& options) {
   try {
     const std::vector<du::BatchDossier> dossiers = du::FindDossiers(*options.allBaseFolder);
@@ -141,7 +159,7 @@ int UpdateEveryDossier(const du::ProgramOptions& options) {
     const auto mode = options.quiet ? du::BatchDisplay::Mode::kQuiet
                       : width       ? du::BatchDisplay::Mode::kBar
                                     : du::BatchDisplay::Mode::kLines;
-    const unsigned jobs = options.jobs.value_or(std::max(std::thread::hardware_concurrency(), 1u));
+    const unsigned jobs = JobsOf(options);
     du::BatchDisplay display(dossiers, mode, std::cout, std::cerr, width.value_or(80));
     const std::vector<du::BatchResult> results =
         du::RunBatch(du::SystemFileSystem(), dossiers, jobs, RunOptions(options), display);
@@ -173,7 +191,7 @@ int main(int argc, char** argv) {
       std::cout << "dossier-update " << du::kProgramVersion << '\n';
       return 0;
     }
-    if (options.check) return CheckOneDossier(options);
+    if (options.check) return options.allBaseFolder ? CheckEveryDossier(options) : CheckOneDossier(options);
     return options.allBaseFolder ? UpdateEveryDossier(options) : UpdateOneDossier(options);
   } catch (const du::UsageError& error) {
     std::cerr << "dossier-update: " << error.what() << "\n\n" << du::UsageText();

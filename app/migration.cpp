@@ -19,7 +19,6 @@ namespace {
 
 // A header of this many bytes or fewer holds no data version: the dossier counts as version 0.
 constexpr std::uint64_t kShortHeaderLength = 139;
-constexpr std::int16_t kLastOldVersion = 170;
 
 // Every trade-dossier code becomes part of file names: refuse the run before anything is
 // converted when one of them could leave the dossier folder. The file is only read here (a

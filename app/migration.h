@@ -20,6 +20,8 @@ namespace du {
 
 inline constexpr std::string_view kProgramVersion = "17.1";
 inline constexpr std::int16_t kFinalVersion = 171;
+// A dossier of this data version or below is updated; one above it is current.
+inline constexpr std::int16_t kLastOldVersion = 170;
 
 // "Mise à jour des fichiers vers les versions 17.1 ..." (UTF-8).
 std::string ProgressText();

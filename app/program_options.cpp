@@ -85,8 +85,8 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
   if (jobs) options.jobs = ParseJobs(*jobs);
 
   if (options.json && !options.check) throw UsageError(Tr("--json goes with --check"));
-  if (options.check && (options.allBaseFolder || options.backupFolder)) {
-    throw UsageError(Tr("--check looks at one dossier and goes with neither --all nor --backup"));
+  if (options.check && (options.backupFolder || options.reportPath)) {
+    throw UsageError(Tr("--check changes nothing and goes with neither --backup nor --report"));
   }
   if (options.allBaseFolder) {
     if (!options.dossierArguments.empty()) {
@@ -101,9 +101,11 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-  return std::string(Tr(
+  return Tr(
       "usage: dossier-update [OPTIONS] CODE BASEFOLDER\n"
       "       dossier-update [OPTIONS] --all BASEFOLDER [--jobs N] [--report FILE]\n"
+      "       dossier-update --check [--json] CODE BASEFOLDER\n"
+      "       dossier-update --check [--json] --all BASEFOLDER [--jobs N]\n"
       "  Brings the data files of dossier CODE, kept in BASEFOLDER/S-VRN.CODE/, to the\n"
       "  release 17.1 layouts. CODE is exactly three characters. The whole command line may\n"
       "  also be given as one argument: 'CODE BASEFOLDER'.\n"
@@ -114,17 +116,16 @@ std::string UsageText() {
       "  --jobs N          with --all: N dossiers at once (default: the number of processors)\n"
       "  --report FILE     with --all: write what happened to each dossier to FILE (JSON)\n"
       "  --backup DIR      first copy each dossier, as it was, into DIR/S-VRN.XXX-VERSION-TIME/\n"
+      "  --check           tell what an update would do (stages, files and their lengths\n"
+      "                    afterwards, warnings, what would make it fail) and change nothing\n"
+      "  --json            with --check: one JSON document\n"
       "  --quiet           no outcome line and no progress\n"
       "  --no-window       no window, even on a desktop\n"
       "  -h, --help        show this text\n"
       "  --version         show the release the files are brought to\n"
-      "Exit status: 0 when every dossier was updated or already current, 1 otherwise.\n")) +
-         Tr("\n"
-            "       dossier-update --check [--json] CODE BASEFOLDER\n"
-            "  Tells what an update of dossier CODE would do (stages, files and their lengths\n"
-            "  afterwards, warnings, what would make it fail) and changes nothing; --json prints\n"
-            "  one JSON document. Exit status: 0 it would succeed, 2 it would succeed with\n"
-            "  warnings, 1 it would fail.\n");
+      "Exit status: 0 when every dossier was updated or already current, 1 otherwise.\n"
+      "With --check: 0 when every update would succeed, 2 when one would succeed with\n"
+      "warnings, 1 when one would fail.\n");
 }
 
 }  // namespace du

@@ -5,12 +5,14 @@
 #include <fstream>
 #include <functional>
 
+#include "app/batch_check.h"
 #include "app/command_line.h"
 #include "app/dossier_check.h"
 #include "records/catalogue.h"
 #include "tests/check_prediction.h"
 #include "tests/crash_scenarios.h"
 #include "tests/test_support.h"
+#include "tools/sample_writer.h"
 
 namespace du {
 namespace {
@@ -188,6 +190,43 @@ TEST(Check, TheExecutableTellsItsOutcomeByItsExitStatusAndItsJsonDocument) {
   EXPECT_NE(text.output.find("blocked: refusing the trade-dossier code"), std::string::npos) << text.output;
   EXPECT_EQ(test::RunProgram(DU_UPDATE_EXE, {"--json", "ABC", base.Path()}).exitStatus, 1) << "--json alone is no check";
   (void)before;
+}
+
+// Every dossier of a practice at once: one clean, one with warnings, one whose update would
+// fail; the check changes nothing, tells each in the order of their codes and sums them up.
+TEST(Check, EveryDossierOfABaseFolderAtOnce) {
+  test::TempFolder base;
+  for (const char* code : {"XYZ", "ABC", "DEF"}) {
+    sample::SampleOptions options;
+    options.out = base.Path();
+    options.code = code;
+    options.version = 150;
+    options.records = 3;
+    sample::WriteSampleDossier(options);
+  }
+  test::WriteFile(base.Path() + "S-VRN.DEF/NOTES.TXT", "notes");  // an unknown file: a warning
+  std::filesystem::remove(base.Path() + "S-VRN.XYZ/C983_DOS.XYZ");
+  std::filesystem::create_directory(base.Path() + "S-VRN.XYZ/C983_DOS.XYZ");  // no regular file: the update fails
+  const auto tree = test::SnapshotTree(base.Path());
+
+  const std::vector<BatchDossier> dossiers = FindDossiers(base.Path());
+  const std::vector<BatchCheckResult> results = CheckEveryDossier(PosixFileSystem(), dossiers, 2);
+
+  EXPECT_TRUE(test::SnapshotTree(base.Path()) == tree);
+  const std::string text = BatchCheckText(dossiers, results);
+  ASSERT_EQ(results.size(), 3U) << text;
+  ASSERT_TRUE(results[0].report && results[1].report && results[2].report) << text;
+  EXPECT_EQ(results[0].report->GetOutcome(), CheckReport::Outcome::kOk) << text;
+  EXPECT_EQ(results[1].report->GetOutcome(), CheckReport::Outcome::kWarnings) << text;
+  EXPECT_EQ(results[2].report->GetOutcome(), CheckReport::Outcome::kBlocked) << text;
+  EXPECT_NE(text.find("checked 3 dossiers: 1 ok, 1 with warnings, 1 would fail\n  XYZ: "), std::string::npos) << text;
+  EXPECT_NE(text.find("C983_DOS.XYZ"), std::string::npos) << text;
+  EXPECT_EQ(BatchCheckExitStatus(results), 1);
+  EXPECT_EQ(BatchCheckExitStatus({results[0], results[1]}), 2);
+  EXPECT_EQ(BatchCheckExitStatus({results[0]}), 0);
+  const std::string json = BatchCheckJson(dossiers, results);
+  EXPECT_TRUE(json.starts_with("{\n  \"outcome\": \"blocked\",\n  \"dossiers\": [\n    {\"code\": \"ABC\", \"folder\": ")) << json;
+  EXPECT_NE(json.find("\"code\": \"DEF\", \"folder\": "), std::string::npos) << json;
 }
 
 }  // namespace

@@ -69,6 +69,11 @@ TEST(ProgramOptions, BatchAndBackupOptionsTakeTheirValues) {
   const ProgramOptions single = ParseProgramOptions({"--backup=/b", "ABC", "/d/"});
   EXPECT_EQ(single.backupFolder, "/b");
   EXPECT_FALSE(single.allBaseFolder);
+
+  const ProgramOptions checkAll = ParseProgramOptions({"--check", "--json", "--all", "/srv/compta", "--jobs", "2"});
+  EXPECT_TRUE(checkAll.check && checkAll.json);
+  EXPECT_EQ(checkAll.allBaseFolder, "/srv/compta");
+  EXPECT_EQ(checkAll.jobs, 2u);
 }
 
 TEST(ProgramOptions, ArgumentsThatCannotRunAreUsageErrors) {
@@ -92,6 +97,9 @@ TEST(ProgramOptions, ArgumentsThatCannotRunAreUsageErrors) {
       {{"--all", "/a/", "--jobs", "257"}, "not '257'"},
       {{"--quiet=yes", "ABC", "/d/"}, "--quiet takes no value"},
       {{"--backup=", "ABC", "/d/"}, "--backup wants a value that is not empty"},
+      {{"--json", "ABC", "/d/"}, "--json goes with --check"},
+      {{"--check", "--backup", "/b", "ABC", "/d/"}, "--check changes nothing and goes with neither --backup nor --report"},
+      {{"--check", "--all", "/a/", "--report", "r.json"}, "--check changes nothing and goes with neither"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(JoinArguments(c.arguments));

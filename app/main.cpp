@@ -143,7 +143,7 @@ unsigned JobsOf(const du::ProgramOptions& options) {
 int CheckEveryDossier(const du::ProgramOptions& options) {
   try {
     const std::vector<du::BatchDossier> dossiers = du::FindDossiers(*options.allBaseFolder);
-    const std::vector<du::BatchCheckResult> results = du::CheckEveryDossier(du::PosixFileSystem(), dossiers, JobsOf(options));
+    const std::vector<du::BatchCheckResult> results = du::CheckEveryDossier(du::SystemFileSystem(), dossiers, JobsOf(options));
     std::cout << (options.json ? du::BatchCheckJson(dossiers, results) : du::BatchCheckText(dossiers, results)) << std::flush;
     return du::BatchCheckExitStatus(results);
   } catch (const std::exception& error) {

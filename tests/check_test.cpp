@@ -210,7 +210,7 @@ TEST(Check, EveryDossierOfABaseFolderAtOnce) {
   const auto tree = test::SnapshotTree(base.Path());
 
   const std::vector<BatchDossier> dossiers = FindDossiers(base.Path());
-  const std::vector<BatchCheckResult> results = CheckEveryDossier(PosixFileSystem(), dossiers, 2);
+  const std::vector<BatchCheckResult> results = CheckEveryDossier(SystemFileSystem(), dossiers, 2);
 
   EXPECT_TRUE(test::SnapshotTree(base.Path()) == tree);
   const std::string text = BatchCheckText(dossiers, results);

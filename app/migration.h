@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/update_commit.h"
+#include "plan/stage_plan.h"
 #include "records/copy_scheduler.h"
 #include "records/dossier.h"
 
@@ -19,9 +20,6 @@ struct StepScope;
 namespace du {
 
 inline constexpr std::string_view kProgramVersion = "17.1";
-inline constexpr std::int16_t kFinalVersion = 171;
-// A dossier of this data version or below is updated; one above it is current.
-inline constexpr std::int16_t kLastOldVersion = 170;
 
 // "Mise à jour des fichiers vers les versions 17.1 ..." (UTF-8).
 std::string ProgressText();

@@ -151,8 +151,6 @@ constexpr std::array kPlan{
 };
 // clang-format on
 
-constexpr std::array<std::int16_t, 6> kStageThresholds{80, 120, 121, 130, 131, 171};
-
 // The plan is sound: each row applies its table, resize or procedure between files of its scope, at
 // record lengths its table or resize agrees with; stages come in order; a row that joins a
 // pass has the scope, stage and family of the row before it, and an inner threshold no
@@ -188,7 +186,5 @@ static_assert(PlanIsSound());
 }  // namespace
 
 std::span<const PlanStep> StagePlan() { return kPlan; }
-
-std::span<const std::int16_t> StageThresholds() { return kStageThresholds; }
 
 }  // namespace du

@@ -28,6 +28,7 @@
 // skips the exercises whose record holds no valid date (the oldest entries stop at the first).
 #pragma once
 
+#include <array>
 #include <functional>
 #include <cstdint>
 #include <span>
@@ -88,7 +89,14 @@ struct PlanStep {
 std::span<const PlanStep> StagePlan();
 
 // The thresholds of the stages, in order: a stage runs when the data version is below it.
-std::span<const std::int16_t> StageThresholds();
+inline constexpr std::array<std::int16_t, 6> kStageThresholds{80, 120, 121, 130, 131, 171};
+inline std::span<const std::int16_t> StageThresholds() { return kStageThresholds; }
+
+// The data version a dossier holds once every stage ran: the last threshold, below which the
+// last stage runs.
+inline constexpr std::int16_t kFinalVersion = kStageThresholds.back();
+// A dossier of this data version or below is updated; one above it is current.
+inline constexpr std::int16_t kLastOldVersion = kFinalVersion - 1;
 
 // The rows a run takes on a dossier of `dataVersion`, in order.
 std::vector<const PlanStep*> StepsFor(std::int16_t dataVersion);

@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "app/migration.h"
 #include "layouts/resize_rows.h"
+#include "conversions/guarded_copy.h"
 #include "conversions/resize_records.h"
 #include "records/errors.h"
 #include "tests/test_support.h"
@@ -21,11 +22,14 @@ struct ResizeCase {
   const char* name;
   const char* oldBytes;  // nullptr: the old file is missing
   const char* newBytes;  // nullptr: the new file is missing
-  int oldLength, newLength, position, fill;
+  std::size_t oldLength, newLength, position;
+  Byte fill;
   ByteString expectedNew;
   bool oldDeleted;
 };
 
+// The guard of every resize: the copy runs only while the new file holds no whole record,
+// and a second run changes nothing.
 TEST(ResizeRecords, GuardedCopyAsTheReleasesDefineIt) {
   const ResizeCase cases[] = {
       {"insert in the middle", "ABCDEF", nullptr, 6, 9, 3, ' ', "AB   CDEF", true},
@@ -44,14 +48,15 @@ TEST(ResizeRecords, GuardedCopyAsTheReleasesDefineIt) {
     const std::string newPath = f.File("NEW.ABC");
     if (c.oldBytes != nullptr) WriteFile(oldPath, c.oldBytes);
     if (c.newBytes != nullptr) WriteFile(newPath, c.newBytes);
-    ResizeRecords(f.Context(), oldPath, c.oldLength, newPath, c.newLength, static_cast<std::int16_t>(c.position),
-                  static_cast<std::int16_t>(c.fill));
+    const auto resize = [&] {
+      GuardedCopy(f.Context(), {oldPath, c.oldLength, newPath, c.newLength, CountWidth::k32, true},
+                  ResizeMapper(c.oldLength, c.newLength, c.position, c.fill));
+    };
+    resize();
     const ByteString& expected = c.expectedNew;
     EXPECT_EQ(ReadFile(newPath), expected) << c.name;
     EXPECT_EQ(FileExists(oldPath), !c.oldDeleted && c.oldBytes != nullptr) << c.name;
-    // A second call never changes anything.
-    ResizeRecords(f.Context(), oldPath, c.oldLength, newPath, c.newLength, static_cast<std::int16_t>(c.position),
-                  static_cast<std::int16_t>(c.fill));
+    resize();
     EXPECT_EQ(ReadFile(newPath), expected) << c.name << " (repeated)";
   }
 }
@@ -61,18 +66,10 @@ TEST(ResizeRecords, ArticleRowAppendsTenZeroBytes) {
   const ResizeRow& r18 = Row(18);
   const ByteString article(97, 'a');
   WriteFile(f.File("ARTIC_74.001"), article + article);
-  ResizeRecords(f.Context(), f.File("ARTIC_74.001"), r18.oldLength, f.File("ARTIC_75.001"), r18.newLength,
-                static_cast<std::int16_t>(r18.position), static_cast<std::int16_t>(r18.fillCode));
+  ResizeRecords(f.Context(), r18.Resize(), DossierFixture::TradeDossier("001"));
   const ByteString expected = article + ByteString(10, '\0');
   EXPECT_EQ(ReadFile(f.File("ARTIC_75.001")), expected + expected);
   EXPECT_FALSE(FileExists(f.File("ARTIC_74.001")));
-}
-
-TEST(ResizeRecords, ArgumentsNoCallerPassesAreRefused) {
-  DossierFixture f;
-  EXPECT_THROW(ResizeRecords(f.Context(), f.File("A"), 6, f.File("B"), 6, 3, 32), std::invalid_argument);
-  EXPECT_THROW(ResizeRecords(f.Context(), f.File("A"), 6, f.File("B"), 9, 8, 32), std::invalid_argument);
-  EXPECT_THROW(ResizeRecords(f.Context(), f.File("A"), 6, f.File("B"), 9, 3, 256), std::invalid_argument);
 }
 
 TEST(Driver, ProgressTextShowsTheRelease) {

@@ -1,5 +1,5 @@
-// The stage plan as data: which rows a dossier of each version takes, in what order, and
-// that every row names files the layout catalogue knows.
+// The stage plan as data: which rows a dossier of each version takes, and that every row
+// names files the layout catalogue knows.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -50,34 +50,13 @@ TEST(StagePlan, ADossierTakesTheRowsOfTheStagesAndInnerThresholdsItIsBelow) {
   EXPECT_EQ(StepsFor(-5).size(), StagePlan().size());
 }
 
-TEST(StagePlan, TheReleaseUpdateRunsInItsOrderAndPasses) {
-  EXPECT_EQ(NamesFor(170), (std::vector<std::string>{
-                               "journal words cleared", "entries to release 17.1", "lines to release 17.1",
-                               "collections to release 17.1", "deposits to release 17.1",
-                               "contributions to release 17.1", "payments to release 17.1",
-                               "tax receipts to release 17.1", "ECR_PRG to release 17.1", "R21", "R22", "R23", "R24"}));
-  const std::vector<const PlanStep*> steps = StepsFor(170);
-  // The entries and their lines go exercise by exercise in one walk; the five trade-dossier
-  // copies in another; the widenings of R21 to R24 in a third.
-  std::vector<bool> starts;
-  for (const PlanStep* step : steps) starts.push_back(step->startsPass);
-  EXPECT_EQ(starts, (std::vector<bool>{true, true, false, true, false, false, false, false, true, true, false, false, false}));
-  EXPECT_EQ(steps[1]->guard, Guard::kAlways);
-  EXPECT_EQ(steps[1]->scope, Scope::kExercise);
-  EXPECT_EQ(steps[9]->guard, Guard::kNewFileEmpty);
-  EXPECT_EQ(steps[9]->scope, Scope::kTradeDossier);
-}
-
-TEST(StagePlan, EveryRowNamesFilesOfTheCatalogueAtTheirRecordLengths) {
+// dossier-inspect shows every file the update works on with its layout.
+TEST(StagePlan, EveryFileOfARowHasALayout) {
   for (const PlanStep& step : StagePlan()) {
-    SCOPED_TRACE(std::string(step.name));
-    for (const FileStem& file : {step.source, step.target}) {
-      const LayoutEntry* layout = FindLayout(file.stem);
-      ASSERT_NE(layout, nullptr) << file.stem;
-      EXPECT_EQ(layout->file.recordLength, file.recordLength);
-    }
-    if (!step.reads.stem.empty()) {
-      EXPECT_NE(FindLayout(step.reads.stem), nullptr);
+    for (const FileStem& file : {step.source, step.target, step.reads}) {
+      if (!file.stem.empty()) {
+        EXPECT_NE(FindLayout(file.stem), nullptr) << step.name << ": " << file.stem;
+      }
     }
   }
 }

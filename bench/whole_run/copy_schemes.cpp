@@ -83,8 +83,12 @@ std::vector<Candidate> ResizeCandidates() {
   for (const ResizeRow& row : kResizeRows) {
     candidates.push_back({"ResizeRecords " + std::string(row.row), row.oldFile, row.newFile,
                           [row](Dossier& d, const std::string& oldPath, const std::string& newPath) {
-                            ResizeRecords(d, oldPath, row.oldLength, newPath, row.newLength,
-                                          static_cast<std::int16_t>(row.position), static_cast<std::int16_t>(row.fillCode));
+                            const FileResize resize = row.Resize();
+                            GuardedCopy(d,
+                                        {oldPath, resize.oldFile.recordLength, newPath,
+                                         resize.newFile.recordLength, CountWidth::k32, true},
+                                        ResizeMapper(resize.oldFile.recordLength, resize.newFile.recordLength,
+                                                     resize.position, resize.fill));
                           }});
   }
   return candidates;

@@ -11,8 +11,9 @@ build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDU_WERROR=ON >/dev/null
 	cmake --build build -j $(JOBS)
 
+# At -O1: the sanitizers find the same faults, and the suite runs several times faster than at -O0.
 build-asan:
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDU_SANITIZE=ON -DDU_WERROR=ON >/dev/null
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DDU_SANITIZE=ON -DDU_WERROR=ON >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
 # The benchmarks, in their own build folder so that `make build` and `make test` never build

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows suite, under Wine: the cross-built unit and end-to-end tests; sample dossiers of
+# The Windows suite, under Wine: the cross-built tests of what differs between the systems; sample dossiers of
 # versions 0, 62, 120 and 150 updated by the Windows executable and by the Linux one, compared
 # byte for byte; and the progress window on a virtual display. One Wine server serves the run.
 #
@@ -55,13 +55,25 @@ mkdir -p "$WINEPREFIX"
 [[ -f $WINEPREFIX/system.reg ]] || "$wine" wineboot --init >/dev/null 2>&1 || fail "Wine could not set up $WINEPREFIX"
 echo "Wine ready after $(( $(date +%s) - started )) s"
 
-# 1. The unit and end-to-end suites. The long runs stay out, as on Linux, and so do the two
-#    runs that stop the update at every operation of a dossier (minutes under Wine): what they
-#    check is the order of the run's own operations, the same on both systems;
-#    `make test-windows-crash` runs them under Wine.
-filter=${DU_WINDOWS_TEST_FILTER:--*Long.*:CrashRecovery.AFaultAtEveryMutation*:CrashRecovery.InterruptedFinish*}
-"$wine" "$windows_build/dossier_tests.exe" --gtest_filter="$filter" --gtest_brief=1 ||
-  fail "the cross-built tests failed under Wine"
+# 1. The suites of what differs between the systems (the cross build holds only those). The
+#    long runs stay out, as on Linux, and so do the runs that stop the update at every
+#    operation of a dossier (they check the order of the run's own operations, the same on both
+#    systems; `make test-windows-crash` runs them under Wine) and the run that widens a file of
+#    hundreds of mebibytes to watch the memory (the Linux suite has it). Two shards run at once
+#    under the one Wine server, each on its own core.
+filter=${DU_WINDOWS_TEST_FILTER:--*Long.*:CrashRecovery.AFaultAtEveryMutation*:CrashRecovery.InterruptedFinish*:EndToEnd.MemoryStaysFlat*}
+shards=2
+for shard in $(seq 0 $((shards - 1))); do
+  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
+    "$wine" "$windows_build/dossier_tests.exe" --gtest_filter="$filter" --gtest_brief=1 >"$work/shard-$shard.log" 2>&1 &
+  shard_pids[shard]=$!
+done
+shards_failed=
+for shard in $(seq 0 $((shards - 1))); do
+  wait "${shard_pids[shard]}" || shards_failed=yes
+  cat "$work/shard-$shard.log"
+done
+[[ -z $shards_failed ]] || fail "the cross-built tests failed under Wine"
 echo "unit and end-to-end tests passed under Wine after $(( $(date +%s) - started )) s"
 
 # 2. The same sample dossiers updated by both executables give the same files, byte for byte.

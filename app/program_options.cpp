@@ -1,6 +1,9 @@
 #include "app/program_options.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <set>
 #include <string_view>
 
 #include "app/messages.h"
@@ -21,18 +24,75 @@ unsigned ParseJobs(const std::string& text) {
   return jobs;
 }
 
-void SetOnce(std::optional<std::string>& option, std::string_view name, const std::string& value) {
-  if (option) throw UsageError(Substitute(Tr("{1} is given twice"), {name}));
-  if (value.empty()) throw UsageError(Substitute(Tr("{1} wants a value that is not empty"), {name}));
-  option = value;
+// One option of the executable: how it is spelt, what it sets, what it goes with, and its
+// lines of the usage text.
+struct OptionSpec {
+  std::string_view name;       // "--all"
+  std::string_view shortName;  // "-h"; "" when it has none
+  std::string_view value;      // the value's name in the usage ("BASEFOLDER"); "" for a flag
+  // Sets the option; `value` is the option's value, never empty ("" for a flag).
+  void (*apply)(ProgramOptions& options, const std::string& value);
+  std::string_view help;       // English; each line after the first goes under the first
+  bool endsParsing = false;    // -h, --version: nothing else is read or checked
+  std::string_view needs = {};     // an option it goes with only
+  std::string_view excludes = {};  // an option it never goes with
+  std::string_view conflict = {};  // the message when either of these is broken
+};
+
+// Every option, in the order of the usage text. The texts are translated when shown.
+constexpr std::array kOptions{
+    OptionSpec{"--all", "", "BASEFOLDER", [](ProgramOptions& o, const std::string& v) { o.allBaseFolder = v; },
+               "update every dossier folder S-VRN.XXX of BASEFOLDER"},
+    OptionSpec{"--jobs", "", "N", [](ProgramOptions& o, const std::string& v) { o.jobs = ParseJobs(v); },
+               "with --all: N dossiers at once (default: the number of processors)", false, "--all", "",
+               "--jobs and --report go with --all"},
+    OptionSpec{"--report", "", "FILE", [](ProgramOptions& o, const std::string& v) { o.reportPath = v; },
+               "with --all: write what happened to each dossier to FILE (JSON)", false, "--all", "",
+               "--jobs and --report go with --all"},
+    OptionSpec{"--backup", "", "DIR", [](ProgramOptions& o, const std::string& v) { o.backupFolder = v; },
+               "first copy each dossier, as it was, into DIR/S-VRN.XXX-VERSION-TIME/", false, "", "--check",
+               "--check changes nothing and goes with neither --backup nor --report"},
+    OptionSpec{"--check", "", "", [](ProgramOptions& o, const std::string&) { o.check = true; },
+               "tell what an update would do (stages, files and their lengths\n"
+               "afterwards, warnings, what would make it fail) and change nothing",
+               false, "", "--report", "--check changes nothing and goes with neither --backup nor --report"},
+    OptionSpec{"--json", "", "", [](ProgramOptions& o, const std::string&) { o.json = true; },
+               "with --check: one JSON document", false, "--check", "", "--json goes with --check"},
+    OptionSpec{"--quiet", "", "", [](ProgramOptions& o, const std::string&) { o.quiet = true; },
+               "no outcome line and no progress"},
+    OptionSpec{"--no-window", "", "", [](ProgramOptions& o, const std::string&) { o.showWindow = false; },
+               "no window, even on a desktop"},
+    OptionSpec{"--help", "-h", "", [](ProgramOptions& o, const std::string&) { o.help = true; },
+               "show this text", true},
+    OptionSpec{"--version", "", "", [](ProgramOptions& o, const std::string&) { o.version = true; },
+               "show the release the files are brought to", true},
+};
+
+const OptionSpec* FindOption(std::string_view name) {
+  const auto found = std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionSpec& option) {
+    return option.name == name || (!option.shortName.empty() && option.shortName == name);
+  });
+  return found == kOptions.end() ? nullptr : &*found;
+}
+
+// The texts of the table, translated. They are string literals, so that the view's data is
+// the whole text and ends with its zero byte, as the catalogue's look-up wants.
+std::string Translated(std::string_view text) { return text.empty() ? std::string() : Tr(text.data()); }
+
+// How an option is written in the usage's left column: "-h, --help", "--all BASEFOLDER".
+std::string UsageColumn(const OptionSpec& option) {
+  std::string column = option.shortName.empty() ? "" : std::string(option.shortName) + ", ";
+  column += option.name;
+  if (!option.value.empty()) column += " " + Translated(option.value);
+  return column;
 }
 
 }  // namespace
 
 ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
   ProgramOptions options;
+  std::set<std::string_view> given;
   auto next = arguments.begin();
-  std::optional<std::string> jobs;
   while (next != arguments.end()) {
     const std::string& word = *next;
     if (word == "--") {
@@ -44,64 +104,48 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
     // `--name=value` or `--name value`
     const std::size_t equals = word.find('=');
     const std::string name = word.substr(0, equals);
-    const auto value = [&]() -> std::string {
-      if (equals != std::string::npos) return word.substr(equals + 1);
-      if (next == arguments.end()) throw UsageError(Substitute(Tr("{1} wants a value"), {name}));
-      return *next++;
-    };
-    const auto flag = [&](bool& option) {
+    const OptionSpec* option = FindOption(name);
+    if (option == nullptr) throw UsageError(Substitute(Tr("unknown option '{1}'"), {word}));
+    std::string value;
+    if (option->value.empty()) {
       if (equals != std::string::npos) throw UsageError(Substitute(Tr("{1} takes no value"), {name}));
-      option = true;
-    };
-    if (name == "-h" || name == "--help") {
-      flag(options.help);
-      return options;
-    } else if (name == "--version") {
-      flag(options.version);
-      return options;
-    } else if (name == "--no-window") {
-      bool noWindow = false;
-      flag(noWindow);
-      options.showWindow = false;
-    } else if (name == "--quiet") {
-      flag(options.quiet);
-    } else if (name == "--all") {
-      SetOnce(options.allBaseFolder, name, value());
-    } else if (name == "--jobs") {
-      SetOnce(jobs, name, value());
-    } else if (name == "--report") {
-      SetOnce(options.reportPath, name, value());
-    } else if (name == "--backup") {
-      SetOnce(options.backupFolder, name, value());
-    } else if (name == "--check") {
-      flag(options.check);
-    } else if (name == "--json") {
-      flag(options.json);
     } else {
-      throw UsageError(Substitute(Tr("unknown option '{1}'"), {word}));
+      if (equals != std::string::npos) {
+        value = word.substr(equals + 1);
+      } else if (next == arguments.end()) {
+        throw UsageError(Substitute(Tr("{1} wants a value"), {name}));
+      } else {
+        value = *next++;
+      }
+      if (given.contains(option->name)) throw UsageError(Substitute(Tr("{1} is given twice"), {name}));
+      if (value.empty()) throw UsageError(Substitute(Tr("{1} wants a value that is not empty"), {name}));
     }
+    option->apply(options, value);
+    if (option->endsParsing) return options;
+    given.insert(option->name);
   }
   options.dossierArguments.assign(next, arguments.end());
-  if (jobs) options.jobs = ParseJobs(*jobs);
 
-  if (options.json && !options.check) throw UsageError(Tr("--json goes with --check"));
-  if (options.check && (options.backupFolder || options.reportPath)) {
-    throw UsageError(Tr("--check changes nothing and goes with neither --backup nor --report"));
+  for (const OptionSpec& option : kOptions) {
+    if (!given.contains(option.name)) continue;
+    if ((!option.needs.empty() && !given.contains(option.needs)) ||
+        (!option.excludes.empty() && given.contains(option.excludes))) {
+      throw UsageError(Translated(option.conflict));
+    }
   }
   if (options.allBaseFolder) {
     if (!options.dossierArguments.empty()) {
       throw UsageError(Substitute(Tr("--all updates every dossier of its folder and takes no dossier code ('{1}')"),
                                   {options.dossierArguments.front()}));
     }
-  } else {
-    if (options.jobs || options.reportPath) throw UsageError(Tr("--jobs and --report go with --all"));
-    if (options.dossierArguments.empty()) throw UsageError(Tr("no dossier given"));
+  } else if (options.dossierArguments.empty()) {
+    throw UsageError(Tr("no dossier given"));
   }
   return options;
 }
 
 std::string UsageText() {
-  return Tr(
+  std::string text = Tr(
       "usage: dossier-update [OPTIONS] CODE BASEFOLDER\n"
       "       dossier-update [OPTIONS] --all BASEFOLDER [--jobs N] [--report FILE]\n"
       "       dossier-update --check [--json] CODE BASEFOLDER\n"
@@ -111,21 +155,24 @@ std::string UsageText() {
       "  also be given as one argument: 'CODE BASEFOLDER'.\n"
       "  Every run ends with one line saying what happened to the dossier. While it works, a\n"
       "  small window shows what it does; without a display, or with --no-window, that text\n"
-      "  goes to standard error instead.\n"
-      "  --all BASEFOLDER  update every dossier folder S-VRN.XXX of BASEFOLDER\n"
-      "  --jobs N          with --all: N dossiers at once (default: the number of processors)\n"
-      "  --report FILE     with --all: write what happened to each dossier to FILE (JSON)\n"
-      "  --backup DIR      first copy each dossier, as it was, into DIR/S-VRN.XXX-VERSION-TIME/\n"
-      "  --check           tell what an update would do (stages, files and their lengths\n"
-      "                    afterwards, warnings, what would make it fail) and change nothing\n"
-      "  --json            with --check: one JSON document\n"
-      "  --quiet           no outcome line and no progress\n"
-      "  --no-window       no window, even on a desktop\n"
-      "  -h, --help        show this text\n"
-      "  --version         show the release the files are brought to\n"
+      "  goes to standard error instead.\n");
+  // Each option on its line: its column, then its help, whose further lines go under it.
+  constexpr std::size_t kColumn = 16;
+  for (const OptionSpec& option : kOptions) {
+    std::string column = UsageColumn(option);
+    column.resize(std::max(column.size(), kColumn), ' ');
+    text += "  " + column + "  ";
+    for (const char c : Translated(option.help)) {
+      text += c;
+      if (c == '\n') text += std::string(2 + kColumn + 2, ' ');
+    }
+    text += '\n';
+  }
+  text += Tr(
       "Exit status: 0 when every dossier was updated or already current, 1 otherwise.\n"
       "With --check: 0 when every update would succeed, 2 when one would succeed with\n"
       "warnings, 1 when one would fail.\n");
+  return text;
 }
 
 }  // namespace du

@@ -50,7 +50,12 @@ std::string WhatItIs(Kind kind) {
   return "it is not a regular file";
 }
 
-bool IsSeparator(char c) { return kFolderSeparators.find(c) != std::string_view::npos; }
+bool IsSeparator(char c) {
+  for (const char separator : kFolderSeparators) {
+    if (c == separator) return true;
+  }
+  return false;
+}
 
 // The parts of a path, "." left out and ".." taking the part before it away.
 std::vector<std::string> PartsOf(const std::string& path) {

@@ -203,7 +203,13 @@ TEST_P(MemoryFileSystemContract, FailuresSayWhatThePosixFileSystemSays) {
   EXPECT_FALSE(fs.Status(Path("FILE/A")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, MemoryFileSystemContract, testing::Bool(),
+// The memory speaks as the POSIX file system does; Windows has its own words and permissions.
+#ifdef _WIN32
+const auto kBackends = testing::Values(true);
+#else
+const auto kBackends = testing::Bool();
+#endif
+INSTANTIATE_TEST_SUITE_P(Backends, MemoryFileSystemContract, kBackends,
                          [](const testing::TestParamInfo<bool>& backend) { return backend.param ? "Memory" : "Disk"; });
 
 // What only the memory holds: links and FIFOs planted by a test, copies of a whole state,

@@ -12,6 +12,7 @@
 #include "records/commit_journal.h"
 #include "records/published_file.h"
 #include "records/errors.h"
+#include "records/memory_file_system.h"
 #include "tests/crash_scenarios.h"
 #include "tests/fault_injection.h"
 #include "tests/test_support.h"
@@ -28,25 +29,24 @@ using test::SimulatedCrash;
 // hard link to every file in a backup folder beside it. The update changes no byte of them.
 class LinkedBackup {
  public:
-  explicit LinkedBackup(const std::string& base)
-      : folder_(base + "backup/"), files_(test::Snapshot(test::PreparedDossier::FolderIn(base))) {
-    std::filesystem::create_directories(folder_);
-    for (const auto& [name, bytes] : files_) {
-      std::filesystem::create_hard_link(test::PreparedDossier::FolderIn(base) + name, folder_ + name);
-    }
+  LinkedBackup(MemoryFileSystem& fs, const std::string& base)
+      : fs_(fs), folder_(base + "backup" + kFolderSeparator), files_(test::StateOf(fs, test::PreparedDossier::FolderIn(base))) {
+    fs_.MakeFolder(folder_);
+    for (const auto& [name, file] : files_) fs_.Link(test::PreparedDossier::FolderIn(base) + name, folder_ + name);
   }
   // "" when every file of the backup holds what it held when it was taken.
   std::string Damage() const {
     std::string damage;
-    for (const auto& [name, bytes] : test::Snapshot(folder_)) {
-      if (files_.at(name) != bytes) damage += "the backup's '" + name + "' changed; ";
+    for (const auto& [name, file] : test::StateOf(fs_, folder_)) {
+      if (files_.at(name).bytes != file.bytes) damage += "the backup's '" + name + "' changed; ";
     }
     return damage;
   }
 
  private:
+  MemoryFileSystem& fs_;
   std::string folder_;
-  std::map<std::string, test::ByteString> files_;
+  test::FolderState files_;
 };
 
 // The uninterrupted run: the resulting folder and the mutating operations it took.
@@ -55,30 +55,38 @@ struct Reference {
   std::vector<test::Mutation> log;
 };
 
-Reference Uninterrupted(const test::PreparedDossier& dossier) {
+Reference Uninterrupted(const test::MemoryDossier& dossier) {
+  const std::unique_ptr<MemoryFileSystem> fs = dossier.Copy();
+  const LinkedBackup backup(*fs, dossier.Base());
+  FaultInjectingFileSystem counting(*fs);
+  test::RunInProcess(counting, dossier.Base());
+  EXPECT_EQ(backup.Damage(), "");
+  return {test::StateOf(*fs, dossier.Folder()), counting.Log()};
+}
+
+// The same on disk, for the tests that need the real file system.
+Reference UninterruptedOnDisk(const test::PreparedDossier& dossier) {
   test::TempFolder base(test::ScratchParent());
   dossier.CopyTo(base.Path());
-  const LinkedBackup backup(base.Path());
   FaultInjectingFileSystem counting;
   test::RunInProcess(counting, base.Path());
-  EXPECT_EQ(backup.Damage(), "");
   return {test::StateOf(dossier.FolderIn(base.Path())), counting.Log()};
 }
 
-// Stops a run at mutation `k` with `fault`, then runs again on the real file system, and
-// returns how the result differs from the reference ("" when it does not).
-std::string InterruptAndRerun(const test::PreparedDossier& dossier, const Reference& reference, std::int64_t k,
+// Stops a run at mutation `k` with `fault`, then runs again, and returns how the result
+// differs from the reference ("" when it does not). Each run starts from a copy of the
+// dossier's memory state.
+std::string InterruptAndRerun(const test::MemoryDossier& dossier, const Reference& reference, std::int64_t k,
                               Fault fault) {
-  test::TempFolder base(test::ScratchParent());
-  dossier.CopyTo(base.Path());
-  const LinkedBackup backup(base.Path());
-  FaultInjectingFileSystem faulty;
+  const std::unique_ptr<MemoryFileSystem> fs = dossier.Copy();
+  const LinkedBackup backup(*fs, dossier.Base());
+  FaultInjectingFileSystem faulty(*fs);
   faulty.InjectAt(k, fault);
   const std::string where = std::string(test::FaultName(fault)) + " at mutation " + std::to_string(k) + " (" +
                             reference.log[static_cast<std::size_t>(k - 1)].kind + " " +
                             reference.log[static_cast<std::size_t>(k - 1)].path + ")";
   try {
-    test::RunInProcess(faulty, base.Path());
+    test::RunInProcess(faulty, dossier.Base());
     return where + ": the run did not stop";
   } catch (const SimulatedCrash&) {
     if (fault != Fault::kCrash && fault != Fault::kPowerCut) return where + ": crashed instead of failing";
@@ -89,13 +97,13 @@ std::string InterruptAndRerun(const test::PreparedDossier& dossier, const Refere
     }
   }
   try {
-    FaultInjectingFileSystem healthy;
-    test::RunInProcess(healthy, base.Path());
+    FaultInjectingFileSystem healthy(*fs);
+    test::RunInProcess(healthy, dossier.Base());
   } catch (const std::exception& error) {
     return where + ": the next run failed: " + error.what();
   }
-  const std::string differences = test::Differences(reference.result, test::StateOf(dossier.FolderIn(base.Path()))) +
-                                  backup.Damage();
+  const std::string differences =
+      test::Differences(reference.result, test::StateOf(*fs, dossier.Folder())) + backup.Damage();
   return differences.empty() ? "" : where + ": " + differences;
 }
 
@@ -106,7 +114,7 @@ enum class Coverage {
 
 // Interrupts runs of the scenario at every mutation of its uninterrupted run.
 void CheckEveryPoint(const CrashScenario& scenario, const std::vector<Fault>& faults, Coverage coverage) {
-  const test::PreparedDossier dossier(scenario);
+  const test::MemoryDossier dossier(scenario);
   const Reference reference = Uninterrupted(dossier);
   const auto n = static_cast<std::int64_t>(reference.log.size());
   ASSERT_GT(n, 0);
@@ -138,35 +146,63 @@ std::vector<CrashScenario> SmallScenarios() {
 const std::vector<Fault> kEveryFault{Fault::kCrash, Fault::kPowerCut, Fault::kDiskFull, Fault::kIoError,
                                      Fault::kAccessDenied};
 
+std::string ScenarioName(const testing::TestParamInfo<CrashScenario>& scenario) {
+  return test::TestNameOf(scenario.param);
+}
+
+// One test per scenario, so that the tests of several scenarios run at once.
+class CrashRecoveryFaults : public testing::TestWithParam<CrashScenario> {};
+class CrashRecoveryFaultsLong : public testing::TestWithParam<CrashScenario> {};
+class CrashRecoveryOnMemory : public testing::TestWithParam<CrashScenario> {};
+
 // A crash, a power cut or a failing operation at any mutation: a crash leaves the dossier
 // for the next run, a failure ends the run with a message naming the file, and in every case
 // the next run gives the uninterrupted result. Each mutation meets one of the faults here;
 // the long suite puts every fault at every mutation.
-TEST(CrashRecovery, AFaultAtEveryMutationConvergesToTheUninterruptedResult) {
-  for (const CrashScenario& scenario : SmallScenarios()) {
-    CheckEveryPoint(scenario, {Fault::kCrash, Fault::kDiskFull, Fault::kPowerCut, Fault::kIoError},
-                    Coverage::kOneFaultAtEveryPoint);
-  }
+TEST_P(CrashRecoveryFaults, AFaultAtEveryMutationConvergesToTheUninterruptedResult) {
+  CheckEveryPoint(GetParam(), {Fault::kCrash, Fault::kDiskFull, Fault::kPowerCut, Fault::kIoError},
+                  Coverage::kOneFaultAtEveryPoint);
 }
 
-TEST(CrashRecoveryLong, EveryFaultAtEveryMutationConvergesToTheUninterruptedResult) {
-  for (const CrashScenario& scenario : SmallScenarios()) {
-    CheckEveryPoint(scenario, kEveryFault, Coverage::kEveryFaultAtEveryPoint);
-  }
+INSTANTIATE_TEST_SUITE_P(SmallDossiers, CrashRecoveryFaults, testing::ValuesIn(SmallScenarios()), ScenarioName);
+
+TEST_P(CrashRecoveryFaultsLong, EveryFaultAtEveryMutationConvergesToTheUninterruptedResult) {
+  CheckEveryPoint(GetParam(), kEveryFault, Coverage::kEveryFaultAtEveryPoint);
 }
 
+INSTANTIATE_TEST_SUITE_P(SmallDossiers, CrashRecoveryFaultsLong, testing::ValuesIn(SmallScenarios()), ScenarioName);
 // Larger dossiers: every file holds about twenty records.
-TEST(CrashRecoveryLong, EveryFaultAtEveryMutationOfLargerDossiersConverges) {
-  for (const CrashScenario& scenario : test::SampleScenarios(20)) {
-    CheckEveryPoint(scenario, kEveryFault, Coverage::kEveryFaultAtEveryPoint);
-  }
+INSTANTIATE_TEST_SUITE_P(LargerDossiers, CrashRecoveryFaultsLong, testing::ValuesIn(test::SampleScenarios(20)),
+                         ScenarioName);
+
+// The loops above trust the memory file system: an uninterrupted run on it takes the same
+// operations, in the same order, and leaves the same files with the same permission bits as
+// a run on the disk.
+TEST_P(CrashRecoveryOnMemory, ARunTakesTheSameStepsAndGivesTheSameResultAsOnDisk) {
+  const test::PreparedDossier onDisk(GetParam());
+  const test::MemoryDossier inMemory(GetParam());
+  test::TempFolder base(test::ScratchParent());
+  onDisk.CopyTo(base.Path());
+  FaultInjectingFileSystem disk;
+  test::RunInProcess(disk, base.Path());
+  const Reference memory = Uninterrupted(inMemory);
+  EXPECT_EQ(test::Differences(test::StateOf(onDisk.FolderIn(base.Path())), memory.result), "");
+  const auto steps = [](const std::vector<test::Mutation>& log, const std::string& root) {
+    std::vector<std::string> lines;
+    const auto relative = [&](const std::string& path) { return path.starts_with(root) ? path.substr(root.size()) : path; };
+    for (const test::Mutation& m : log) lines.push_back(m.kind + " " + relative(m.from) + " " + relative(m.path));
+    return lines;
+  };
+  EXPECT_EQ(steps(disk.Log(), base.Path()), steps(memory.log, inMemory.Base()));
 }
+
+INSTANTIATE_TEST_SUITE_P(SmallDossiers, CrashRecoveryOnMemory, testing::ValuesIn(SmallScenarios()), ScenarioName);
 
 // The run that finishes an interrupted commit can itself be interrupted, at any point: a
 // power cut at every `stride`-th mutation of the commit, then at every mutation of the run
 // that finishes it.
 void CheckInterruptedFinish(const CrashScenario& scenario, std::int64_t stride) {
-  const test::PreparedDossier dossier(scenario);
+  const test::MemoryDossier dossier(scenario);
   const Reference reference = Uninterrupted(dossier);
   const auto n = static_cast<std::int64_t>(reference.log.size());
   std::int64_t commitStart = 0;
@@ -175,23 +211,22 @@ void CheckInterruptedFinish(const CrashScenario& scenario, std::int64_t stride) 
   int runs = 0;
   for (std::int64_t k = commitStart + 1; k <= n; k += stride) {
     for (std::int64_t j = 1;; ++j) {
-      test::TempFolder base(test::ScratchParent());
-      dossier.CopyTo(base.Path());
-      FaultInjectingFileSystem first;
+      const std::unique_ptr<MemoryFileSystem> fs = dossier.Copy();
+      FaultInjectingFileSystem first(*fs);
       first.InjectAt(k, Fault::kPowerCut);
-      EXPECT_THROW(test::RunInProcess(first, base.Path()), SimulatedCrash);
-      FaultInjectingFileSystem second;
+      EXPECT_THROW(test::RunInProcess(first, dossier.Base()), SimulatedCrash);
+      FaultInjectingFileSystem second(*fs);
       second.InjectAt(j, Fault::kPowerCut);
       bool finished = false;
       try {
-        test::RunInProcess(second, base.Path());
+        test::RunInProcess(second, dossier.Base());
         finished = true;
       } catch (const SimulatedCrash&) {
       }
-      FaultInjectingFileSystem healthy;
-      if (!finished) test::RunInProcess(healthy, base.Path());
+      FaultInjectingFileSystem healthy(*fs);
+      if (!finished) test::RunInProcess(healthy, dossier.Base());
       ++runs;
-      EXPECT_EQ(test::Differences(reference.result, test::StateOf(dossier.FolderIn(base.Path()))), "")
+      EXPECT_EQ(test::Differences(reference.result, test::StateOf(*fs, dossier.Folder())), "")
           << "power cut at mutation " << k << ", then at mutation " << j << " of the next run";
       if (finished) break;
     }
@@ -211,7 +246,7 @@ TEST(CrashRecoveryLong, InterruptedFinishOfAnInterruptedCommitConverges) {
 // header says 171 only once every file is in place. The stamped header is a new file,
 // complete on disk before it takes the header's name.
 TEST(CrashRecovery, CommitFlushesInTheOrderThatSurvivesPowerCuts) {
-  const test::PreparedDossier dossier(test::LeftoverScenario());
+  const test::MemoryDossier dossier(test::LeftoverScenario());
   const Reference reference = Uninterrupted(dossier);
   const std::vector<test::Mutation>& log = reference.log;
   const std::string header = "S-VRN_NM.ABC";
@@ -269,7 +304,7 @@ TEST(CrashRecovery, CommitFlushesInTheOrderThatSurvivesPowerCuts) {
 // a message that says what to do, and changes nothing.
 TEST(CrashRecovery, JournalOfOtherDataStopsTheRunAndChangesNothing) {
   const test::PreparedDossier dossier(test::LeftoverScenario());
-  const Reference reference = Uninterrupted(dossier);
+  const Reference reference = UninterruptedOnDisk(dossier);
   std::size_t firstOperation = 0;  // the first rename of the commit, after the journal is durable
   while (firstOperation < reference.log.size() && (reference.log[firstOperation].kind != "rename" ||
                                                    !reference.log[firstOperation].path.ends_with(kCommitJournalSuffix))) {
@@ -329,32 +364,48 @@ TEST(CrashRecovery, JournalOfOtherDataStopsTheRunAndChangesNothing) {
 // The power cut of these tests forgets what no flush made durable: the data written to a
 // file since it was last flushed, and the creations, renames and deletions made in a folder
 // since it was last flushed.
-TEST(CrashRecovery, APowerCutForgetsWhatNoFlushMadeDurable) {
+// On the disk and in memory alike.
+class CrashRecoveryPowerCut : public testing::TestWithParam<bool> {};
+
+TEST_P(CrashRecoveryPowerCut, ForgetsWhatNoFlushMadeDurable) {
+  const bool inMemory = GetParam();
+  MemoryFileSystem memory;
   test::TempFolder base(test::ScratchParent());
-  const std::string folder = base.Path() + "S-VRN.ABC/";
-  std::filesystem::create_directories(folder);
-  test::WriteFile(folder + "REPLACED", "old");
-  test::WriteFile(folder + "DELETED", "deleted");
-  test::WriteFile(folder + "RENAMED", "renamed");
-  FaultInjectingFileSystem fs;
-  const auto write = [&](const std::string& name, const std::string& text, bool flush) {
-    const auto file = fs.Open(folder + name, OpenMode::kReplace);
+  const std::string folder = (inMemory ? test::MemoryDossier::Base() : base.Path()) + "S-VRN.ABC/";
+  FileSystem& real = inMemory ? static_cast<FileSystem&>(memory) : SystemFileSystem();
+  if (inMemory) memory.MakeFolders(folder);
+  else std::filesystem::create_directories(folder);
+  FaultInjectingFileSystem fs(real);
+  const auto write = [&](FileSystem& on, const std::string& name, const std::string& text, bool flush) {
+    const auto file = on.Open(folder + name, OpenMode::kReplace);
     file->WriteAt(0, ConstByteSpan(reinterpret_cast<const Byte*>(text.data()), text.size()));
     if (flush) file->Sync();
   };
-  write("DURABLE", "durable", true);
+  write(real, "REPLACED", "old", false);
+  write(real, "DELETED", "deleted", false);
+  write(real, "RENAMED", "renamed", false);
+  write(fs, "DURABLE", "durable", true);
   fs.SyncFolder(folder);
-  write("NEW", "new", true);  // its bytes flushed, its name not
+  write(fs, "NEW", "new", true);  // its bytes flushed, its name not
   fs.Rename(folder + "NEW", folder + "REPLACED");
   fs.Remove(folder + "DELETED");
   fs.Rename(folder + "RENAMED", folder + "MOVED");
-  write("UNFLUSHED", "unflushed", false);
+  write(fs, "UNFLUSHED", "unflushed", false);
   fs.InjectAt(fs.MutationCount() + 1, Fault::kPowerCut);
   EXPECT_THROW(fs.SyncFolder(folder), SimulatedCrash);
   const std::map<std::string, test::ByteString> durable{
       {"DELETED", "deleted"}, {"DURABLE", "durable"}, {"RENAMED", "renamed"}, {"REPLACED", "old"}};
-  EXPECT_EQ(test::Snapshot(folder), durable);
+  std::map<std::string, test::ByteString> left;
+  if (inMemory) {
+    for (const auto& [name, file] : test::StateOf(memory, folder)) left[name] = file.bytes;
+  } else {
+    left = test::Snapshot(folder);
+  }
+  EXPECT_EQ(left, durable);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, CrashRecoveryPowerCut, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& backend) { return backend.param ? "Memory" : "Disk"; });
 
 // One run at a time, also while the header is replaced by its stamped copy: a run that
 // starts once the stamped header has the name finds it locked, and a run that opened the

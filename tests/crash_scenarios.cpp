@@ -26,6 +26,19 @@ std::string Name(const FileStem& file, std::string_view suffix) { return std::st
 
 }  // namespace
 
+std::string TestNameOf(const CrashScenario& scenario) {
+  std::string name;
+  bool wordStarts = true;
+  for (const char c : scenario.name) {
+    const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (alphanumeric) name += wordStarts && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    wordStarts = !alphanumeric;
+  }
+  return name;
+}
+
+void PrintTo(const CrashScenario& scenario, std::ostream* out) { *out << scenario.name; }
+
 std::vector<CrashScenario> SampleScenarios(int records) {
   std::vector<CrashScenario> scenarios;
   for (const int version : {0, 62, 64, 74, 119, 130, 150}) {
@@ -85,6 +98,11 @@ PreparedDossier::PreparedDossier(const CrashScenario& scenario) : source_(Scratc
 
 void PreparedDossier::CopyTo(const std::string& base) const { CopyFolder(source_.Path(), base); }
 
+MemoryDossier::MemoryDossier(const CrashScenario& scenario) {
+  const PreparedDossier onDisk(scenario);
+  prepared_.Load(PreparedDossier::FolderIn(onDisk.Path()), Folder());
+}
+
 #ifdef _WIN32
 std::string ScratchParent() { return Utf8Of(std::filesystem::temp_directory_path()); }
 #else
@@ -107,6 +125,15 @@ FolderState StateOf(const std::string& folder) {
     struct stat st {};
     ::stat((folder + name).c_str(), &st);
     state[name] = {bytes, static_cast<unsigned>(st.st_mode & 07777)};
+  }
+  return state;
+}
+
+FolderState StateOf(MemoryFileSystem& fs, const std::string& folder) {
+  FolderState state;
+  for (const std::string& name : fs.ListFolder(folder)) {
+    if (fs.Status(folder + name)->kind != FileStatus::Kind::kRegular) continue;
+    state[name] = {fs.ReadFile(folder + name), fs.Permissions(folder + name)};
   }
   return state;
 }

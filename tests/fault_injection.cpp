@@ -3,12 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "records/errors.h"
 #include "records/forwarding_file.h"
+#include "records/memory_file_system.h"
 #include "records/published_file.h"
 #include "tests/test_support.h"
 
@@ -22,22 +21,6 @@ int ErrorOf(Fault fault) {
     case Fault::kAccessDenied: return EACCES;
     default: return 0;
   }
-}
-
-// The file a name holds, as its device (volume) and file number; a link is not followed.
-std::pair<std::uint64_t, std::uint64_t> IdOf(const std::string& path) {
-  const std::optional<FileStatus> status = SystemFileSystem().Status(path);
-  if (!status) throw std::runtime_error("cannot read the file number of " + path);
-  return {status->device, status->fileNumber};
-}
-
-std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> EntriesOf(const std::string& folder) {
-  std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> entries;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
-    entries[Utf8Of(entry.path().filename())] = IdOf(Utf8Of(entry.path()));
-  }
-  return entries;
 }
 
 std::string ContentOf(File& file) {
@@ -104,11 +87,56 @@ class FaultInjectingFile final : public ForwardingFile {
 };
 
 FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& base, bool flushToDisk)
-    : base_(base), flushToDisk_(flushToDisk) {}
+    : base_(base), memory_(dynamic_cast<MemoryFileSystem*>(&base)), flushToDisk_(flushToDisk) {}
 
 FaultInjectingFileSystem::~FaultInjectingFileSystem() {
-  std::error_code ignored;
-  if (!keptFolder_.empty()) std::filesystem::remove_all(NativePath(keptFolder_), ignored);
+  if (keptFolder_.empty()) return;
+  if (memory_ != nullptr) {
+    memory_->RemoveAll(keptFolder_);
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove_all(NativePath(keptFolder_), ignored);
+  }
+}
+
+FaultInjectingFileSystem::FileId FaultInjectingFileSystem::IdOf(const std::string& path) {
+  const std::optional<FileStatus> status = base_.Status(path);
+  if (!status) throw std::runtime_error("cannot read the file number of " + path);
+  return {status->device, status->fileNumber};
+}
+
+std::map<std::string, FaultInjectingFileSystem::FileId> FaultInjectingFileSystem::EntriesOf(const std::string& folder) {
+  std::map<std::string, FileId> entries;
+  std::vector<std::string> names;
+  try {
+    names = base_.ListFolder(folder);
+  } catch (const FileError&) {
+    return entries;  // a folder that does not exist (yet) holds nothing
+  }
+  for (const std::string& name : names) entries[name] = IdOf(folder + name);
+  return entries;
+}
+
+bool FaultInjectingFileSystem::MakeKeptFolder(const std::string& path) {
+  if (memory_ != nullptr) {
+    if (memory_->Status(path)) return false;
+    memory_->MakeFolder(path);
+    return true;
+  }
+  std::error_code error;
+  if (std::filesystem::create_directory(NativePath(path), error)) return true;
+  if (error) throw std::runtime_error("cannot make the folder " + path);
+  return false;
+}
+
+void FaultInjectingFileSystem::Link(const std::string& existing, const std::string& path) {
+  if (memory_ != nullptr) {
+    memory_->Link(existing, path);
+    return;
+  }
+  std::error_code linked;
+  std::filesystem::create_hard_link(NativePath(existing), NativePath(path), linked);
+  if (linked) throw std::runtime_error("cannot link " + existing + " to " + path);
 }
 
 void FaultInjectingFileSystem::WatchFolder(const std::string& folder) {
@@ -135,15 +163,12 @@ void FaultInjectingFileSystem::KeepForPowerCut(const std::string& path) {
     if (!folder.empty() && kFolderSeparators.find(folder.back()) != std::string_view::npos) folder.pop_back();
     for (int attempt = 0; keptFolder_.empty(); ++attempt) {
       const std::string candidate = FolderOf(folder) + ".power-cut-" + std::to_string(attempt);
-      std::error_code error;
-      if (std::filesystem::create_directory(NativePath(candidate), error)) keptFolder_ = candidate + kFolderSeparator;
-      else if (error || attempt > 1000) throw std::runtime_error("cannot make a folder beside " + folder);
+      if (MakeKeptFolder(candidate)) keptFolder_ = candidate + kFolderSeparator;
+      else if (attempt > 1000) throw std::runtime_error("cannot make a folder beside " + folder);
     }
   }
   const std::string second = keptFolder_ + std::to_string(id.first) + "-" + std::to_string(id.second);
-  std::error_code linked;
-  std::filesystem::create_hard_link(NativePath(path), NativePath(second), linked);
-  if (linked) throw std::runtime_error("cannot keep " + path);
+  Link(path, second);
   kept_[id] = second;
 }
 
@@ -160,14 +185,12 @@ void FaultInjectingFileSystem::LoseUnflushedEntries() {
         if (source.empty() && otherId == id) source = folder + other;
       }
       if (source.empty()) throw std::runtime_error("the power cut lost track of " + folder + name);
-      if (current != now.end()) std::filesystem::remove(NativePath(folder + name));
-      std::error_code linked;
-      std::filesystem::create_hard_link(NativePath(source), NativePath(folder + name), linked);
-      if (linked) throw std::runtime_error("cannot bring back " + folder + name);
+      if (current != now.end()) base_.Remove(folder + name);
+      Link(source, folder + name);
     }
     for (const auto& [name, id] : now) {
       const auto old = flushed.find(name);
-      if (old == flushed.end()) std::filesystem::remove(NativePath(folder + name));
+      if (old == flushed.end()) base_.Remove(folder + name);
     }
   }
 }
@@ -210,20 +233,17 @@ void FaultInjectingFileSystem::BeforeDataChange(const FileId& id, File* open, co
   if (open != nullptr) {
     unflushed_[id] = ContentOf(*open);
   } else {
-    std::ifstream in(path, std::ios::binary);
-    unflushed_[id] = std::string(std::istreambuf_iterator<char>(in), {});
+    unflushed_[id] = ContentOf(*base_.Open(path, OpenMode::kRead));
   }
 }
 
 void FaultInjectingFileSystem::LoseUnflushedData() {
   for (const std::string& folder : folders_) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
-      if (!entry.is_regular_file()) continue;
-      const auto lost = unflushed_.find(IdOf(entry.path().string()));
-      if (lost == unflushed_.end()) continue;
-      std::ofstream out(entry.path(), std::ios::binary | std::ios::trunc);
-      out.write(lost->second.data(), static_cast<std::streamsize>(lost->second.size()));
+    for (const auto& [name, id] : EntriesOf(folder)) {
+      const auto lost = unflushed_.find(id);
+      if (lost == unflushed_.end() || base_.Status(folder + name)->kind != FileStatus::Kind::kRegular) continue;
+      const auto file = base_.Open(folder + name, OpenMode::kReplace);
+      file->WriteAt(0, ConstByteSpan(reinterpret_cast<const Byte*>(lost->second.data()), lost->second.size()));
     }
   }
   unflushed_.clear();
@@ -236,7 +256,7 @@ std::unique_ptr<File> FaultInjectingFileSystem::Open(const std::string& path, Op
     return std::make_unique<FaultInjectingFile>(*this, std::move(file), IdOf(path));
   }
   CheckAlive();
-  const bool existed = base_.Exists(path);
+  const bool existed = base_.Status(path).has_value();
   Mutate(mode == OpenMode::kReplace ? "replace" : existed ? "open" : "create", path);
   if (existed && mode == OpenMode::kReplace) BeforeDataChange(IdOf(path), nullptr, path);
   auto file = base_.Open(path, mode);

@@ -1,6 +1,7 @@
 // A file system for tests that counts every operation that changes something on disk and,
 // at a chosen one, either stops the run the way a killed process or a power cut would, or
-// fails it with a chosen system error. It wraps another file system (the real one).
+// fails it with a chosen system error. It wraps another file system: the real one, or a
+// MemoryFileSystem.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include "records/file_system.h"
+
+namespace du {
+class MemoryFileSystem;
+}
 
 namespace du::test {
 
@@ -45,6 +50,7 @@ class FaultInjectingFileSystem final : public FileSystem {
   // Flushes reach `base` only when `flushToDisk` is set: what a flush guarantees is what the
   // power cut of this file system honours, and the tests run faster without waiting for disks.
   explicit FaultInjectingFileSystem(FileSystem& base = SystemFileSystem(), bool flushToDisk = false);
+  // Over a MemoryFileSystem, the files kept for a power cut are second names in that memory.
   // Removes the files it kept for a power cut.
   ~FaultInjectingFileSystem() override;
   FaultInjectingFileSystem(const FaultInjectingFileSystem&) = delete;
@@ -95,8 +101,16 @@ class FaultInjectingFileSystem final : public FileSystem {
   void KeepForPowerCut(const std::string& path);
   // Every watched folder goes back to its flushed entries.
   void LoseUnflushedEntries();
+  // The file a name holds (a link is not followed), and the entries of a folder, in `base_`.
+  FileId IdOf(const std::string& path);
+  std::map<std::string, FileId> EntriesOf(const std::string& folder);
+  // What power cuts need of `base_` beyond the seam: second names for its files.
+  bool MakeKeptFolder(const std::string& path);
+  void Link(const std::string& existing, const std::string& path);
+
 
   FileSystem& base_;
+  MemoryFileSystem* memory_;  // `base_` when it is one
   bool flushToDisk_;
   std::int64_t faultAt_ = 0;
   Fault fault_ = Fault::kNone;

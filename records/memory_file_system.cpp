@@ -1,0 +1,493 @@
+// The file system in memory.
+#include "records/memory_file_system.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "records/errors.h"
+#include "records/path_syntax.h"
+
+namespace du {
+
+struct MemoryFileSystem::Node {
+  FileStatus::Kind kind = FileStatus::Kind::kRegular;
+  std::string bytes;  // a regular file's content; a symbolic link's target
+  std::map<std::string, std::shared_ptr<Node>> entries;  // a folder's
+  unsigned mode = 0;
+  std::uint64_t number = 0;
+  std::int64_t modified = 0;
+  const void* lockHolder = nullptr;  // the open file that holds the lock
+};
+
+// Where a path leads: the folder that holds (or would hold) its last part, and what that
+// part names there; or the error number of the lookup.
+struct MemoryFileSystem::Place {
+  std::shared_ptr<Node> parent;  // none for the root
+  std::string name;
+  std::shared_ptr<Node> node;  // none when the name is free
+  int error = 0;
+};
+
+namespace {
+
+using Kind = FileStatus::Kind;
+
+std::string Reason(int error) { return std::strerror(error); }
+
+// Why a name that is not a regular file cannot be opened, as the POSIX file system says it.
+std::string WhatItIs(Kind kind) {
+  switch (kind) {
+    case Kind::kSymbolicLink: return "it is a symbolic link, which the update never follows";
+    case Kind::kFolder: return "it is a folder, not a regular file";
+    case Kind::kOther: return "it is a FIFO, not a regular file";
+    case Kind::kRegular: break;
+  }
+  return "it is not a regular file";
+}
+
+bool IsSeparator(char c) {
+  for (const char separator : kFolderSeparators) {
+    if (c == separator) return true;
+  }
+  return false;
+}
+
+// The parts of a path, "." left out and ".." taking the part before it away.
+std::vector<std::string> PartsOf(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at < path.size()) {
+    std::size_t end = at;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    const std::string part = path.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  return parts;
+}
+
+std::atomic<std::uint64_t> nextDevice{0x6d656d00};  // "mem", then one per file system
+
+}  // namespace
+
+class MemoryFile final : public File {
+ public:
+  MemoryFile(MemoryFileSystem& fs, std::shared_ptr<MemoryFileSystem::Node> node, std::string path, bool writable)
+      : fs_(fs), node_(std::move(node)), path_(std::move(path)), writable_(writable) {}
+  ~MemoryFile() override {
+    const std::lock_guard lock(fs_.mutex_);
+    if (node_->lockHolder == this) node_->lockHolder = nullptr;
+  }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override {
+    const std::lock_guard lock(fs_.mutex_);
+    const std::string& bytes = node_->bytes;
+    if (offset >= bytes.size()) return 0;
+    const std::size_t n = std::min<std::size_t>(dst.size(), bytes.size() - static_cast<std::size_t>(offset));
+    std::memcpy(dst.data(), bytes.data() + offset, n);
+    return n;
+  }
+
+  void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
+    const std::lock_guard lock(fs_.mutex_);
+    if (!writable_) throw FileError("write", path_, Reason(EBADF));
+    std::string& bytes = node_->bytes;
+    const std::size_t end = static_cast<std::size_t>(offset) + src.size();
+    if (bytes.size() < end) bytes.resize(end, '\0');
+    if (!src.empty()) std::memcpy(bytes.data() + offset, src.data(), src.size());
+    node_->modified = fs_.Tick();
+  }
+
+  std::uint64_t Length() override {
+    const std::lock_guard lock(fs_.mutex_);
+    return node_->bytes.size();
+  }
+
+  void Sync() override {}
+
+  bool TryLockExclusive() override {
+    const std::lock_guard lock(fs_.mutex_);
+    if (node_->lockHolder != nullptr && node_->lockHolder != this) return false;
+    node_->lockHolder = this;
+    return true;
+  }
+
+  const std::string& Path() const override { return path_; }
+
+  FileStatus Status() override {
+    const std::lock_guard lock(fs_.mutex_);
+    return {Kind::kRegular, node_->bytes.size(), node_->modified, fs_.device_, node_->number};
+  }
+
+ private:
+  MemoryFileSystem& fs_;
+  std::shared_ptr<MemoryFileSystem::Node> node_;
+  std::string path_;
+  bool writable_;
+};
+
+MemoryFileSystem::MemoryFileSystem() : device_(nextDevice++), clock_(std::int64_t{1'600'000'000} * 1'000'000'000) {
+  root_ = NewNode(Kind::kFolder, 0755);
+}
+
+MemoryFileSystem::MemoryFileSystem(const MemoryFileSystem& other) : FileSystem() {
+  const std::lock_guard lock(other.mutex_);
+  device_ = other.device_;
+  nextNumber_ = other.nextNumber_;
+  clock_ = other.clock_;
+  freeSpace_ = other.freeSpace_;
+  std::map<const Node*, std::shared_ptr<Node>> copies;  // so that hard links stay links
+  const auto copy = [&](const auto& self, const std::shared_ptr<Node>& node) -> std::shared_ptr<Node> {
+    auto& made = copies[node.get()];
+    if (made) return made;
+    made = std::make_shared<Node>(*node);
+    made->lockHolder = nullptr;
+    for (auto& [name, entry] : made->entries) entry = self(self, entry);
+    return made;
+  };
+  root_ = copy(copy, other.root_);
+}
+
+MemoryFileSystem::~MemoryFileSystem() = default;
+
+std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::NewNode(Kind kind, unsigned mode) {
+  auto node = std::make_shared<Node>();
+  node->kind = kind;
+  node->mode = mode;
+  node->number = nextNumber_++;
+  node->modified = Tick();
+  return node;
+}
+
+MemoryFileSystem::Place MemoryFileSystem::Find(const std::string& path, bool followLast, int depth) const {
+  const std::vector<std::string> parts = PartsOf(path);
+  const bool mustBeFolder = !path.empty() && IsSeparator(path.back());
+  if (parts.empty()) return {nullptr, "", root_, 0};
+  std::shared_ptr<Node> folder = root_;
+  std::string walked = path.empty() || !IsSeparator(path.front()) ? "" : std::string(1, kFolderSeparator);
+  // A symbolic link met on the way leads where its target leads, read from its folder.
+  const auto follow = [&](const std::shared_ptr<Node>& link) {
+    if (depth >= 40) return Place{nullptr, "", nullptr, ELOOP};
+    const std::string& target = link->bytes;
+    return Find(!target.empty() && IsSeparator(target.front()) ? target : walked + target, true, depth + 1);
+  };
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (folder->kind != Kind::kFolder) return {nullptr, "", nullptr, ENOTDIR};
+    const auto found = folder->entries.find(parts[i]);
+    std::shared_ptr<Node> node = found == folder->entries.end() ? nullptr : found->second;
+    const bool last = i + 1 == parts.size();
+    if (last && (!node || node->kind != Kind::kSymbolicLink || !(followLast || mustBeFolder))) {
+      if (node && mustBeFolder && node->kind != Kind::kFolder) return {nullptr, "", nullptr, ENOTDIR};
+      return {folder, parts[i], node, 0};
+    }
+    if (!node) return {nullptr, "", nullptr, ENOENT};
+    if (node->kind == Kind::kSymbolicLink) {
+      Place place = follow(node);
+      if (last || place.error != 0) {
+        if (place.error == 0 && mustBeFolder && place.node && place.node->kind != Kind::kFolder) place.error = ENOTDIR;
+        if (place.error == 0 && mustBeFolder && !place.node) place.error = ENOENT;
+        return place;
+      }
+      if (!place.node) return {nullptr, "", nullptr, ENOENT};
+      node = place.node;
+    }
+    folder = node;
+    walked += parts[i] + kFolderSeparator;
+  }
+  return {nullptr, "", nullptr, ENOENT};  // not reached
+}
+
+MemoryFileSystem::Place MemoryFileSystem::FindOrThrow(const std::string& operation, const std::string& path,
+                                                      bool followLast) const {
+  Place place = Find(path, followLast);
+  if (place.error != 0) throw FileError(operation, path, Reason(place.error));
+  return place;
+}
+
+MemoryFileSystem::Node& MemoryFileSystem::FolderOrThrow(const std::string& operation, const std::string& path) const {
+  const std::string shown = path.empty() ? "." : path;
+  const Place place = Find(path, true);
+  if (place.error != 0) throw FileError(operation, shown, Reason(place.error));
+  if (!place.node) throw FileError(operation, shown, Reason(ENOENT));
+  if (place.node->kind != Kind::kFolder) throw FileError(operation, shown, Reason(ENOTDIR));
+  return *place.node;
+}
+
+void MemoryFileSystem::Add(const Place& place, const std::string& operation, const std::string& path,
+                           std::shared_ptr<Node> node) {
+  if (!place.parent) throw FileError(operation, path, Reason(EEXIST));  // the root
+  if (place.node) throw FileError(operation, path, Reason(EEXIST));
+  place.parent->entries[place.name] = std::move(node);
+  place.parent->modified = Tick();
+}
+
+std::unique_ptr<File> MemoryFileSystem::Open(const std::string& path, OpenMode mode) {
+  const std::lock_guard lock(mutex_);
+  const Place place = FindOrThrow("open", path, false);
+  std::shared_ptr<Node> node = place.node;
+  if (node && node->kind != Kind::kRegular) throw FileError("open", path, WhatItIs(node->kind));
+  if (!node) {
+    if (mode == OpenMode::kRead || !place.parent) throw FileError("open", path, Reason(ENOENT));
+    node = NewNode(Kind::kRegular, 0600);
+    place.parent->entries[place.name] = node;
+    place.parent->modified = node->modified;
+  } else if (mode == OpenMode::kReplace && !node->bytes.empty()) {
+    node->bytes.clear();
+    node->modified = Tick();
+  }
+  return std::make_unique<MemoryFile>(*this, std::move(node), path, mode != OpenMode::kRead);
+}
+
+std::optional<FileStatus> MemoryFileSystem::Status(const std::string& path) {
+  const std::lock_guard lock(mutex_);
+  const Place place = Find(path, false);
+  if (place.error == ENOENT || place.error == ENOTDIR || (place.error == 0 && !place.node)) return std::nullopt;
+  if (place.error != 0) throw FileError("look for", path, Reason(place.error));
+  const Node& node = *place.node;
+  return FileStatus{node.kind, node.kind == Kind::kFolder ? 4096 : node.bytes.size(), node.modified, device_,
+                    node.number};
+}
+
+void MemoryFileSystem::Remove(const std::string& path) {
+  const std::lock_guard lock(mutex_);
+  const Place place = FindOrThrow("delete", path, false);
+  if (!place.node) throw FileError("delete", path, Reason(ENOENT));
+  if (place.node->kind == Kind::kFolder) throw FileError("delete", path, Reason(EISDIR));
+  place.parent->entries.erase(place.name);
+  place.parent->modified = Tick();
+}
+
+void MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+  const std::lock_guard lock(mutex_);
+  const std::string operation = "rename '" + from + "' to";
+  const Place source = Find(from, false);
+  if (source.error != 0 || !source.node) throw FileError(operation, to, Reason(source.error != 0 ? source.error : ENOENT));
+  if (!source.parent) throw FileError(operation, to, Reason(EBUSY));  // the root
+  const Place target = FindOrThrow(operation, to, false);
+  if (!target.parent) throw FileError(operation, to, Reason(EBUSY));
+  if (target.node == source.node) return;  // two names of one file: nothing changes
+  if (source.node->kind == Kind::kFolder) {
+    if (target.node && target.node->kind != Kind::kFolder) throw FileError(operation, to, Reason(ENOTDIR));
+    if (target.node && !target.node->entries.empty()) throw FileError(operation, to, Reason(ENOTEMPTY));
+    // Never into itself.
+    const std::vector<std::string> outer = PartsOf(from);
+    const std::vector<std::string> inner = PartsOf(to);
+    if (inner.size() > outer.size() && std::equal(outer.begin(), outer.end(), inner.begin())) {
+      throw FileError(operation, to, Reason(EINVAL));
+    }
+  } else if (target.node && target.node->kind == Kind::kFolder) {
+    throw FileError(operation, to, Reason(EISDIR));
+  }
+  std::shared_ptr<Node> node = source.node;
+  source.parent->entries.erase(source.name);
+  target.parent->entries[target.name] = std::move(node);
+  source.parent->modified = target.parent->modified = Tick();
+}
+
+void MemoryFileSystem::CopyPermissions(const std::string& from, const std::string& to) {
+  const std::lock_guard lock(mutex_);
+  const Place source = Find(from, false);
+  if (source.error != 0 || !source.node) {
+    throw FileError("read the permissions of", from, Reason(source.error != 0 ? source.error : ENOENT));
+  }
+  if (source.node->kind != Kind::kRegular && source.node->kind != Kind::kFolder) {
+    throw FileError("read the permissions of", from, WhatItIs(source.node->kind));
+  }
+  const unsigned mode = source.node->kind == Kind::kFolder ? source.node->mode & 0666 : source.node->mode & 07777;
+  const Place target = Find(to, false);
+  if (target.error != 0 || !target.node) {
+    throw FileError("set the permissions of", to, Reason(target.error != 0 ? target.error : ENOENT));
+  }
+  // Opened without following a link, as the POSIX file system opens it.
+  if (target.node->kind == Kind::kSymbolicLink) throw FileError("set the permissions of", to, Reason(ELOOP));
+  if (target.node->kind != Kind::kRegular) throw FileError("set the permissions of", to, WhatItIs(target.node->kind));
+  target.node->mode = mode;
+}
+
+void MemoryFileSystem::SyncFolder(const std::string& folder) {
+  const std::lock_guard lock(mutex_);
+  FolderOrThrow("open the folder", folder);
+}
+
+void MemoryFileSystem::SyncAll(const std::string& folder) {
+  const std::lock_guard lock(mutex_);
+  FolderOrThrow("open the folder", folder);
+}
+
+std::vector<std::string> MemoryFileSystem::ListFolder(const std::string& folder) {
+  const std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  for (const auto& [name, node] : FolderOrThrow("list the folder", folder).entries) names.push_back(name);
+  return names;
+}
+
+void MemoryFileSystem::MakeFolder(const std::string& path) {
+  const std::lock_guard lock(mutex_);
+  const Place place = FindOrThrow("create the folder", path, false);
+  Add(place, "create the folder", path, NewNode(Kind::kFolder, 0700));
+}
+
+void MemoryFileSystem::RemoveFolder(const std::string& path) {
+  const std::lock_guard lock(mutex_);
+  const Place place = FindOrThrow("remove the folder", path, false);
+  if (!place.node) throw FileError("remove the folder", path, Reason(ENOENT));
+  if (place.node->kind != Kind::kFolder) throw FileError("remove the folder", path, Reason(ENOTDIR));
+  if (!place.node->entries.empty()) throw FileError("remove the folder", path, Reason(ENOTEMPTY));
+  if (!place.parent) throw FileError("remove the folder", path, Reason(EBUSY));
+  place.parent->entries.erase(place.name);
+  place.parent->modified = Tick();
+}
+
+std::uint64_t MemoryFileSystem::FreeSpace(const std::string& folder) {
+  const std::lock_guard lock(mutex_);
+  FolderOrThrow("read the free space of", folder);
+  return freeSpace_;
+}
+
+void MemoryFileSystem::SetFreeSpace(std::uint64_t bytes) {
+  const std::lock_guard lock(mutex_);
+  freeSpace_ = bytes;
+}
+
+void MemoryFileSystem::MakeFolders(const std::string& path) {
+  const std::vector<std::string> parts = PartsOf(path);
+  std::string walked = !path.empty() && IsSeparator(path.front()) ? std::string(1, kFolderSeparator) : "";
+  for (const std::string& part : parts) {
+    walked += part + kFolderSeparator;
+    const std::lock_guard lock(mutex_);
+    const Place place = FindOrThrow("create the folder", walked, false);
+    if (place.node && place.node->kind == Kind::kFolder) continue;
+    Add(place, "create the folder", walked, NewNode(Kind::kFolder, 0755));
+  }
+}
+
+void MemoryFileSystem::Link(const std::string& existing, const std::string& path) {
+  const std::lock_guard lock(mutex_);
+  const Place source = FindOrThrow("link", existing, false);
+  if (!source.node) throw FileError("link", existing, Reason(ENOENT));
+  if (source.node->kind == Kind::kFolder) throw FileError("link", existing, Reason(EPERM));
+  Add(FindOrThrow("link", path, false), "link", path, source.node);
+}
+
+void MemoryFileSystem::MakeSymbolicLink(const std::string& target, const std::string& path) {
+  const std::lock_guard lock(mutex_);
+  auto node = NewNode(Kind::kSymbolicLink, 0777);
+  node->bytes = target;
+  Add(FindOrThrow("create the link", path, false), "create the link", path, std::move(node));
+}
+
+void MemoryFileSystem::MakeFifo(const std::string& path) {
+  const std::lock_guard lock(mutex_);
+  Add(FindOrThrow("create the FIFO", path, false), "create the FIFO", path, NewNode(Kind::kOther, 0644));
+}
+
+unsigned MemoryFileSystem::Permissions(const std::string& path) {
+  const std::lock_guard lock(mutex_);
+  const Place place = FindOrThrow("read the permissions of", path, false);
+  if (!place.node) throw FileError("read the permissions of", path, Reason(ENOENT));
+  return place.node->mode;
+}
+
+void MemoryFileSystem::SetPermissions(const std::string& path, unsigned mode) {
+  const std::lock_guard lock(mutex_);
+  const Place place = FindOrThrow("set the permissions of", path, true);
+  if (!place.node) throw FileError("set the permissions of", path, Reason(ENOENT));
+  place.node->mode = mode & 07777;
+}
+
+std::string MemoryFileSystem::ReadFile(const std::string& path) {
+  const auto file = Open(path, OpenMode::kRead);
+  const std::lock_guard lock(mutex_);
+  const Place place = Find(path, false);
+  return place.node->bytes;
+}
+
+void MemoryFileSystem::WriteFile(const std::string& path, const std::string& bytes) {
+  const auto file = Open(path, OpenMode::kReplace);
+  file->WriteAt(0, ConstByteSpan(reinterpret_cast<const Byte*>(bytes.data()), bytes.size()));
+}
+
+void MemoryFileSystem::RemoveAll(const std::string& path) {
+  const std::lock_guard lock(mutex_);
+  const Place place = FindOrThrow("delete", path, false);
+  if (!place.node) return;
+  if (!place.parent) {
+    place.node->entries.clear();
+    return;
+  }
+  place.parent->entries.erase(place.name);
+  place.parent->modified = Tick();
+}
+
+void MemoryFileSystem::Load(const std::string& diskFolder, const std::string& path) {
+  namespace fs = std::filesystem;
+  MakeFolders(path);
+  const std::string into = !path.empty() && IsSeparator(path.back()) ? path : path + kFolderSeparator;
+  const fs::path from = fs::u8path(diskFolder);
+  for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+    const std::u8string name8 = entry.path().filename().u8string();
+    const std::string name(name8.begin(), name8.end());
+    const fs::file_status status = entry.symlink_status();
+    const auto mode = static_cast<unsigned>(status.permissions()) & 07777;
+    if (fs::is_symlink(status)) {
+      const std::u8string target = fs::read_symlink(entry.path()).u8string();
+      MakeSymbolicLink(std::string(target.begin(), target.end()), into + name);
+    } else if (fs::is_directory(status)) {
+      const std::u8string sub = entry.path().u8string();
+      Load(std::string(sub.begin(), sub.end()), into + name);
+      SetPermissions(into + name, mode);
+    } else if (fs::is_regular_file(status)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      WriteFile(into + name, std::string(std::istreambuf_iterator<char>(in), {}));
+      SetPermissions(into + name, mode);
+    } else {
+      MakeFifo(into + name);
+      SetPermissions(into + name, mode);
+    }
+  }
+}
+
+void MemoryFileSystem::Save(const std::string& path, const std::string& diskFolder) {
+  namespace fs = std::filesystem;
+  const fs::path to = fs::u8path(diskFolder);
+  fs::create_directories(to);
+  const std::string from = !path.empty() && IsSeparator(path.back()) ? path : path + kFolderSeparator;
+  for (const std::string& name : ListFolder(from)) {
+    const std::optional<FileStatus> status = Status(from + name);
+    const fs::path target = to / fs::u8path(name);
+    switch (status->kind) {
+      case Kind::kSymbolicLink: {
+        const std::lock_guard lock(mutex_);
+        fs::create_symlink(fs::u8path(Find(from + name, false).node->bytes), target);
+        continue;
+      }
+      case Kind::kFolder: {
+        const std::u8string sub = target.u8string();
+        Save(from + name, std::string(sub.begin(), sub.end()));
+        break;
+      }
+      case Kind::kRegular: {
+        const std::string bytes = ReadFile(from + name);
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) throw FileError("write", target.string(), "cannot write the file");
+        break;
+      }
+      case Kind::kOther: continue;  // no FIFO is made on disk
+    }
+    fs::permissions(target, static_cast<fs::perms>(Permissions(from + name)));
+  }
+}
+
+}  // namespace du

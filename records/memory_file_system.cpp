@@ -2,7 +2,6 @@
 #include "records/memory_file_system.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -75,8 +74,6 @@ std::vector<std::string> PartsOf(const std::string& path) {
   return parts;
 }
 
-std::atomic<std::uint64_t> nextDevice{0x6d656d00};  // "mem", then one per file system
-
 }  // namespace
 
 class MemoryFile final : public File {
@@ -137,7 +134,9 @@ class MemoryFile final : public File {
   bool writable_;
 };
 
-MemoryFileSystem::MemoryFileSystem() : device_(nextDevice++), clock_(std::int64_t{1'600'000'000} * 1'000'000'000) {
+// Each file system is a device of its own, numbered by where it lives: two that live at once
+// never share a number, and a copy keeps the number of the one it copies.
+MemoryFileSystem::MemoryFileSystem() : device_(reinterpret_cast<std::uintptr_t>(this)), clock_(std::int64_t{1'600'000'000} * 1'000'000'000) {
   root_ = NewNode(Kind::kFolder, 0755);
 }
 

@@ -73,29 +73,26 @@ BackedUpFile ReadWhole(File& file, const std::string& name, Sink sink) {
   return result;
 }
 
-BackedUpFile CopyFile(FileSystem& fs, const std::string& from, const std::string& to, const std::string& name) {
-  if (fs.CloneFile(from, to)) {
-    const std::unique_ptr<File> source = fs.Open(from, OpenMode::kRead);
-    return ReadWhole(*source, name, [](std::uint64_t, ConstByteSpan) {});
-  }
+// The copy (shared blocks or a whole flushed copy, as the storage can), then the original's
+// size and checksum, which the copy is checked against.
+BackedUpFile CopyFile(FileSystem& fs, FolderCopying& storage, const std::string& from, const std::string& to,
+                      const std::string& name) {
+  storage.ReflinkOrCopy(from, to);
   const std::unique_ptr<File> source = fs.Open(from, OpenMode::kRead);
-  const std::unique_ptr<File> copy = fs.Open(to, OpenMode::kReplace);
-  const BackedUpFile file = ReadWhole(*source, name, [&](std::uint64_t offset, ConstByteSpan bytes) { copy->WriteAt(offset, bytes); });
-  copy->Sync();
-  return file;
+  return ReadWhole(*source, name, [](std::uint64_t, ConstByteSpan) {});
 }
 
 // Whatever a backup that failed had made goes again (best effort: the failure is what counts).
-void RemovePartialBackup(FileSystem& fs, const std::string& folder) {
+void RemovePartialBackup(FileSystem& fs, FolderCopying& storage, const std::string& folder) {
   try {
     for (const std::string& name : fs.ListFolder(folder)) fs.Remove(folder + name);
-    fs.RemoveFolder(folder);
+    storage.RemoveFolder(folder);
   } catch (const std::exception&) {
   }
 }
 
-std::string MakeBackup(FileSystem& fs, const std::string& dossierFolder, const std::string& code, std::int16_t version,
-                       const std::string& backupFolder, const std::string& partial, std::chrono::system_clock::time_point now) {
+std::string MakeBackup(FileSystem& fs, FolderCopying& storage, const std::string& dossierFolder, const std::string& code,
+                       std::int16_t version, const std::string& backupFolder, const std::string& partial, std::chrono::system_clock::time_point now) {
   std::vector<std::string> names = fs.ListFolder(dossierFolder);
   std::sort(names.begin(), names.end());
   if (std::find(names.begin(), names.end(), kBackupManifestName) != names.end()) {
@@ -106,7 +103,7 @@ std::string MakeBackup(FileSystem& fs, const std::string& dossierFolder, const s
   for (const std::string& name : names) {
     const std::string from = dossierFolder + name;
     const std::string to = partial + name;
-    BackedUpFile file = CopyFile(fs, from, to, name);
+    BackedUpFile file = CopyFile(fs, storage, from, to, name);
     fs.CopyPermissions(from, to);
     files.push_back(std::move(file));
   }
@@ -136,7 +133,7 @@ std::string MakeBackup(FileSystem& fs, const std::string& dossierFolder, const s
   // The final name, never one that is taken.
   const std::string stem = backupFolder + "S-VRN." + code + "-" + std::to_string(version) + "-" + Timestamp(now);
   std::string final = stem;
-  for (int n = 2; fs.Exists(final); ++n) final = stem + "-" + std::to_string(n);
+  for (int n = 2; Exists(fs, final); ++n) final = stem + "-" + std::to_string(n);
   fs.Rename(partial, final);
   fs.SyncFolder(backupFolder);
   return final + kFolderSeparator;
@@ -144,8 +141,8 @@ std::string MakeBackup(FileSystem& fs, const std::string& dossierFolder, const s
 
 }  // namespace
 
-std::string BackUpDossier(FileSystem& fs, const std::string& dossierFolder, const std::string& code, std::int16_t version,
-                          std::string backupFolder, std::chrono::system_clock::time_point now) {
+std::string BackUpDossier(FileSystem& fs, FolderCopying& storage, const std::string& dossierFolder, const std::string& code,
+                          std::int16_t version, std::string backupFolder, std::chrono::system_clock::time_point now) {
   if (!backupFolder.empty() && kFolderSeparators.find(backupFolder.back()) == std::string_view::npos) {
     backupFolder += kFolderSeparator;
   }
@@ -162,15 +159,15 @@ std::string BackUpDossier(FileSystem& fs, const std::string& dossierFolder, cons
       const std::uint64_t length = fs.Open(dossierFolder + name, OpenMode::kRead)->Length();
       needed += (length + kSpaceBlock - 1) / kSpaceBlock * kSpaceBlock;
     }
-    const std::uint64_t free = fs.FreeSpace(backupFolder);
+    const std::uint64_t free = storage.FreeSpace(backupFolder);
     if (needed > free) {
       throw DossierError("it needs " + std::to_string(needed) + " bytes and " + std::to_string(free) + " bytes are free");
     }
-    fs.MakeFolder(partial);
+    storage.MakeFolder(partial);
     made = true;
-    return MakeBackup(fs, dossierFolder, code, version, backupFolder, partial, now);
+    return MakeBackup(fs, storage, dossierFolder, code, version, backupFolder, partial, now);
   } catch (const DossierError& error) {
-    if (made) RemovePartialBackup(fs, partial);
+    if (made) RemovePartialBackup(fs, storage, partial);
     throw DossierError(what + error.what());
   }
 }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "records/file_system.h"
+#include "records/folder_copying.h"
 
 namespace du {
 
@@ -24,12 +25,13 @@ namespace du {
 inline constexpr std::string_view kBackupManifestName = "dossier-update-manifest.txt";
 
 // Copies the files of `dossierFolder` (dossier `code`, read at `version`) into a new folder of
-// `backupFolder` and returns that folder's path (ending in "/"). Throws, with nothing left in
-// `backupFolder`, when a file cannot be copied (the dossier folder may hold nothing but
-// files), when `backupFolder` lacks the space for a real copy, or when a copy does not match
-// its original.
-std::string BackUpDossier(FileSystem& fs, const std::string& dossierFolder, const std::string& code,
-                          std::int16_t version, std::string backupFolder,
+// `backupFolder` and returns that folder's path (ending in "/"). `fs` reads the dossier, lists
+// folders, checks the copies and names the backup; `storage` makes the backup's folder, tells
+// its free space and makes the copies. Throws, with nothing left in `backupFolder`, when a
+// file cannot be copied (the dossier folder may hold nothing but files), when `backupFolder`
+// lacks the space for a real copy, or when a copy does not match its original.
+std::string BackUpDossier(FileSystem& fs, FolderCopying& storage, const std::string& dossierFolder,
+                          const std::string& code, std::int16_t version, std::string backupFolder,
                           std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 }  // namespace du

@@ -88,7 +88,8 @@ std::vector<BatchResult> RunBatch(FileSystem& fs, const std::vector<BatchDossier
     }
   };
 
-  const std::size_t threads = std::min<std::size_t>(std::max(jobs, 1u), dossiers.size());
+  const unsigned allowed = fs.Capabilities().threadSafe ? std::max(jobs, 1u) : 1u;
+  const std::size_t threads = std::min<std::size_t>(allowed, dossiers.size());
   if (threads <= 1) {
     work();
   } else {

@@ -42,8 +42,9 @@ class BatchObserver {
 // Updates every dossier, `jobs` at a time, and returns what happened to each, in the order
 // of `dossiers`. A failure of one dossier is kept in its result. Anything thrown that is no
 // failure of a dossier (std::exception) stops the batch: no further dossier starts, and it is
-// thrown again once the dossiers under way have ended. More than one job only with a file
-// system whose files may be used from several threads at once (the POSIX one).
+// thrown again once the dossiers under way have ended. One job at a time, whatever `jobs`
+// says, when the files of `fs` may not be used from several threads at once
+// (Capabilities().threadSafe).
 std::vector<BatchResult> RunBatch(FileSystem& fs, const std::vector<BatchDossier>& dossiers, unsigned jobs,
                                   const DossierRunOptions& options, BatchObserver& observer);
 

@@ -37,7 +37,7 @@ std::string Indented(const std::string& document) {
 std::vector<BatchCheckResult> CheckEveryDossier(FileSystem& fs, const std::vector<BatchDossier>& dossiers,
                                                 unsigned jobs) {
   std::vector<BatchCheckResult> results(dossiers.size());
-  RunInParallel(dossiers.size(), std::max(jobs, 1U), [&](std::size_t i) {
+  RunInParallel(dossiers.size(), fs.Capabilities().threadSafe ? std::max(jobs, 1U) : 1U, [&](std::size_t i) {
     try {
       SilentProgress progress;
       Dossier dossier(fs, progress);

@@ -18,8 +18,8 @@ struct BatchCheckResult {
   std::optional<std::string> error;
 };
 
-// Checks every dossier, `jobs` at a time, reading through `fs`, which is never written.
-// Returns the results in the order of `dossiers`.
+// Checks every dossier, `jobs` at a time (one when `fs` is not Capabilities().threadSafe),
+// reading through `fs`, which is never written. Returns the results in the order of `dossiers`.
 std::vector<BatchCheckResult> CheckEveryDossier(FileSystem& fs, const std::vector<BatchDossier>& dossiers,
                                                 unsigned jobs);
 

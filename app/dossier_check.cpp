@@ -187,6 +187,9 @@ void StepWatch::EndStep() {
     if (EndsWith(name, kShadowSuffix)) {
       name = WithoutSuffix(name, kShadowSuffix);
       if (name.find(".kept-") != std::string::npos) continue;  // kept for copies: the scheduler's own
+      // Only looked at: the overlay telling whether a name of the run's own is there, which
+      // is no use of the file.
+      if (!touch.read && !touch.opened && !touch.written && !touch.replaced && !touch.removed) continue;
       byName[name].shadow = touch;
     } else if (EndsWith(name, kTemporarySuffix)) {
       byName[WithoutSuffix(name, kTemporarySuffix)].temporary = true;
@@ -353,7 +356,7 @@ CheckReport CheckDossier(const Dossier& dossier) {
     HeaderBytes bytes{};
     fs.Open(dossier.folder + headerName, OpenMode::kRead)->ReadAt(0, bytes);
     report.version = DataVersionOf(bytes, header->second);
-  } else if (fs.Exists(dossier.folder)) {
+  } else if (Exists(fs, dossier.folder)) {
     report.version = 0;
   }
 

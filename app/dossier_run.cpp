@@ -18,7 +18,9 @@ void UpdateDossier(FileSystem& fs, Progress& progress, const DossierLocation& lo
       dossier,
       [&](std::int16_t versionBefore) {
         run.versionSeen = versionBefore;
-        if (options.backupFolder) BackUpDossier(fs, dossier.folder, dossier.code, versionBefore, *options.backupFolder);
+        if (options.backupFolder) {
+          BackUpDossier(fs, *options.backupStorage, dossier.folder, dossier.code, versionBefore, *options.backupFolder);
+        }
       },
       settings);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;

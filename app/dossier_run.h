@@ -9,12 +9,14 @@
 #include "app/command_line.h"
 #include "app/migration.h"
 #include "records/file_system.h"
+#include "records/folder_copying.h"
 #include "records/progress.h"
 
 namespace du {
 
 struct DossierRunOptions {
   std::optional<std::string> backupFolder;  // a copy of the dossier goes there before it changes
+  FolderCopying* backupStorage = &SystemFolderCopying();  // makes that copy's folder and files
   unsigned copyThreads = 1;                 // see RunMigration
 };
 

@@ -55,7 +55,7 @@ std::unique_ptr<du::Progress> OpenProgressDisplay([[maybe_unused]] bool windowWa
 du::DossierRunOptions RunOptions(const du::ProgramOptions& options) {
   du::DossierRunOptions runOptions;
   runOptions.backupFolder = options.backupFolder;
-  runOptions.copyThreads = du::CopyThreadsOfThisMachine();
+  runOptions.copyThreads = du::CopyThreadsOfThisMachine(du::SystemFileSystem());
   return runOptions;
 }
 
@@ -135,7 +135,10 @@ void WriteReport(const std::string& path, const std::string& json) {
   }
 }
 
+// How many dossiers are updated or checked at once: one where the system's files may not be
+// used from several threads at once.
 unsigned JobsOf(const du::ProgramOptions& options) {
+  if (!du::SystemFileSystem().Capabilities().threadSafe) return 1;
   return options.jobs.value_or(std::max(std::thread::hardware_concurrency(), 1u));
 }
 

@@ -25,7 +25,7 @@ constexpr std::uint64_t kShortHeaderLength = 139;
 // missing one holds no code); the stages create it when it is missing.
 void CheckTradeDossierCodes(Dossier& dossier) {
   const std::string path = FileName(dossier, stem::C983_DOS);
-  if (!dossier.fs.Exists(path)) return;
+  if (!Exists(dossier.fs, path)) return;
   const std::unique_ptr<File> tradeDossiers = dossier.fs.Open(path, OpenMode::kRead);
   const std::int16_t count = CheckCount16(static_cast<std::int64_t>(tradeDossiers->Length() / TradeDossierRecord::kLength), path);
   TradeDossierBytes record{};
@@ -43,9 +43,9 @@ void CheckTradeDossierCodes(Dossier& dossier) {
 RecordFile OpenLockedHeader(Dossier& dossier) {
   const std::string path = FileName(dossier, stem::S_VRN_NM);
   for (int attempt = 1;; ++attempt) {
-    const bool existed = dossier.fs.Exists(path);
+    const bool existed = Exists(dossier.fs, path);
     // A header in another letter case would get a new, empty dossier beside it.
-    if (!existed && dossier.fs.Exists(dossier.folder)) {
+    if (!existed && Exists(dossier.fs, dossier.folder)) {
       const std::string name = path.substr(dossier.folder.size());
       if (const auto found = NameInOtherCase(dossier.fs.ListFolder(dossier.folder), name)) {
         RefuseNameInOtherCase(dossier.folder, name, *found);
@@ -90,7 +90,9 @@ std::string ProgressText() {
   return "Mise \xC3\xA0 jour des fichiers vers les versions " + std::string(kProgramVersion) + " ...";
 }
 
-unsigned CopyThreadsOfThisMachine() { return std::clamp(std::thread::hardware_concurrency(), 1U, 4U); }
+unsigned CopyThreadsOfThisMachine(const FileSystem& fs) {
+  return fs.Capabilities().threadSafe ? std::clamp(std::thread::hardware_concurrency(), 1U, 4U) : 1U;
+}
 
 std::int16_t DataVersionOf(const HeaderBytes& header, std::uint64_t headerLength) {
   return headerLength <= kShortHeaderLength ? std::int16_t{0} : GetI16(header, HeaderRecord::DataVersion);
@@ -109,7 +111,7 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
 
   // The header stays open, and locked, until the end: one run at a time per dossier. Once
   // stamped, the new header is locked as well, until the end.
-  const bool hadHeader = dossier.fs.Exists(FileName(dossier, stem::S_VRN_NM));
+  const bool hadHeader = Exists(dossier.fs, FileName(dossier, stem::S_VRN_NM));
   RecordFile header = OpenLockedHeader(dossier);
   std::unique_ptr<File> stampedHeader;
   const std::uint64_t headerLength = header.Raw().Length();
@@ -121,7 +123,7 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
 
   // A run that stopped while its changes were being made the dossier's files is finished
   // first, whatever the header says by now.
-  const bool interrupted = dossier.fs.Exists(CommitJournalPath(dossier));
+  const bool interrupted = Exists(dossier.fs, CommitJournalPath(dossier));
   if (!interrupted && dossier.dataVersion > kLastOldVersion) {
     report.outcome = RunOutcome::kAlreadyCurrent;
     report.versionAfter = dossier.dataVersion;

@@ -52,9 +52,8 @@ std::vector<std::int16_t> StagesToRun(std::int16_t dataVersion);
 
 // How a run does its work, beyond the dossier itself.
 struct RunSettings {
-  // How many of the copies still pending at the commit may be made at once; more than one
-  // only when the files of the dossier's file system may be used from several threads at
-  // once (those of the POSIX file system may).
+  // How many of the copies still pending at the commit may be made at once; one whatever it
+  // says when the dossier's file system is not Capabilities().threadSafe.
   unsigned copyThreads = 1;
   // How those copies are made: CommitCopies::kLengthOnly for a dry run.
   CommitCopies commitCopies = CommitCopies::kWhole;
@@ -69,7 +68,8 @@ struct RunSettings {
 // Runs the update of the dossier whose `code` and `folder` are set. Every failure throws.
 RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange = {}, const RunSettings& settings = {});
 
-// The threads worth giving the copies of the commit on this machine: one per core, at most four.
-unsigned CopyThreadsOfThisMachine();
+// The threads worth giving the copies of the commit on this machine, on `fs`: one per core,
+// at most four, and one when the files of `fs` may not be used from several threads at once.
+unsigned CopyThreadsOfThisMachine(const FileSystem& fs);
 
 }  // namespace du

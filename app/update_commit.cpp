@@ -36,7 +36,7 @@ std::unique_ptr<File> PublishStampedHeader(Dossier& dossier, const HeaderBytes& 
   // released, only now that the new one is locked. A run that opens the old header in
   // between keeps it open, so the rename fails and this run ends with the update unfinished;
   // the journal lets a later run finish it. Either way one run at a time changes the dossier.
-  if constexpr (!kRenameReplacesOpenFiles) header.Close();
+  if (!dossier.fs.Capabilities().renameReplacesOpenFiles) header.Close();
   return out.PublishKeepingOpen();
 }
 
@@ -164,7 +164,7 @@ CommitCounts CommitUpdate(Dossier& dossier, CopyScheduler& copies, CommitJournal
 std::optional<CommitCounts> FinishInterruptedUpdate(Dossier& dossier, RecordFile& header,
                                                     std::unique_ptr<File>& stampedHeader) {
   const std::string path = CommitJournalPath(dossier);
-  if (!dossier.fs.Exists(path)) return std::nullopt;
+  if (!Exists(dossier.fs, path)) return std::nullopt;
   const std::optional<CommitJournal> journal = ReadCommitJournal(dossier.fs, path);
   if (!journal || !Matches(dossier, *journal)) {
     const std::string problem = journal ? "belongs to an interrupted update of other files than the dossier now holds"

@@ -1,5 +1,6 @@
 // A file system that forwards every operation to another one and counts what a run asks of
-// it: system-call-sized reads and writes, and every flush with the time it took.
+// it: system-call-sized reads and writes, and every flush with the time it took. It is safe
+// for one thread at a time only, and says so: a run on it gives its copies one thread.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "records/file_system.h"
+#include "records/forwarding_file.h"
 
 namespace du::bench {
 
@@ -27,21 +29,23 @@ struct FileSystemCounts {
   std::int64_t Flushes() const { return fileFlushes + folderFlushes + wholeFlushes; }
 };
 
-class CountingFileSystem final : public FileSystem {
+class CountingFileSystem final : public FileSystemWrapper {
  public:
-  explicit CountingFileSystem(FileSystem& base) : base_(base) {}
+  explicit CountingFileSystem(FileSystem& base) : FileSystemWrapper(base), base_(base) {}
 
   const FileSystemCounts& Counts() const { return counts_; }
 
+  // The base's, but one thread at a time: the counts are kept unguarded.
+  FileSystemCapabilities Capabilities() const override {
+    FileSystemCapabilities capabilities = base_.Capabilities();
+    capabilities.threadSafe = false;
+    return capabilities;
+  }
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
-  bool Exists(const std::string& path) override { return base_.Exists(path); }
-  std::optional<FileStatus> Status(const std::string& path) override { return base_.Status(path); }
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
-  void CopyPermissions(const std::string& from, const std::string& to) override { base_.CopyPermissions(from, to); }
   void SyncFolder(const std::string& folder) override;
   void SyncAll(const std::string& folder) override;
-  std::vector<std::string> ListFolder(const std::string& folder) override { return base_.ListFolder(folder); }
 
  private:
   FileSystem& base_;

@@ -14,7 +14,7 @@ void GuardedCopy(Dossier& dossier, const RecordCopy& files, const RecordMapper& 
     const std::int64_t newCount = files.count == CountWidth::k16 ? newRecords.Count16() : newRecords.Count();
     // Both files are looked at, also when the new one holds records: a dry run then sees
     // the old file that stays beside it.
-    const bool oldExists = fs.Exists(files.oldPath);
+    const bool oldExists = Exists(fs, files.oldPath);
     copy = newCount == 0 && oldExists;
   }
   if (copy) {

@@ -190,8 +190,8 @@ void ApplyCommitOperations(FileSystem& fs, const std::string& folder, const std:
     const std::string path = folder + operation.name;
     if (operation.kind == CommitOperation::Kind::kReplace) {
       const std::string shadow = path + std::string(kShadowSuffix);
-      if (fs.Exists(shadow)) fs.Rename(shadow, path);
-    } else if (fs.Exists(path)) {
+      if (Exists(fs, shadow)) fs.Rename(shadow, path);
+    } else if (Exists(fs, path)) {
       fs.Remove(path);
     }
   }

@@ -11,7 +11,11 @@
 namespace du {
 
 CopyScheduler::CopyScheduler(OverlayFileSystem& overlay, unsigned threads, CommitCopies commitCopies)
-    : overlay_(overlay), disk_(overlay.Disk()), threads_(std::max(threads, 1U)), commitCopies_(commitCopies) {}
+    : FileSystemWrapper(overlay),
+      overlay_(overlay),
+      disk_(overlay.Disk()),
+      threads_(disk_.Capabilities().threadSafe ? std::max(threads, 1U) : 1U),
+      commitCopies_(commitCopies) {}
 
 std::optional<std::int64_t> CopyScheduler::Defer(const RecordCopy& copy, const RecordMapper& map) {
   if (!copy.mapsRecordsOnly || overlay_.IsPrivate(copy.newPath)) return std::nullopt;
@@ -47,7 +51,7 @@ std::optional<std::int64_t> CopyScheduler::Defer(const RecordCopy& copy, const R
   if (inPlace) {
     // The name takes an empty shadow file with its permissions; the records come later.
     if (old->original) overlay_.Open(copy.newPath, OpenMode::kReplace);
-  } else if (overlay_.Exists(copy.newPath)) {
+  } else if (Exists(overlay_, copy.newPath)) {
     // The new file must be the run's own and empty, as publishing the copy over it would
     // leave nothing of it but its permissions.
     const auto target = overlay_.ClosedFileOf(copy.newPath);
@@ -148,7 +152,7 @@ std::optional<std::uint64_t> CopyScheduler::LengthOf(const std::string& path) {
   if (const auto copy = pending_.find(path); copy != pending_.end()) {
     return static_cast<std::uint64_t>(copy->second->records) * copy->second->NewLength();
   }
-  if (!overlay_.Exists(path)) return std::nullopt;
+  if (!Exists(overlay_, path)) return std::nullopt;
   return overlay_.Open(path, OpenMode::kRead)->Length();
 }
 
@@ -159,8 +163,11 @@ std::unique_ptr<File> CopyScheduler::Open(const std::string& path, OpenMode mode
 }
 
 std::optional<FileStatus> CopyScheduler::Status(const std::string& path) {
-  Make(path);  // the status tells the length: the file must hold its records
-  return overlay_.Status(path);
+  std::optional<FileStatus> status = overlay_.Status(path);
+  if (const auto copy = pending_.find(path); status && copy != pending_.end()) {
+    status->length = static_cast<std::uint64_t>(copy->second->records) * copy->second->NewLength();
+  }
+  return status;
 }
 
 void CopyScheduler::Remove(const std::string& path) {
@@ -181,7 +188,7 @@ void CopyScheduler::Remove(const std::string& path) {
 }
 
 void CopyScheduler::Rename(const std::string& from, const std::string& to) {
-  if (from != to && overlay_.Exists(from)) {
+  if (from != to && Exists(overlay_, from)) {
     Make(from);
     MakeCopiesReading(from);
     MakeCopiesReading(to);

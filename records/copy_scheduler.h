@@ -25,6 +25,7 @@
 
 #include "records/dossier.h"
 #include "records/file_system.h"
+#include "records/forwarding_file.h"
 #include "records/overlay_file_system.h"
 #include "records/record_map.h"
 
@@ -37,10 +38,12 @@ enum class CommitCopies {
                 // the last byte is written, and nothing is read
 };
 
-class CopyScheduler final : public FileSystem {
+// The operations it does not name here pass on to the overlay as they are.
+class CopyScheduler final : public FileSystemWrapper {
  public:
-  // `threads`: how many copies may be made at once at the commit; more than one only when
-  // the files of the overlay's disk may be used from several threads at once.
+  // `threads`: how many copies may be made at once at the commit; one whatever it says when
+  // the files of the overlay's disk may not be used from several threads at once (its
+  // Capabilities().threadSafe).
   CopyScheduler(OverlayFileSystem& overlay, unsigned threads, CommitCopies commitCopies = CommitCopies::kWhole);
   CopyScheduler(const CopyScheduler&) = delete;
   CopyScheduler& operator=(const CopyScheduler&) = delete;
@@ -60,15 +63,16 @@ class CopyScheduler final : public FileSystem {
   // the name is missing. Makes no copy.
   std::optional<std::uint64_t> LengthOf(const std::string& path);
 
+  // Makes the pending copy of `path` first, and of every pending copy that reads `path` when
+  // it is opened for writing.
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
-  bool Exists(const std::string& path) override { return overlay_.Exists(path); }
+  // The overlay's status; a name whose copy is pending has the length the copy gives it,
+  // and the copy is not made (so its time is the empty file's until it is).
   std::optional<FileStatus> Status(const std::string& path) override;
+  // A pending copy of `path` is dropped, never made; a file pending copies read is kept for them.
   void Remove(const std::string& path) override;
+  // The copies `from` and `to` concern are made (or dropped, for `to`) first.
   void Rename(const std::string& from, const std::string& to) override;
-  void CopyPermissions(const std::string& from, const std::string& to) override { overlay_.CopyPermissions(from, to); }
-  void SyncFolder(const std::string& folder) override { overlay_.SyncFolder(folder); }
-  void SyncAll(const std::string& folder) override { overlay_.SyncAll(folder); }
-  std::vector<std::string> ListFolder(const std::string& folder) override { return overlay_.ListFolder(folder); }
 
  private:
   // Takes on a copy from an untouched original file, or from a file whose own copy is still

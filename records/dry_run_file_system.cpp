@@ -105,6 +105,10 @@ DryRunFileSystem::DryRunFileSystem(FileSystem& base) : base_(base) {}
 
 DryRunFileSystem::~DryRunFileSystem() = default;
 
+FileSystemCapabilities DryRunFileSystem::Capabilities() const {
+  return {.renameReplacesOpenFiles = base_.Capabilities().renameReplacesOpenFiles};
+}
+
 std::shared_ptr<DryRunFileSystem::Content> DryRunFileSystem::Own(const std::string& path) const {
   const auto own = own_.find(path);
   return own == own_.end() ? nullptr : own->second;
@@ -113,12 +117,12 @@ std::shared_ptr<DryRunFileSystem::Content> DryRunFileSystem::Own(const std::stri
 bool DryRunFileSystem::Present(const std::string& path) {
   if (own_.contains(path)) return true;
   if (removed_.contains(path)) return false;
-  return base_.Exists(path);
+  return Exists(base_, path);
 }
 
 void DryRunFileSystem::CheckCanCreate(const std::string& path) {
   const std::string folder = FolderOf(path);
-  if (!folder.empty() && !Present(folder) && !base_.Exists(folder)) Missing("open", path);
+  if (!folder.empty() && !Present(folder) && !Exists(base_, folder)) Missing("open", path);
 }
 
 std::unique_ptr<File> DryRunFileSystem::Open(const std::string& path, OpenMode mode) {
@@ -131,7 +135,7 @@ std::unique_ptr<File> DryRunFileSystem::Open(const std::string& path, OpenMode m
   }
   touch.opened = true;
   auto content = Own(path);
-  if (!content && !removed_.contains(path) && base_.Exists(path)) {
+  if (!content && !removed_.contains(path) && Exists(base_, path)) {
     // A file beneath, opened for writing: it must be one that the run could open (a
     // regular file); its bytes are copied only where they are written.
     content = std::make_shared<Content>();
@@ -169,16 +173,11 @@ std::optional<FileStatus> DryRunFileSystem::Status(const std::string& path) {
   return base_.Status(path);
 }
 
-bool DryRunFileSystem::Exists(const std::string& path) {
-  touches_[path].checked = true;
-  return Present(path);
-}
-
 void DryRunFileSystem::Remove(const std::string& path) {
   if (!Present(path)) Missing("delete", path);
   touches_[path].removed = true;
   own_.erase(path);
-  if (base_.Exists(path)) removed_.insert(path);
+  if (Exists(base_, path)) removed_.insert(path);
 }
 
 void DryRunFileSystem::Rename(const std::string& from, const std::string& to) {
@@ -194,7 +193,7 @@ void DryRunFileSystem::Rename(const std::string& from, const std::string& to) {
   touches_[from].removed = true;
   touches_[to].replaced = true;
   own_.erase(from);
-  if (base_.Exists(from)) removed_.insert(from);
+  if (Exists(base_, from)) removed_.insert(from);
   own_[to] = std::move(content);
   removed_.erase(to);
 }

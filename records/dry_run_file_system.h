@@ -28,8 +28,10 @@ class DryRunFileSystem final : public FileSystem {
   DryRunFileSystem(const DryRunFileSystem&) = delete;
   DryRunFileSystem& operator=(const DryRunFileSystem&) = delete;
 
+  // The base's renames (a dry run takes the way the real one would), and nothing else:
+  // one thread at a time (its files are kept unguarded), no folder flushed, no copy.
+  FileSystemCapabilities Capabilities() const override;
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
-  bool Exists(const std::string& path) override;
   std::optional<FileStatus> Status(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
@@ -40,7 +42,7 @@ class DryRunFileSystem final : public FileSystem {
 
   // What was done to a path.
   struct Touch {
-    bool checked = false;     // its existence was asked
+    bool checked = false;     // its existence or status was asked
     bool read = false;        // opened for reading
     bool opened = false;      // opened for reading and writing (which may write nothing)
     bool written = false;     // bytes written

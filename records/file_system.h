@@ -1,9 +1,21 @@
 // The one seam between the conversions and the file system.
 //
 // Every open, read, write, flush, rename, delete and length goes through these two small
-// interfaces. The POSIX and Windows implementations are the real ones; tests substitute versions that fail
-// or stop at a chosen operation. Every failing operation throws FileError naming the
-// operation, the file and the system's reason; no operation reports failure otherwise.
+// interfaces, and nothing else does: they hold only what an operating system does. The
+// POSIX and Windows implementations are the real ones; tests substitute versions that fail
+// or stop at a chosen operation, deriving from FileSystemWrapper and ForwardingFile (records/forwarding_file.h) so
+// that they override only what they change. What a file system guarantees beyond the
+// contracts below (threads, renames over open files, folder flushes, shared blocks) it
+// tells in Capabilities(); callers ask, they do not guess per platform.
+//
+// Every failing operation throws FileError naming the operation, the file and the system's
+// reason; no operation reports failure otherwise. A failed operation may have done part of
+// its work (a write some of its bytes), never more than it was asked.
+//
+// Threads: where Capabilities().threadSafe holds, every method of the file system may be
+// called from several threads at once, and so may the methods of different File objects; one
+// File is used by one thread at a time. Where it does not hold, one thread at a time uses the
+// file system and all its files.
 #pragma once
 
 #include <cstdint>
@@ -37,86 +49,108 @@ enum class OpenMode {
   kReplace,  // for reading and writing; created empty, or emptied when it exists
 };
 
+// What a file system guarantees beyond the contracts of its methods, asked where it matters.
+// A field that is false promises nothing; the caller then takes the careful way.
+struct FileSystemCapabilities {
+  // Files may be used from several threads at once (see "Threads" above), and SyncAll still
+  // reaches everything each of them wrote.
+  bool threadSafe = false;
+  // Rename may replace a file that is open: the open file lives on under no name. Where it
+  // may not, the rename fails ("access denied") while any handle holds the file.
+  bool renameReplacesOpenFiles = false;
+  // SyncFolder makes a folder's entries durable. Where it does not, SyncFolder returns at once
+  // and the entries rely on the file system's own journal.
+  bool flushesFolders = false;
+  // The copy of a backup (FolderCopying::ReflinkOrCopy) shares blocks with its original
+  // where the volume can (a reflink); without it, every copy is a whole copy.
+  bool sharesBlocks = false;
+
+  bool operator==(const FileSystemCapabilities&) const = default;
+};
+
 class File {
  public:
   virtual ~File() = default;
   // Reads up to dst.size() bytes at `offset` and returns how many were read: fewer only when
-  // the file ends first (none at or past the end).
+  // the file ends first (none at or past the end). Failure: FileError, `dst` undefined.
   virtual std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) = 0;
-  // Writes all of `src` at `offset`; writing past the end extends the file.
+  // Writes all of `src` at `offset`; writing past the end extends the file (the gap reads as
+  // zeros). Success says nothing of durability: see Sync. Failure: FileError, with any part
+  // of `src` written. A file opened with OpenMode::kRead refuses every write.
   virtual void WriteAt(std::uint64_t offset, ConstByteSpan src) = 0;
+  // The file's length now, as the writes of every handle left it.
   virtual std::uint64_t Length() = 0;
-  // Returns once the file's data has reached the disk.
+  // Returns once the file's data and length have reached the disk (not its name: see
+  // FileSystem::SyncFolder). Failure: FileError, and nothing is known of what reached it.
   virtual void Sync() = 0;
   // Asks the system to start writing the file's data to the disk, without waiting for it:
-  // a later flush then has less left to do. Only a hint; it makes nothing durable.
+  // a later flush then has less left to do. Only a hint; it makes nothing durable and never
+  // fails.
   virtual void StartWriteBack() {}
   // Takes an exclusive advisory lock on the file without waiting; false when another
-  // process holds it. The lock lasts until the file is closed.
+  // process (or another handle) holds it. The lock lasts until the file is closed.
   virtual bool TryLockExclusive() = 0;
+  // The path the file was opened with, as given (it does not follow a later rename).
   virtual const std::string& Path() const = 0;
-  // What the file system holds for this open file now (its kind is always kRegular).
+  // What the file system holds for this open file now (its kind is always kRegular), even
+  // when its name has been renamed or removed since.
   virtual FileStatus Status() = 0;
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+
+  // What this file system guarantees (see FileSystemCapabilities). Never fails, never
+  // touches the disk, and gives the same answer every time.
+  virtual FileSystemCapabilities Capabilities() const = 0;
+
   // Opens a regular file. The last part of the path is never followed when it is a symbolic
   // link, and opening never waits (for a writer of a FIFO, a device): a link, a folder or any
   // other file that is not a regular file is an error naming it, and a file created here
-  // starts readable and writable by its creator only.
+  // starts readable and writable by its creator only. A missing file is an error for kRead
+  // only; a missing folder on the way is an error for every mode. A creation is durable only
+  // once its folder is flushed (SyncFolder).
   virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode) = 0;
-  // True when something of that exact name exists (a folder, or a symbolic link even when
-  // it leads nowhere: opening it then fails).
-  virtual bool Exists(const std::string& path) = 0;
-  // What the name holds, not following a symbolic link; nothing when there is no such name.
+  // What the name holds, not following a symbolic link (a link that leads nowhere is still
+  // there); a folder, a FIFO or a device is described too. A missing name, or a missing
+  // folder on the way, is no error: nothing. Failure (no permission to look): FileError.
+  // Whether a name exists at all: Exists(fs, path).
   virtual std::optional<FileStatus> Status(const std::string& path) = 0;
-  // Removes a file; a missing file is an error.
+  // Removes a file's name (a symbolic link itself, never its target); a file still open lives
+  // on until it is closed. A missing file, or a folder, is an error. Durable once the folder
+  // is flushed.
   virtual void Remove(const std::string& path) = 0;
-  // Renames `from` to `to`, atomically replacing `to` when it exists.
+  // Renames `from` to `to`, atomically replacing `to` when it exists: a reader finds the old
+  // file or the new one under `to`, never neither. Neither name is followed as a link. A
+  // missing `from` is an error; so is an open `to` where !Capabilities().renameReplacesOpenFiles.
+  // Durable once the folders are flushed (SyncFolder), where they can be.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   // Gives `to` the permission bits of `from`, and its owner and group where allowed. From a
-  // folder, `to` takes its read and write bits only. `to` is never followed as a link.
+  // folder, `to` takes its read and write bits only. Neither is followed as a link: a link,
+  // and a missing `from` or `to`, are errors. Where the system keeps access lists instead
+  // of bits (Windows), `to` keeps those its folder gave it and this does nothing.
   virtual void CopyPermissions(const std::string& from, const std::string& to) = 0;
-  // Returns once the folder's entries (creations, renames, removals) have reached the disk.
+  // Returns once the folder's entries (creations, renames, removals) have reached the disk,
+  // where Capabilities().flushesFolders holds, a missing folder then being an error ("" is
+  // the current folder); returns at once where it does not.
   virtual void SyncFolder(const std::string& folder) = 0;
-  // Returns once everything written so far to the file system that holds `folder` (file
-  // data, lengths and folder entries) has reached the disk. A file system that cannot do
-  // this throws FileError, which is what the default does.
-  virtual void SyncAll(const std::string& folder);
-  // The names (not paths) of the entries of a folder; a missing folder is an error.
-  virtual std::vector<std::string> ListFolder(const std::string& folder) = 0;
-
-  // For copies of a whole dossier folder (backups). The defaults throw FileError: a file
-  // system that keeps no folders of its own has none of these.
-  // Creates a folder that only its creator may read, write and enter; an existing name is an
+  // Returns once everything written so far through this file system to the file system that
+  // holds `folder` (file data, lengths and folder entries, where folders can be flushed) has
+  // reached the disk: the commit's one flush before its journal. A missing folder may be an
   // error.
-  virtual void MakeFolder(const std::string& path);
-  // Removes an empty folder.
-  virtual void RemoveFolder(const std::string& path);
-  // The bytes a writer that is not root may still use on the file system holding `folder`.
-  virtual std::uint64_t FreeSpace(const std::string& folder);
-  // Creates the new file `to` sharing every block of the regular file `from` (a reflink:
-  // written later, either one changes alone), flushed, and returns true, when the file system
-  // can; returns false with nothing created when it cannot, which is what the default does.
-  // Where the system copies whole files itself (Windows, also across a share), it makes a
-  // flushed copy of `from` that way and returns true.
-  virtual bool CloneFile(const std::string& from, const std::string& to);
+  virtual void SyncAll(const std::string& folder) = 0;
+  // The names (not paths) of the entries of a folder, in no particular order, without "."
+  // and ".."; links are listed, not followed. A missing folder is an error ("" is the
+  // current folder).
+  virtual std::vector<std::string> ListFolder(const std::string& folder) = 0;
 };
 
-// Whether a rename may replace a file that is open. Windows refuses to ("access denied"),
-// even when the handle that holds it allows it to be deleted; POSIX systems do it, and the
-// open file lives on under no name.
-#ifdef _WIN32
-inline constexpr bool kRenameReplacesOpenFiles = false;
-#else
-inline constexpr bool kRenameReplacesOpenFiles = true;
-#endif
+// True when something of that exact name exists: a file, a folder, or a symbolic link even
+// when it leads nowhere (opening it then fails). The same look-up as Status.
+inline bool Exists(FileSystem& fs, const std::string& path) { return fs.Status(path).has_value(); }
 
-// The real file system of the system the utility runs on. It keeps no state that threads
-// could share unguarded: different files may be opened, read and written from several
-// threads at once.
+// The real file system of the system the utility runs on; see its Capabilities.
 FileSystem& SystemFileSystem();
 
 #ifdef _WIN32

@@ -1,11 +1,13 @@
-// A file that passes every operation on to another one: a wrapper derives from it and
-// overrides only what it changes, so a new operation of the seam reaches the file beneath
-// every wrapper without each of them spelling it out.
+// A file, and a file system, that pass every operation on to another one: a wrapper derives
+// from them and overrides only what it changes, so a new operation of the seam reaches the
+// file or file system beneath every wrapper without each of them spelling it out.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "records/file_system.h"
 
@@ -29,6 +31,31 @@ class ForwardingFile : public File {
 
  private:
   std::unique_ptr<File> file_;
+};
+
+// A file system that passes every operation on to another one: a wrapper derives from it
+// and overrides only what it changes, so a new operation of the seam, Capabilities included,
+// reaches the file system beneath every wrapper without each of them spelling it out. (The
+// files it opens are the wrapped file system's own; see ForwardingFile to wrap those too.)
+class FileSystemWrapper : public FileSystem {
+ public:
+  explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
+
+  FileSystemCapabilities Capabilities() const override { return target_.Capabilities(); }
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override { return target_.Open(path, mode); }
+  std::optional<FileStatus> Status(const std::string& path) override { return target_.Status(path); }
+  void Remove(const std::string& path) override { target_.Remove(path); }
+  void Rename(const std::string& from, const std::string& to) override { target_.Rename(from, to); }
+  void CopyPermissions(const std::string& from, const std::string& to) override { target_.CopyPermissions(from, to); }
+  void SyncFolder(const std::string& folder) override { target_.SyncFolder(folder); }
+  void SyncAll(const std::string& folder) override { target_.SyncAll(folder); }
+  std::vector<std::string> ListFolder(const std::string& folder) override { return target_.ListFolder(folder); }
+
+  // The file system beneath.
+  FileSystem& Target() const { return target_; }
+
+ private:
+  FileSystem& target_;
 };
 
 }  // namespace du

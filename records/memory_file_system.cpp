@@ -231,6 +231,17 @@ void MemoryFileSystem::Add(const Place& place, const std::string& operation, con
   place.parent->modified = Tick();
 }
 
+FileSystemCapabilities MemoryFileSystem::Capabilities() const {
+  return {.threadSafe = true, .renameReplacesOpenFiles = true, .flushesFolders = true, .sharesBlocks = false};
+}
+
+void MemoryFileSystem::ReflinkOrCopy(const std::string& from, const std::string& to) {
+  // Opening `from` refuses what is not a regular file; an existing `to` is refused here, as
+  // the system refuses it.
+  if (Status(to)) throw FileError("copy '" + from + "' to", to, "File exists");
+  CopyWholeFile(*this, from, to);
+}
+
 std::unique_ptr<File> MemoryFileSystem::Open(const std::string& path, OpenMode mode) {
   const std::lock_guard lock(mutex_);
   const Place place = FindOrThrow("open", path, false);

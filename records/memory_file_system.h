@@ -21,10 +21,11 @@
 #include <vector>
 
 #include "records/file_system.h"
+#include "records/folder_copying.h"
 
 namespace du {
 
-class MemoryFileSystem final : public FileSystem {
+class MemoryFileSystem final : public FileSystem, public FolderCopying {
  public:
   // Empty but for its root folder "/" (a relative path is read from the root).
   MemoryFileSystem();
@@ -34,8 +35,9 @@ class MemoryFileSystem final : public FileSystem {
   MemoryFileSystem& operator=(const MemoryFileSystem&) = delete;
   ~MemoryFileSystem() override;
 
+  // Thread-safe, with the renames of POSIX; its flushes keep what memory keeps; no blocks shared.
+  FileSystemCapabilities Capabilities() const override;
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
-  bool Exists(const std::string& path) override { return Status(path).has_value(); }
   std::optional<FileStatus> Status(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
@@ -49,6 +51,8 @@ class MemoryFileSystem final : public FileSystem {
   void RemoveFolder(const std::string& path) override;
   // What SetFreeSpace set (a tebibyte unless told).
   std::uint64_t FreeSpace(const std::string& folder) override;
+  // Always a whole copy.
+  void ReflinkOrCopy(const std::string& from, const std::string& to) override;
 
   // For tests.
   void SetFreeSpace(std::uint64_t bytes);

@@ -81,7 +81,7 @@ OverlayFileSystem::~OverlayFileSystem() {
   }
   for (const std::string& path : own) {
     try {
-      if (base_.Exists(path)) base_.Remove(path);
+      if (Exists(base_, path)) base_.Remove(path);
     } catch (...) {
       // Already failing: the next run removes what is left.
     }
@@ -106,7 +106,7 @@ std::optional<OverlayFileSystem::State> OverlayFileSystem::Current(const std::st
     if (node->second.state == State::kDeleted) return std::nullopt;
     return node->second.state;
   }
-  if (base_.Exists(path)) return State::kOriginal;
+  if (Exists(base_, path)) return State::kOriginal;
   RefuseOtherCaseOf(path);
   return std::nullopt;
 }
@@ -119,7 +119,7 @@ void OverlayFileSystem::RefuseOtherCaseOf(const std::string& path) {
 }
 
 std::string OverlayFileSystem::PermissionSourceOf(const std::string& path) {
-  if (!IsPrivate(path) && base_.Exists(path)) return path;
+  if (!IsPrivate(path) && Exists(base_, path)) return path;
   const auto& origins = IsPrivate(path) ? privateOrigins_ : origins_;
   const auto origin = origins.find(path);
   return origin == origins.end() ? std::string() : origin->second;
@@ -231,7 +231,7 @@ void OverlayFileSystem::CopyOnWrite(Content& content) {
 }
 
 void OverlayFileSystem::Forget(const std::string& path) {
-  if (base_.Exists(path)) {
+  if (Exists(base_, path)) {
     nodes_[path] = Node{State::kDeleted, {}};
   } else {
     nodes_.erase(path);
@@ -269,9 +269,12 @@ std::unique_ptr<File> OverlayFileSystem::Open(const std::string& path, OpenMode 
   return std::make_unique<OverlayFile>(*this, std::move(content), path, true);
 }
 
-bool OverlayFileSystem::Exists(const std::string& path) {
-  if (IsPrivate(path)) return base_.Exists(path);
-  return Current(path).has_value();
+FileSystemCapabilities OverlayFileSystem::Capabilities() const {
+  FileSystemCapabilities capabilities = base_.Capabilities();
+  capabilities.threadSafe = false;
+  capabilities.flushesFolders = false;
+  capabilities.sharesBlocks = false;
+  return capabilities;
 }
 
 std::optional<FileStatus> OverlayFileSystem::Status(const std::string& path) {
@@ -300,7 +303,7 @@ void OverlayFileSystem::Rename(const std::string& from, const std::string& to) {
   const bool fromPrivate = IsPrivate(from);
   const bool toPrivate = IsPrivate(to);
   if (fromPrivate && toPrivate) return base_.Rename(from, to);
-  if (!Exists(from)) Missing("rename '" + from + "' to", to);
+  if (!(fromPrivate ? Exists(base_, from) : Current(from).has_value())) Missing("rename '" + from + "' to", to);
   if (from == to) return;
   if (!fromPrivate) CheckInFolder(from);
   if (!toPrivate) CheckInFolder(to);

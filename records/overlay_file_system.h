@@ -56,8 +56,10 @@ class OverlayFileSystem final : public FileSystem {
   OverlayFileSystem(const OverlayFileSystem&) = delete;
   OverlayFileSystem& operator=(const OverlayFileSystem&) = delete;
 
+  // The disk's, except: one thread at a time (the run's view is kept unguarded), no folder
+  // flushed (SyncFolder and SyncAll do nothing here) and no copy of its own.
+  FileSystemCapabilities Capabilities() const override;
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
-  bool Exists(const std::string& path) override;
   std::optional<FileStatus> Status(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;

@@ -15,6 +15,7 @@
 
 #include "records/errors.h"
 #include "records/file_system.h"
+#include "records/folder_copying.h"
 
 namespace du {
 namespace {
@@ -136,8 +137,13 @@ class PosixFile final : public File {
   std::string path_;
 };
 
-class Posix final : public FileSystem {
+// Stateless: every operation is a system call on the names and descriptors it is given.
+class Posix final : public FileSystem, public FolderCopying {
  public:
+  FileSystemCapabilities Capabilities() const override {
+    return {.threadSafe = true, .renameReplacesOpenFiles = true, .flushesFolders = true, .sharesBlocks = true};
+  }
+
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
     // The name's last part is never followed as a link, and a FIFO or device opens without
     // waiting, so that it can be refused. A new file is its creator's alone until the
@@ -177,8 +183,6 @@ class Posix final : public FileSystem {
     }
     return std::make_unique<PosixFile>(fd, path);
   }
-
-  bool Exists(const std::string& path) override { return Status(path).has_value(); }
 
   std::optional<FileStatus> Status(const std::string& path) override {
     struct stat st {};
@@ -257,25 +261,29 @@ class Posix final : public FileSystem {
     return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
   }
 
-  bool CloneFile(const std::string& from, const std::string& to) override {
-    const std::unique_ptr<File> source = Open(from, OpenMode::kRead);
-    int fd;
-    do {
-      fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) Fail("create", to);
-    const int sourceFd = static_cast<PosixFile&>(*source).Descriptor();
-    if (::ioctl(fd, FICLONE, sourceFd) == 0 && ::fsync(fd) == 0) {
+  // A reflink (FICLONE: Btrfs, XFS, ...) where the file system can share blocks; elsewhere
+  // (another file system, or one without reflinks) a whole copy.
+  void ReflinkOrCopy(const std::string& from, const std::string& to) override {
+    {
+      const std::unique_ptr<File> source = Open(from, OpenMode::kRead);
+      int fd;
+      do {
+        fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0) Fail("create", to);
+      const int sourceFd = static_cast<PosixFile&>(*source).Descriptor();
+      if (::ioctl(fd, FICLONE, sourceFd) == 0 && ::fsync(fd) == 0) {
+        ::close(fd);
+        return;
+      }
+      const int error = errno;
       ::close(fd);
-      return true;
+      ::unlink(to.c_str());
+      if (error != EOPNOTSUPP && error != EXDEV && error != EINVAL && error != ENOTTY && error != ENOSYS) {
+        throw FileError("share the blocks of '" + from + "' with", to, SystemReason(error));
+      }
     }
-    const int error = errno;
-    ::close(fd);
-    ::unlink(to.c_str());
-    // Blocks that cannot be shared (another file system, or one without reflinks) are no
-    // failure: the caller copies instead.
-    if (error == EOPNOTSUPP || error == EXDEV || error == EINVAL || error == ENOTTY || error == ENOSYS) return false;
-    throw FileError("share the blocks of '" + from + "' with", to, SystemReason(error));
+    CopyWholeFile(*this, from, to);
   }
 
   std::vector<std::string> ListFolder(const std::string& folder) override {
@@ -295,13 +303,17 @@ class Posix final : public FileSystem {
   }
 };
 
-}  // namespace
-
-FileSystem& PosixFileSystem() {
+Posix& ThePosixFileSystem() {
   static Posix instance;  // stateless
   return instance;
 }
 
-FileSystem& SystemFileSystem() { return PosixFileSystem(); }
+}  // namespace
+
+FileSystem& PosixFileSystem() { return ThePosixFileSystem(); }
+
+FileSystem& SystemFileSystem() { return ThePosixFileSystem(); }
+
+FolderCopying& SystemFolderCopying() { return ThePosixFileSystem(); }
 
 }  // namespace du

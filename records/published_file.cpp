@@ -21,7 +21,7 @@ PublishedFile::~PublishedFile() {
   if (published_) return;
   out_.reset();
   try {
-    if (fs_.Exists(tempPath_)) fs_.Remove(tempPath_);
+    if (Exists(fs_, tempPath_)) fs_.Remove(tempPath_);
   } catch (...) {
     // Already failing: the next run removes what is left.
   }
@@ -40,9 +40,9 @@ std::unique_ptr<File> PublishedFile::PublishKeepingOpen() {
 }
 
 void PublishedFile::TakeTheName() {
-  if (fs_.Exists(finalPath_)) {
+  if (Exists(fs_, finalPath_)) {
     fs_.CopyPermissions(finalPath_, tempPath_);
-  } else if (!permissionSource_.empty() && fs_.Exists(permissionSource_)) {
+  } else if (!permissionSource_.empty() && Exists(fs_, permissionSource_)) {
     fs_.CopyPermissions(permissionSource_, tempPath_);
   }
   fs_.Rename(tempPath_, finalPath_);

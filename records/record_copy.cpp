@@ -29,7 +29,7 @@ void CopyBytes(File& from, std::uint64_t start, File& to) {
 }
 
 void EnsureFileExists(FileSystem& fs, const std::string& path) {
-  if (!fs.Exists(path)) fs.Open(path, OpenMode::kCreate);
+  if (!Exists(fs, path)) fs.Open(path, OpenMode::kCreate);
 }
 
 void MapRecords(File& in, std::int64_t count, std::size_t oldLength, File& out, std::size_t newLength,
@@ -64,7 +64,7 @@ RecordMapper ChainMappers(RecordMapper first, std::size_t middleLength, RecordMa
 std::int64_t CopyRecords(FileSystem& fs, const RecordCopy& copy, const RecordMapper& map) {
   std::unique_ptr<File> in;
   std::int64_t count = 0;
-  if (fs.Exists(copy.oldPath)) {
+  if (Exists(fs, copy.oldPath)) {
     in = fs.Open(copy.oldPath, OpenMode::kRead);
     count = static_cast<std::int64_t>(in->Length() / copy.oldLength);
   }
@@ -79,7 +79,7 @@ std::int64_t CopyRecords(FileSystem& fs, const RecordCopy& copy, const RecordMap
   in.reset();
 
   // A new file that already held more than the converted records keeps its later bytes.
-  if (fs.Exists(copy.newPath)) {
+  if (Exists(fs, copy.newPath)) {
     const auto existing = fs.Open(copy.newPath, OpenMode::kRead);
     CopyBytes(*existing, static_cast<std::uint64_t>(count) * copy.newLength, out.Out());
   }

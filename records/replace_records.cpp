@@ -10,7 +10,7 @@ namespace du {
 void ReplaceRecords(FileSystem& fs, const std::string& path, std::size_t recordLength,
                     std::span<const RecordChange> changes) {
   PublishedFile out(fs, path);
-  if (fs.Exists(path)) {
+  if (Exists(fs, path)) {
     const auto in = fs.Open(path, OpenMode::kRead);
     std::vector<Byte> block(std::size_t{1} << 16);
     for (std::uint64_t at = 0;;) {

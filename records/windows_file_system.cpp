@@ -17,6 +17,7 @@
 
 #include "records/errors.h"
 #include "records/file_system.h"
+#include "records/folder_copying.h"
 #include "records/path_syntax.h"
 #include "records/windows_text.h"
 
@@ -245,8 +246,19 @@ void CheckRegularFile(HANDLE handle, const std::string& path) {
   if (kind != FileStatus::Kind::kRegular) throw FileError("open", path, WhatItIs(kind));
 }
 
-class Windows final : public FileSystem {
+class Windows final : public FileSystem, public FolderCopying {
  public:
+  // Not safe for threads: SyncAll flushes the files this process wrote from one list of the
+  // whole process, where a file is noted once, at its first write, and every flush empties
+  // the list. A run on another thread that flushes in between leaves the later writes of a
+  // file that stays open out of the next flush. Windows refuses to rename over an open file
+  // ("access denied"), even when its handle allows it to be deleted. It cannot flush a folder:
+  // the entries are kept by the file system's own journal, and Rename writes itself through.
+  // The system's copy shares blocks where the volume can (block cloning on ReFS).
+  FileSystemCapabilities Capabilities() const override {
+    return {.threadSafe = false, .renameReplacesOpenFiles = false, .flushesFolders = false, .sharesBlocks = true};
+  }
+
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
     const std::wstring wide = WidePath(path, "open");
     const bool forWriting = mode != OpenMode::kRead;
@@ -281,14 +293,6 @@ class Windows final : public FileSystem {
       if (!::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end)) Fail("empty", path);
     }
     return file;
-  }
-
-  bool Exists(const std::string& path) override {
-    const std::wstring wide = WidePath(path, "look for");
-    if (::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-    const DWORD error = ::GetLastError();
-    if (IsMissing(error)) return false;
-    Fail("look for", path, error);
   }
 
   std::optional<FileStatus> Status(const std::string& path) override {
@@ -333,7 +337,8 @@ class Windows final : public FileSystem {
   // created there; access lists are left as the folder gives them.
   void CopyPermissions(const std::string& /*from*/, const std::string& /*to*/) override {}
 
-  // The file system keeps its folder entries in its own journal; renames are written through.
+  // The file system keeps its folder entries in its own journal; renames are written through
+  // (see Capabilities).
   void SyncFolder(const std::string& /*folder*/) override {}
 
   void SyncAll(const std::string& /*folder*/) override { written_.FlushAll(); }
@@ -360,7 +365,7 @@ class Windows final : public FileSystem {
   // bytes crossing the network, and where the volume can, it shares the blocks. A source
   // that is a link is copied as the link, never followed, which a read of the copy then
   // refuses. The copy is flushed before it counts.
-  bool CloneFile(const std::string& from, const std::string& to) override {
+  void ReflinkOrCopy(const std::string& from, const std::string& to) override {
     Open(from, OpenMode::kRead);  // refuses anything but a regular file, naming it
     const std::string operation = "copy '" + from + "' to";
     const std::wstring wideFrom = WidePath(from, "copy");
@@ -376,7 +381,6 @@ class Windows final : public FileSystem {
     const DWORD error = ::GetLastError();
     ::CloseHandle(handle);
     if (!flushed) Fail("flush", to, error);
-    return true;
   }
 
   std::vector<std::string> ListFolder(const std::string& folder) override {
@@ -403,13 +407,17 @@ class Windows final : public FileSystem {
   WrittenFiles written_;
 };
 
-}  // namespace
-
-FileSystem& WindowsFileSystem() {
+Windows& TheWindowsFileSystem() {
   static Windows instance;
   return instance;
 }
 
-FileSystem& SystemFileSystem() { return WindowsFileSystem(); }
+}  // namespace
+
+FileSystem& WindowsFileSystem() { return TheWindowsFileSystem(); }
+
+FileSystem& SystemFileSystem() { return TheWindowsFileSystem(); }
+
+FolderCopying& SystemFolderCopying() { return TheWindowsFileSystem(); }
 
 }  // namespace du

@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "app/backup.h"
 #include "app/dossier_run.h"
+#include "records/folder_copying.h"
 #include "records/errors.h"
 #include "records/sha256.h"
 #include "tests/crash_scenarios.h"
@@ -98,10 +100,22 @@ TEST(Backup, ACurrentDossierIsNotCopied) {
   EXPECT_TRUE(fs::is_empty(backups.Path()));
 }
 
-// Reports little free space, as a nearly full disk does.
-class NearlyFullFileSystem final : public ForwardingFileSystem {
+// The system's folders, with copies made whole through `copies` (so that a file system that
+// fails writes fails them), and little free space when `free` says so, as a nearly full disk
+// reports.
+class TestStorage final : public FolderCopying {
  public:
-  std::uint64_t FreeSpace(const std::string&) override { return 1000; }
+  TestStorage(FileSystem& copies, std::optional<std::uint64_t> free) : copies_(copies), free_(free) {}
+  void MakeFolder(const std::string& path) override { SystemFolderCopying().MakeFolder(path); }
+  void RemoveFolder(const std::string& path) override { SystemFolderCopying().RemoveFolder(path); }
+  std::uint64_t FreeSpace(const std::string& folder) override {
+    return free_ ? *free_ : SystemFolderCopying().FreeSpace(folder);
+  }
+  void ReflinkOrCopy(const std::string& from, const std::string& to) override { CopyWholeFile(copies_, from, to); }
+
+ private:
+  FileSystem& copies_;
+  std::optional<std::uint64_t> free_;
 };
 
 // A backup that cannot be made ends the run: the dossier keeps every byte, and the backup
@@ -122,10 +136,12 @@ TEST(Backup, ABackupThatCannotBeMadeEndsTheRunBeforeAnythingChanges) {
     options.backupFolder = backups.Path();
     SilentProgress progress;
     DossierRun run;
-    NearlyFullFileSystem nearlyFull;
     FaultInjectingFileSystem filling;
     filling.InjectAt(3, Fault::kDiskFull);  // the third file written into the backup
-    FileSystem& fs = c.what == "too little free space" ? static_cast<FileSystem&>(nearlyFull) : filling;
+    const bool nearlyFull = c.what == "too little free space";
+    FileSystem& fs = nearlyFull ? SystemFileSystem() : filling;
+    TestStorage storage(fs, nearlyFull ? std::optional<std::uint64_t>(1000) : std::nullopt);
+    options.backupStorage = &storage;
 
     try {
       UpdateDossier(fs, progress, LocateDossier("ABC", base.Path()), options, run);

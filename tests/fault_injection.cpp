@@ -87,7 +87,7 @@ class FaultInjectingFile final : public ForwardingFile {
 };
 
 FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& base, bool flushToDisk)
-    : base_(base), memory_(dynamic_cast<MemoryFileSystem*>(&base)), flushToDisk_(flushToDisk) {}
+    : FileSystemWrapper(base), base_(base), memory_(dynamic_cast<MemoryFileSystem*>(&base)), flushToDisk_(flushToDisk) {}
 
 FaultInjectingFileSystem::~FaultInjectingFileSystem() {
   if (keptFolder_.empty()) return;
@@ -256,18 +256,13 @@ std::unique_ptr<File> FaultInjectingFileSystem::Open(const std::string& path, Op
     return std::make_unique<FaultInjectingFile>(*this, std::move(file), IdOf(path));
   }
   CheckAlive();
-  const bool existed = base_.Status(path).has_value();
+  const bool existed = Exists(base_, path);
   Mutate(mode == OpenMode::kReplace ? "replace" : existed ? "open" : "create", path);
   if (existed && mode == OpenMode::kReplace) BeforeDataChange(IdOf(path), nullptr, path);
   auto file = base_.Open(path, mode);
   const FileId id = IdOf(path);
   if (!existed) unflushed_.try_emplace(id);  // a new file holds nothing that was ever flushed
   return std::make_unique<FaultInjectingFile>(*this, std::move(file), id);
-}
-
-bool FaultInjectingFileSystem::Exists(const std::string& path) {
-  CheckAlive();
-  return base_.Exists(path);
 }
 
 std::optional<FileStatus> FaultInjectingFileSystem::Status(const std::string& path) {
@@ -310,21 +305,6 @@ void FaultInjectingFileSystem::SyncAll(const std::string& folder) {
 std::vector<std::string> FaultInjectingFileSystem::ListFolder(const std::string& folder) {
   CheckAlive();
   return base_.ListFolder(folder);
-}
-
-void FaultInjectingFileSystem::MakeFolder(const std::string& path) {
-  CheckAlive();
-  base_.MakeFolder(path);
-}
-
-void FaultInjectingFileSystem::RemoveFolder(const std::string& path) {
-  CheckAlive();
-  base_.RemoveFolder(path);
-}
-
-std::uint64_t FaultInjectingFileSystem::FreeSpace(const std::string& folder) {
-  CheckAlive();
-  return base_.FreeSpace(folder);
 }
 
 }  // namespace du::test

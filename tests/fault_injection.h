@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "records/file_system.h"
+#include "records/forwarding_file.h"
 
 namespace du {
 class MemoryFileSystem;
@@ -45,7 +46,7 @@ struct Mutation {
   std::string from;
 };
 
-class FaultInjectingFileSystem final : public FileSystem {
+class FaultInjectingFileSystem final : public FileSystemWrapper {
  public:
   // Flushes reach `base` only when `flushToDisk` is set: what a flush guarantees is what the
   // power cut of this file system honours, and the tests run faster without waiting for disks.
@@ -64,7 +65,6 @@ class FaultInjectingFileSystem final : public FileSystem {
   const std::string& FaultPath() const { return faultPath_; }
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
-  bool Exists(const std::string& path) override;
   std::optional<FileStatus> Status(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
@@ -72,11 +72,6 @@ class FaultInjectingFileSystem final : public FileSystem {
   void SyncFolder(const std::string& folder) override;
   void SyncAll(const std::string& folder) override;
   std::vector<std::string> ListFolder(const std::string& folder) override;
-  // Forwarded, and never faulted: the tests fault the writes of the files inside. No blocks
-  // are shared, so that every copy is written through this file system.
-  void MakeFolder(const std::string& path) override;
-  void RemoveFolder(const std::string& path) override;
-  std::uint64_t FreeSpace(const std::string& folder) override;
 
  private:
   friend class FaultInjectingFile;

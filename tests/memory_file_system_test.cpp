@@ -62,7 +62,7 @@ class MemoryFileSystemContract : public testing::TestWithParam<bool> {
 
 TEST_P(MemoryFileSystemContract, OpenCreatesKeepsOrEmpties) {
   FileSystem& fs = Fs();
-  EXPECT_FALSE(fs.Exists(Path("A")));
+  EXPECT_FALSE(Exists(fs, Path("A")));
   {
     const auto file = fs.Open(Path("A"), OpenMode::kCreate);
     EXPECT_EQ(file->Length(), 0u);
@@ -108,7 +108,7 @@ TEST_P(MemoryFileSystemContract, RenameReplacesAtomicallyAndKeepsTheFilesIdentit
   const FileStatus before = *fs.Status(Path("NEW"));
   const auto old = fs.Open(Path("OLD"), OpenMode::kRead);
   fs.Rename(Path("NEW"), Path("OLD"));
-  EXPECT_FALSE(fs.Exists(Path("NEW")));
+  EXPECT_FALSE(Exists(fs, Path("NEW")));
   EXPECT_EQ(Content("OLD"), "new");
   const FileStatus after = *fs.Status(Path("OLD"));
   EXPECT_EQ(after.fileNumber, before.fileNumber);
@@ -126,7 +126,7 @@ TEST_P(MemoryFileSystemContract, ARemovedFileStaysReadableAndWritableThroughItsH
   Make("A", "bytes");
   const auto file = fs.Open(Path("A"), OpenMode::kCreate);
   fs.Remove(Path("A"));
-  EXPECT_FALSE(fs.Exists(Path("A")));
+  EXPECT_FALSE(Exists(fs, Path("A")));
   EXPECT_EQ(Read(*file), "bytes");
   Write(*file, 5, "!");
   EXPECT_EQ(Read(*file), "bytes!");
@@ -160,7 +160,7 @@ TEST_P(MemoryFileSystemContract, ListsAFoldersNames) {
     EXPECT_EQ(memory_.Permissions(Path("SUB")), 0700u);
     EXPECT_EQ(fs.Status(Path("SUB"))->kind, FileStatus::Kind::kFolder);
     memory_.RemoveFolder(Path("SUB"));
-    EXPECT_FALSE(fs.Exists(Path("SUB")));
+    EXPECT_FALSE(Exists(fs, Path("SUB")));
   }
 }
 

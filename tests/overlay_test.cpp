@@ -68,7 +68,7 @@ TEST(Overlay, OriginalFilesStayAsTheyAreWhileTheRunSeesItsOwnChanges) {
     EXPECT_EQ(ReadThrough(overlay, f.File("EMPTY.ABC")), "");
     EXPECT_EQ(ReadThrough(overlay, f.File("NEW.ABC")), "new");
     EXPECT_EQ(ReadThrough(overlay, f.File("KEEP.ABC")), "keep");
-    EXPECT_FALSE(overlay.Exists(f.File("GONE.ABC")));
+    EXPECT_FALSE(Exists(overlay, f.File("GONE.ABC")));
     EXPECT_THROW(overlay.Open(f.File("GONE.ABC"), OpenMode::kRead), FileError);
     std::vector<std::string> names = overlay.ListFolder(f.Folder());
     std::sort(names.begin(), names.end());
@@ -115,7 +115,7 @@ TEST(Overlay, HandlesOfOneFileShareItsBytesAcrossCopyOnWriteRenameAndRemove) {
   overlay.Rename(f.File("B.ABC"), f.File("C.ABC"));
   onB->WriteAt(3, Bytes("!"));
   EXPECT_EQ(ReadThrough(overlay, f.File("C.ABC")), "bbb!");
-  EXPECT_FALSE(overlay.Exists(f.File("B.ABC")));
+  EXPECT_FALSE(Exists(overlay, f.File("B.ABC")));
   EXPECT_EQ(ReadFile(f.File("B.ABC")), "bbb");
 
   // A removed shadow is gone from disk at once; a name outside the folder is never changed.
@@ -158,11 +158,11 @@ TEST(Overlay, CommitOperationsMakeTheRunsViewTheFolderAndCanBeRepeated) {
 class ShadowReuseWatch : public test::ForwardingFileSystem {
  public:
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
-    if (mode == OpenMode::kReplace && IsShadow(path) && Exists(path)) reused.push_back("emptied " + path);
+    if (mode == OpenMode::kReplace && IsShadow(path) && Exists(*this, path)) reused.push_back("emptied " + path);
     return ForwardingFileSystem::Open(path, mode);
   }
   void Rename(const std::string& from, const std::string& to) override {
-    if (IsShadow(to) && Exists(to)) reused.push_back("renamed over " + to);
+    if (IsShadow(to) && Exists(*this, to)) reused.push_back("renamed over " + to);
     ForwardingFileSystem::Rename(from, to);
   }
   std::vector<std::string> reused;

@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <thread>
 #include <stdexcept>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "records/bytes.h"
 #include "records/catalogue.h"
 #include "records/errors.h"
+#include "records/folder_copying.h"
+#include "records/forwarding_file.h"
 #include "records/overlay_file_system.h"
 #include "records/published_file.h"
 #include "records/record_copy.h"
@@ -242,6 +246,77 @@ TEST(PublishedFile, IsInvisibleUntilPublishedAndLeftoversAreRemoved) {
   RemoveLeftoversOfInterruptedRun(f.Context().fs, f.Folder(), "ABC");
   EXPECT_EQ(test::Snapshot(f.Folder()).size(), 1u);
 }
+
+// A wrapper that changes one operation passes every other one on, Capabilities included.
+TEST(FileSystemWrapper, ForwardsWhatItDoesNotOverride) {
+  class CountingRemovals final : public FileSystemWrapper {
+   public:
+    using FileSystemWrapper::FileSystemWrapper;
+    void Remove(const std::string& path) override {
+      ++removals;
+      FileSystemWrapper::Remove(path);
+    }
+    int removals = 0;
+  };
+  test::TempFolder temp;
+  CountingRemovals fs(SystemFileSystem());
+  WriteFile(temp.Path() + "GONE.ABC", "x");
+  WriteFile(temp.Path() + "KEPT.ABC", "kept");
+  fs.Remove(temp.Path() + "GONE.ABC");
+  EXPECT_EQ(fs.removals, 1);
+  EXPECT_EQ(fs.Capabilities(), SystemFileSystem().Capabilities());
+  EXPECT_EQ(fs.ListFolder(temp.Path()), std::vector<std::string>{"KEPT.ABC"});
+  EXPECT_EQ(fs.Status(temp.Path() + "KEPT.ABC")->length, 4U);
+  EXPECT_FALSE(Exists(fs, temp.Path() + "GONE.ABC"));
+  EXPECT_TRUE(Exists(fs, temp.Path()));  // a folder exists too
+}
+
+// The system's file system does what its capabilities say of renames over an open file: the
+// rename replaces it, and the open file still reads what it held; or the rename fails and
+// both files stay as they were.
+TEST(SystemFileSystem, RenamesOverAnOpenFileAsItsCapabilitiesSay) {
+  test::TempFolder temp;
+  FileSystem& fs = SystemFileSystem();
+  WriteFile(temp.Path() + "S-VRN_NM.ABC", "old");
+  WriteFile(temp.Path() + "S-VRN_NM.ABC.tmp", "new");
+  const std::unique_ptr<File> open = fs.Open(temp.Path() + "S-VRN_NM.ABC", OpenMode::kRead);
+  if (fs.Capabilities().renameReplacesOpenFiles) {
+    fs.Rename(temp.Path() + "S-VRN_NM.ABC.tmp", temp.Path() + "S-VRN_NM.ABC");
+    EXPECT_EQ(ReadFile(temp.Path() + "S-VRN_NM.ABC"), "new");
+  } else {
+    EXPECT_THROW(fs.Rename(temp.Path() + "S-VRN_NM.ABC.tmp", temp.Path() + "S-VRN_NM.ABC"), FileError);
+    EXPECT_EQ(ReadFile(temp.Path() + "S-VRN_NM.ABC"), "old");
+  }
+  ByteString held(3, '\0');
+  EXPECT_EQ(open->ReadAt(0, ByteSpan(reinterpret_cast<Byte*>(held.data()), held.size())), 3U);
+  EXPECT_EQ(held, "old");
+}
+
+#ifndef _WIN32
+// POSIX files may be used from several threads, folders flushed, and a backup's copies share
+// blocks where the volume can; where it cannot (here, most likely), the copy is whole, and
+// either way it is the original's bytes, apart from it, and never made from a link.
+TEST(SystemFileSystem, PosixCopiesForTheBackupShareBlocksOrAreWhole) {
+  EXPECT_EQ(PosixFileSystem().Capabilities(),
+            (FileSystemCapabilities{.threadSafe = true, .renameReplacesOpenFiles = true, .flushesFolders = true, .sharesBlocks = true}));
+  test::TempFolder temp;
+  FolderCopying& storage = SystemFolderCopying();
+  const std::string original = temp.Path() + "C995_CLI.001";
+  WriteFile(original, "customers");
+  storage.ReflinkOrCopy(original, temp.Path() + "copy");
+  WriteFile(original, "changed");
+  EXPECT_EQ(ReadFile(temp.Path() + "copy"), "customers");
+  EXPECT_THROW(storage.ReflinkOrCopy(original, temp.Path() + "copy"), FileError) << "copied over an existing file";
+  std::filesystem::create_symlink(original, temp.Path() + "link");
+  try {
+    storage.ReflinkOrCopy(temp.Path() + "link", temp.Path() + "linked");
+    ADD_FAILURE() << "copied through a link";
+  } catch (const FileError& error) {
+    EXPECT_NE(std::string(error.what()).find("symbolic link"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(Exists(SystemFileSystem(), temp.Path() + "linked"));
+}
+#endif
 
 }  // namespace
 }  // namespace du

@@ -12,6 +12,7 @@
 
 #include "records/catalogue.h"
 #include "records/dossier.h"
+#include "records/forwarding_file.h"
 #include "records/path_syntax.h"
 
 namespace du::test {
@@ -111,24 +112,9 @@ class EnvironmentVariable {
 
 // The real file system, every operation forwarded: a test derives from it and overrides only
 // the operation it wants to break or watch.
-class ForwardingFileSystem : public FileSystem {
+class ForwardingFileSystem : public FileSystemWrapper {
  public:
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override { return real_.Open(path, mode); }
-  bool Exists(const std::string& path) override { return real_.Exists(path); }
-  std::optional<FileStatus> Status(const std::string& path) override { return real_.Status(path); }
-  void Remove(const std::string& path) override { real_.Remove(path); }
-  void Rename(const std::string& from, const std::string& to) override { real_.Rename(from, to); }
-  void CopyPermissions(const std::string& from, const std::string& to) override { real_.CopyPermissions(from, to); }
-  void SyncFolder(const std::string& folder) override { real_.SyncFolder(folder); }
-  void SyncAll(const std::string& folder) override { real_.SyncAll(folder); }
-  std::vector<std::string> ListFolder(const std::string& folder) override { return real_.ListFolder(folder); }
-  void MakeFolder(const std::string& path) override { real_.MakeFolder(path); }
-  void RemoveFolder(const std::string& path) override { real_.RemoveFolder(path); }
-  std::uint64_t FreeSpace(const std::string& folder) override { return real_.FreeSpace(folder); }
-  bool CloneFile(const std::string& from, const std::string& to) override { return real_.CloneFile(from, to); }
-
- private:
-  FileSystem& real_ = SystemFileSystem();
+  ForwardingFileSystem() : FileSystemWrapper(SystemFileSystem()) {}
 };
 
 }  // namespace du::test

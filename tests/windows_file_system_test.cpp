@@ -13,6 +13,7 @@
 
 #include "records/errors.h"
 #include "records/file_system.h"
+#include "records/folder_copying.h"
 #include "test_support.h"
 
 namespace du {
@@ -50,7 +51,7 @@ TEST(WindowsFileSystem, NamesAreUtf8AndReachTheSystemAsUtf16) {
   const std::string first = temp.Path() + "CLIEN_55.\xC3\xA9t\xC3\xA9";
   const std::string second = temp.Path() + "C983_DOS.\xE2\x82\xAC\xC5\x93";
   fs.Open(first, OpenMode::kReplace)->WriteAt(0, Bytes("records"));
-  EXPECT_TRUE(fs.Exists(first));
+  EXPECT_TRUE(Exists(fs, first));
   // The system sees the name as UTF-16, so another program finds the same file.
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(temp.Path()) / L"CLIEN_55.\u00E9t\u00E9"));
 
@@ -59,7 +60,7 @@ TEST(WindowsFileSystem, NamesAreUtf8AndReachTheSystemAsUtf16) {
   EXPECT_EQ(names, std::vector<std::string>{"C983_DOS.\xE2\x82\xAC\xC5\x93"});
   EXPECT_EQ(test::ReadFile(second), "records");
   fs.Remove(second);
-  EXPECT_FALSE(fs.Exists(second));
+  EXPECT_FALSE(Exists(fs, second));
 }
 
 // What a name holds, without following it, and the identity of a file: the same through its
@@ -87,7 +88,7 @@ TEST(WindowsFileSystem, RenameReplacesTheFileOfTheNewName) {
   test::WriteFile(temp.Path() + "NEW", "new");
   fs.Rename(temp.Path() + "NEW", temp.Path() + "OLD");
   EXPECT_EQ(test::ReadFile(temp.Path() + "OLD"), "new");
-  EXPECT_FALSE(fs.Exists(temp.Path() + "NEW"));
+  EXPECT_FALSE(Exists(fs, temp.Path() + "NEW"));
 }
 
 // While the run holds a file, others may read it but not write it; a file someone else
@@ -181,7 +182,7 @@ TEST(WindowsFileSystem, ErrorsNameTheOperationTheFileAndTheSystemsReason) {
 
   const std::string rename = FailureOf([&] { fs.Rename(temp.Path() + "A", temp.Path() + "B"); });
   EXPECT_TRUE(rename.starts_with("cannot rename '" + temp.Path() + "A' to '" + temp.Path() + "B': ")) << rename;
-  EXPECT_FALSE(fs.Exists(missing));
+  EXPECT_FALSE(Exists(fs, missing));
   EXPECT_THROW(fs.ListFolder(temp.Path() + "no folder"), FileError);
 }
 
@@ -207,21 +208,22 @@ TEST(WindowsFileSystem, FlushingEverythingReachesEveryFileTheRunWrote) {
 TEST(WindowsFileSystem, FoldersAndWholeFileCopiesForTheBackup) {
   TempFolder temp;
   FileSystem& fs = WindowsFileSystem();
+  FolderCopying& storage = SystemFolderCopying();
   const std::string folder = temp.Path() + "S-VRN.ABC-62.dossier-update-partial\\";
-  fs.MakeFolder(folder);
-  EXPECT_NE(FailureOf([&] { fs.MakeFolder(folder); }), "");
-  EXPECT_GT(fs.FreeSpace(folder), 0U);
+  storage.MakeFolder(folder);
+  EXPECT_NE(FailureOf([&] { storage.MakeFolder(folder); }), "");
+  EXPECT_GT(storage.FreeSpace(folder), 0U);
   const std::string original = temp.Path() + "C995_CLI.001";
   test::WriteFile(original, "customers");
-  EXPECT_TRUE(fs.CloneFile(original, folder + "C995_CLI.001"));
+  storage.ReflinkOrCopy(original, folder + "C995_CLI.001");
   EXPECT_EQ(test::ReadFile(folder + "C995_CLI.001"), "customers");
-  EXPECT_NE(FailureOf([&] { fs.CloneFile(original, folder + "C995_CLI.001"); }), "") << "copied over an existing file";
-  EXPECT_NE(FailureOf([&] { fs.RemoveFolder(folder); }), "") << "removed a folder that holds a file";
+  EXPECT_NE(FailureOf([&] { storage.ReflinkOrCopy(original, folder + "C995_CLI.001"); }), "") << "copied over an existing file";
+  EXPECT_NE(FailureOf([&] { storage.RemoveFolder(folder); }), "") << "removed a folder that holds a file";
   fs.Remove(folder + "C995_CLI.001");
   fs.Rename(folder, temp.Path() + "S-VRN.ABC-62\\");
-  fs.RemoveFolder(temp.Path() + "S-VRN.ABC-62\\");
-  EXPECT_FALSE(fs.Exists(temp.Path() + "S-VRN.ABC-62"));
-  EXPECT_NE(FailureOf([&] { fs.CloneFile(temp.Path(), temp.Path() + "copy"); }).find("it is a folder"), std::string::npos);
+  storage.RemoveFolder(temp.Path() + "S-VRN.ABC-62\\");
+  EXPECT_FALSE(Exists(fs, temp.Path() + "S-VRN.ABC-62"));
+  EXPECT_NE(FailureOf([&] { storage.ReflinkOrCopy(temp.Path(), temp.Path() + "copy"); }).find("it is a folder"), std::string::npos);
 }
 
 TEST(WindowsFileSystem, ReplacingEmptiesTheFileCreatingKeepsIt) {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/json_text.h"
-#include "app/messages.h"
+#include "base/json_text.h"
+#include "base/messages.h"
 #include "app/outcome_line.h"
 
 namespace du {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/batch.h"
+#include "run/batch.h"
 
 namespace du {
 

@@ -19,18 +19,18 @@
 #include <string>
 #include <vector>
 
-#include "app/batch.h"
-#include "app/batch_check.h"
+#include "run/batch.h"
+#include "run/batch_check.h"
 #include "app/batch_output.h"
-#include "app/command_line.h"
-#include "app/dossier_check.h"
-#include "app/dossier_run.h"
-#include "app/messages.h"
-#include "app/migration.h"
+#include "run/command_line.h"
+#include "run/dossier_check.h"
+#include "run/dossier_run.h"
+#include "base/messages.h"
+#include "run/migration.h"
 #include "app/outcome_line.h"
 #include "app/program_options.h"
 #include "app/terminal_progress.h"
-#include "records/errors.h"
+#include "base/errors.h"
 #include "records/file_system.h"
 
 #ifdef DU_WITH_WINDOW

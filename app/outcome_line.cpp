@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/messages.h"
+#include "base/messages.h"
 
 namespace du {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/migration.h"
+#include "run/migration.h"
 
 namespace du {
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <string_view>
 
-#include "app/messages.h"
+#include "base/messages.h"
 
 namespace du {
 namespace {

@@ -6,13 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace du {
+#include "base/errors.h"
 
-// Arguments that cannot be run: main prints the message, then the usage, and exits 1.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace du {
 
 struct ProgramOptions {
   bool showWindow = true;  // false with --no-window: the progress text goes to standard error

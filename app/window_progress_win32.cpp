@@ -11,7 +11,7 @@
 #include "app/window_hold.h"
 #include "app/window_layout.h"
 #include "app/window_progress.h"
-#include "records/windows_text.h"
+#include "base/windows_text.h"
 
 namespace du {
 namespace {

@@ -6,9 +6,9 @@
 #include <iostream>
 #include <streambuf>
 
-#include "app/command_line.h"
+#include "run/command_line.h"
 #include "app/program_options.h"
-#include "records/windows_text.h"
+#include "base/windows_text.h"
 
 namespace du {
 

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/migration.h"
+#include "run/migration.h"
 #include "bench_registry.h"
 #include "plan/families.h"
 #include "counting_file_system.h"
-#include "records/dossier.h"
+#include "conversions/dossier.h"
 #include "records/progress.h"
 #include "tools/sample_writer.h"
 

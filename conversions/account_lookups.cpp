@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "conversions/block_record_reader.h"
-#include "records/catalogue.h"
+#include "conversions/catalogue.h"
 #include "records/record_file.h"
 #include "records/replace_records.h"
 #include "layouts/shared_records.h"

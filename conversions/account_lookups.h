@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/dossier.h"
+#include "conversions/dossier.h"
 #include "layouts/ledger_records.h"
 
 namespace du {

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "conversions/rule_engine.h"
-#include "records/copy_scheduler.h"
 
 namespace du {
 

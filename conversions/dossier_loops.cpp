@@ -3,7 +3,7 @@
 #include <array>
 
 #include "conversions/text_helpers.h"
-#include "records/data_files.h"
+#include "conversions/data_files.h"
 
 namespace du {
 namespace {

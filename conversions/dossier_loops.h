@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "records/catalogue.h"
-#include "records/dossier.h"
+#include "conversions/catalogue.h"
+#include "conversions/dossier.h"
 
 namespace du {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "records/copy_scheduler.h"
 
 namespace du {
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "records/bytes.h"
-#include "records/catalogue.h"
-#include "records/dossier.h"
+#include "base/bytes.h"
+#include "conversions/catalogue.h"
+#include "conversions/dossier.h"
 
 namespace du {
 

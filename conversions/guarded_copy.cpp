@@ -1,7 +1,6 @@
 #include "conversions/guarded_copy.h"
 
 #include "conversions/rule_engine.h"
-#include "records/copy_scheduler.h"
 #include "records/record_file.h"
 
 namespace du {

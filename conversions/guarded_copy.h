@@ -7,8 +7,8 @@
 #include <span>
 
 #include "conversions/record_rules.h"
-#include "records/catalogue.h"
-#include "records/dossier.h"
+#include "conversions/catalogue.h"
+#include "conversions/dossier.h"
 #include "records/record_copy.h"
 
 namespace du {

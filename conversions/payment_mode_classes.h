@@ -3,7 +3,7 @@
 // "N", and every payment mode of the trade dossier gets its class letter.
 #pragma once
 
-#include "records/bytes.h"
+#include "base/bytes.h"
 
 namespace du {
 

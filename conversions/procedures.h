@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "records/catalogue.h"
-#include "records/dossier.h"
+#include "conversions/catalogue.h"
+#include "conversions/dossier.h"
 
 namespace du {
 

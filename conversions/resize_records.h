@@ -6,8 +6,8 @@
 #include <string>
 
 #include "conversions/record_rules.h"
-#include "records/catalogue.h"
-#include "records/dossier.h"
+#include "conversions/catalogue.h"
+#include "conversions/dossier.h"
 #include "records/record_copy.h"
 
 namespace du {

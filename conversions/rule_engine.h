@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "conversions/record_rules.h"
-#include "records/bytes.h"
+#include "base/bytes.h"
 #include "records/record_map.h"
 
 namespace du {

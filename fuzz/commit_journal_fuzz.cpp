@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/commit_journal.h"
+#include "run/commit_journal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);

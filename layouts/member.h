@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/bytes.h"
+#include "base/bytes.h"
 
 namespace du {
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "records/bytes.h"
+#include "base/bytes.h"
 
 namespace du {
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "records/errors.h"
-#include "records/path_syntax.h"
+#include "base/errors.h"
+#include "base/path_syntax.h"
 
 namespace du {
 

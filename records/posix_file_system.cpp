@@ -13,7 +13,7 @@
 #include <cstring>
 #include <optional>
 
-#include "records/errors.h"
+#include "base/errors.h"
 #include "records/file_system.h"
 #include "records/folder_copying.h"
 

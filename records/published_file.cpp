@@ -1,6 +1,6 @@
 #include "records/published_file.h"
 
-#include "records/path_syntax.h"
+#include "base/path_syntax.h"
 
 namespace du {
 

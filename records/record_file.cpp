@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "records/errors.h"
+#include "base/errors.h"
 
 namespace du {
 

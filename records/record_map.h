@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "records/bytes.h"
+#include "base/bytes.h"
 
 namespace du {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "records/bytes.h"
+#include "base/bytes.h"
 #include "records/file_system.h"
 
 namespace du {

@@ -15,11 +15,11 @@
 #include <mutex>
 #include <set>
 
-#include "records/errors.h"
+#include "base/errors.h"
 #include "records/file_system.h"
 #include "records/folder_copying.h"
-#include "records/path_syntax.h"
-#include "records/windows_text.h"
+#include "base/path_syntax.h"
+#include "base/windows_text.h"
 
 namespace du {
 namespace {

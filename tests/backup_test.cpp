@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/backup.h"
-#include "app/dossier_run.h"
+#include "run/backup.h"
+#include "run/dossier_run.h"
 #include "records/folder_copying.h"
-#include "records/errors.h"
-#include "records/sha256.h"
+#include "base/errors.h"
+#include "base/sha256.h"
 #include "tests/crash_scenarios.h"
 #include "tests/fault_injection.h"
 #include "tests/test_support.h"

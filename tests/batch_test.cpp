@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/batch.h"
+#include "run/batch.h"
 #include "app/batch_output.h"
-#include "records/errors.h"
+#include "base/errors.h"
 #include "tests/crash_scenarios.h"
 #include "tests/fault_injection.h"
 #include "tests/test_support.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <map>
 
-#include "app/command_line.h"
-#include "app/dossier_check.h"
+#include "run/command_line.h"
+#include "run/dossier_check.h"
 #include "plan/stage_plan.h"
 #include "tests/crash_scenarios.h"
 #include "tests/fault_injection.h"

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <functional>
 
-#include "app/batch_check.h"
-#include "app/command_line.h"
-#include "app/dossier_check.h"
-#include "records/catalogue.h"
+#include "run/batch_check.h"
+#include "run/command_line.h"
+#include "run/dossier_check.h"
+#include "conversions/catalogue.h"
 #include "tests/check_prediction.h"
 #include "tests/crash_scenarios.h"
 #include "tests/test_support.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "plan/families.h"
-#include "records/errors.h"
+#include "base/errors.h"
 #include "tests/test_support.h"
 
 namespace du::test {

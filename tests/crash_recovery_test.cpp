@@ -8,10 +8,10 @@
 #include <functional>
 #include <iostream>
 
-#include "app/migration.h"
-#include "records/commit_journal.h"
+#include "run/migration.h"
+#include "run/commit_journal.h"
 #include "records/published_file.h"
-#include "records/errors.h"
+#include "base/errors.h"
 #include "records/memory_file_system.h"
 #include "tests/crash_scenarios.h"
 #include "tests/fault_injection.h"

@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "app/migration.h"
-#include "records/catalogue.h"
+#include "run/migration.h"
+#include "conversions/catalogue.h"
 #include "records/progress.h"
 #include "tests/test_support.h"
 #include "tools/sample_writer.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "records/path_syntax.h"
+#include "base/path_syntax.h"
 #include "records/file_system.h"
 #include "records/memory_file_system.h"
 #include "tests/test_support.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "records/bytes.h"
+#include "base/bytes.h"
 #include "tests/test_support.h"
 
 namespace du::test {

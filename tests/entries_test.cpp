@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plan/families.h"
-#include "records/errors.h"
+#include "base/errors.h"
 #include "records/forwarding_file.h"
 #include "tests/test_support.h"
 

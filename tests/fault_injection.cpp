@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "records/errors.h"
+#include "base/errors.h"
 #include "records/forwarding_file.h"
 #include "records/memory_file_system.h"
 #include "records/published_file.h"

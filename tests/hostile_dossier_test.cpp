@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <random>
 
-#include "records/catalogue.h"
-#include "records/overlay_file_system.h"
+#include "conversions/catalogue.h"
+#include "run/overlay_file_system.h"
 #include "records/published_file.h"
 #include "conversions/text_helpers.h"
-#include "records/windows1252.h"
+#include "base/windows1252.h"
 #include "tests/check_prediction.h"
 #include "tests/crash_scenarios.h"
 #include "tests/test_support.h"

@@ -6,7 +6,7 @@
 
 #include "conversions/account_lookups.h"
 #include "conversions/default_accounts.h"
-#include "records/errors.h"
+#include "base/errors.h"
 #include "tests/test_support.h"
 
 namespace du::test {

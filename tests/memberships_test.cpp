@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/migration.h"
+#include "run/migration.h"
 #include "plan/families.h"
-#include "records/errors.h"
+#include "base/errors.h"
 #include "tests/test_support.h"
 
 namespace du::test {

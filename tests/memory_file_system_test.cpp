@@ -9,7 +9,7 @@
 #include <functional>
 #include <thread>
 
-#include "records/errors.h"
+#include "base/errors.h"
 #include "tests/test_support.h"
 
 namespace du {

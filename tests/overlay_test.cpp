@@ -5,15 +5,15 @@
 #include <cctype>
 #include <sys/stat.h>
 
-#include "records/commit_journal.h"
-#include "records/copy_scheduler.h"
-#include "records/errors.h"
+#include "run/commit_journal.h"
+#include "run/copy_scheduler.h"
+#include "base/errors.h"
 #include "records/forwarding_file.h"
-#include "records/overlay_file_system.h"
+#include "run/overlay_file_system.h"
 #include "records/published_file.h"
 #include "records/record_copy.h"
 #include "records/record_file.h"
-#include "records/sha256.h"
+#include "base/sha256.h"
 #include "tests/crash_scenarios.h"
 #include "tests/test_support.h"
 

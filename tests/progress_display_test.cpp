@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
+#include "run/command_line.h"
 #include "app/program_options.h"
 #include "test_support.h"
 

@@ -10,17 +10,17 @@
 #include <stdexcept>
 #include <vector>
 
-#include "records/bytes.h"
-#include "records/catalogue.h"
-#include "records/errors.h"
+#include "base/bytes.h"
+#include "conversions/catalogue.h"
+#include "base/errors.h"
 #include "records/folder_copying.h"
 #include "records/forwarding_file.h"
-#include "records/overlay_file_system.h"
+#include "run/overlay_file_system.h"
 #include "records/published_file.h"
 #include "records/record_copy.h"
 #include "records/record_file.h"
-#include "records/run_in_parallel.h"
-#include "records/windows1252.h"
+#include "base/run_in_parallel.h"
+#include "base/windows1252.h"
 #include "tests/test_support.h"
 
 namespace du {

@@ -1,12 +1,12 @@
 // The resize copy, the command line and the driver's start-up, in-process.
 #include <gtest/gtest.h>
 
-#include "app/command_line.h"
-#include "app/migration.h"
+#include "run/command_line.h"
+#include "run/migration.h"
 #include "layouts/resize_rows.h"
 #include "conversions/guarded_copy.h"
 #include "conversions/resize_records.h"
-#include "records/errors.h"
+#include "base/errors.h"
 #include "tests/test_support.h"
 
 namespace du {

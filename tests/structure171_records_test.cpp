@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "records/errors.h"
+#include "base/errors.h"
 #include "conversions/convert_record_file.h"
 #include "conversions/rule_engine.h"
 #include "conversions/tables_171.h"

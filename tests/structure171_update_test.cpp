@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plan/families.h"
-#include "records/errors.h"
+#include "base/errors.h"
 #include "layouts/shared_records.h"
 #include "tests/test_support.h"
 #include "tools/sample_context.h"

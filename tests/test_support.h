@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "records/catalogue.h"
-#include "records/dossier.h"
+#include "conversions/catalogue.h"
+#include "conversions/dossier.h"
 #include "records/forwarding_file.h"
-#include "records/path_syntax.h"
+#include "base/path_syntax.h"
 
 namespace du::test {
 

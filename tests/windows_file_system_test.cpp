@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "records/errors.h"
+#include "base/errors.h"
 #include "records/file_system.h"
 #include "records/folder_copying.h"
 #include "test_support.h"

@@ -5,13 +5,13 @@
 #include <set>
 #include <string_view>
 
-#include "app/migration.h"
+#include "run/migration.h"
 #include "layouts/shared_records.h"
 #include "plan/stage_plan.h"
-#include "records/commit_journal.h"
-#include "records/dossier_names.h"
+#include "run/commit_journal.h"
+#include "run/dossier_names.h"
 #include "records/record_file.h"
-#include "records/windows1252.h"
+#include "base/windows1252.h"
 #include "tools/inspect_layout.h"
 #include "tools/inspect_text.h"
 

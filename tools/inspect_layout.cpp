@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <map>
 
-#include "records/dossier_names.h"
-#include "records/sha256.h"
-#include "records/windows1252.h"
+#include "run/dossier_names.h"
+#include "base/sha256.h"
+#include "base/windows1252.h"
 
 namespace du::inspect {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "layouts/catalogue.h"
-#include "records/bytes.h"
+#include "base/bytes.h"
 
 namespace du::inspect {
 

@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_line.h"
-#include "records/errors.h"
-#include "records/windows1252.h"
+#include "run/command_line.h"
+#include "base/errors.h"
+#include "base/windows1252.h"
 #include "records/file_system.h"
-#include "records/overlay_file_system.h"
+#include "run/overlay_file_system.h"
 #include "records/published_file.h"
-#include "records/commit_journal.h"
+#include "run/commit_journal.h"
 #include "tools/inspect_folder.h"
 #include "tools/inspect_layout.h"
 #include "tools/inspect_records.h"

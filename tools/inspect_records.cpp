@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "app/json_text.h"
+#include "base/json_text.h"
 #include "tools/inspect_layout.h"
 #include "tools/inspect_text.h"
 

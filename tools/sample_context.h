@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "records/bytes.h"
-#include "records/catalogue.h"
+#include "base/bytes.h"
+#include "conversions/catalogue.h"
 #include "tools/sample_writer.h"
 
 namespace du::sample {

@@ -8,7 +8,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "app/migration.h"
+#include "run/migration.h"
 #include "records/progress.h"
 #include "whole_run/child_process.h"
 #include "counting_file_system.h"

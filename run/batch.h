@@ -1,0 +1,51 @@
+// Every dossier of a base folder in one run: each dossier folder "S-VRN.XXX" (a code of three
+// characters) is updated on its own, with its own lock, commit and outcome, several at once.
+// A dossier that fails never stops the others. Each dossier's update is safe to interrupt,
+// so a batch stopped anywhere and run again ends as one uninterrupted batch would.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run/command_line.h"
+#include "run/dossier_run.h"
+#include "records/file_system.h"
+
+namespace du {
+
+struct BatchDossier {
+  DossierLocation location;
+  std::uint64_t bytes = 0;  // the size of its files when the batch starts
+};
+
+// The dossier folders of `baseFolder`, in the order of their names: entries "S-VRN." followed
+// by exactly three characters that are folders (or links to folders). A missing or unreadable
+// base folder throws.
+std::vector<BatchDossier> FindDossiers(const std::string& baseFolder);
+
+// What happened to one dossier of the batch.
+struct BatchResult {
+  DossierRun run;
+  std::optional<std::string> error;  // the failure's message; nothing when the dossier was updated
+};
+
+// Told, under one lock, when each dossier starts and ends.
+class BatchObserver {
+ public:
+  virtual ~BatchObserver() = default;
+  virtual void Started(std::size_t index) = 0;
+  virtual void Finished(std::size_t index, const BatchResult& result) = 0;
+};
+
+// Updates every dossier, `jobs` at a time, and returns what happened to each, in the order
+// of `dossiers`. A failure of one dossier is kept in its result. Anything thrown that is no
+// failure of a dossier (std::exception) stops the batch: no further dossier starts, and it is
+// thrown again once the dossiers under way have ended. One job at a time, whatever `jobs`
+// says, when the files of `fs` may not be used from several threads at once
+// (Capabilities().threadSafe).
+std::vector<BatchResult> RunBatch(FileSystem& fs, const std::vector<BatchDossier>& dossiers, unsigned jobs,
+                                  const DossierRunOptions& options, BatchObserver& observer);
+
+}  // namespace du

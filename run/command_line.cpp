@@ -1,0 +1,90 @@
+#include "run/command_line.h"
+
+#include <algorithm>
+
+#include "base/messages.h"
+#include "base/errors.h"
+
+namespace du {
+namespace {
+
+// The byte length of the UTF-8 character starting at `text[at]`; a byte that does not start a
+// valid sequence counts as one character of its own.
+std::size_t CharacterLength(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+  if (at + length > text.size()) return 1;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
+
+// The byte offset of character `index` (from 0), or the text's size when it has fewer.
+std::size_t OffsetOfCharacter(std::string_view text, std::size_t index) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < index && at < text.size(); ++i) at += CharacterLength(text, at);
+  return at;
+}
+
+}  // namespace
+
+std::string JoinArguments(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += arguments[i];
+  }
+  return text;
+}
+
+DossierLocation ParseCommandLine(std::string_view text, char folderSeparator) {
+  const std::size_t codeEnd = OffsetOfCharacter(text, 3);
+  const std::string_view code = text.substr(0, codeEnd);
+  const bool threeCharacters = OffsetOfCharacter(code, 2) < code.size() && code.find(' ') == std::string_view::npos;
+  if (!threeCharacters || (codeEnd < text.size() && text[codeEnd] != ' ')) {
+    throw UsageError(Substitute(Tr("the dossier code must be exactly three characters, not '{1}'"),
+                                {text.substr(0, text.find(' '))}));
+  }
+  if (codeEnd + 1 >= text.size()) {
+    throw UsageError(Substitute(Tr("no base folder given after the dossier code '{1}'"), {code}));
+  }
+  return LocateDossier(std::string(code), std::string(text.substr(codeEnd + 1)), folderSeparator);
+}
+
+DossierLocation LocateDossier(std::string code, std::string baseFolder, char folderSeparator) {
+  DossierLocation location;
+  location.code = std::move(code);
+  location.baseFolder = std::move(baseFolder);
+  // "/" ends a folder everywhere; on Windows "\" does too.
+  if (!location.baseFolder.empty() && location.baseFolder.back() != '/' && location.baseFolder.back() != folderSeparator) {
+    location.baseFolder += folderSeparator;
+  }
+  location.folder = location.baseFolder + "S-VRN." + location.code + folderSeparator;
+  return location;
+}
+
+std::string RawDossierText(std::string_view commandLine, std::size_t optionWords) {
+  constexpr std::string_view kBlanks = " \t";
+  std::size_t at = 0;
+  // The program's name: quoted as a whole, or up to the first blank.
+  if (commandLine.starts_with('"')) {
+    const std::size_t closing = commandLine.find('"', 1);
+    at = closing == std::string_view::npos ? commandLine.size() : closing + 1;
+  }
+  at = std::min(commandLine.find_first_of(kBlanks, at), commandLine.size());
+  // Each option word, up to a blank outside double quotes.
+  for (std::size_t word = 0; word < optionWords; ++word) {
+    at = std::min(commandLine.find_first_not_of(kBlanks, at), commandLine.size());
+    bool quoted = false;
+    while (at < commandLine.size() && (quoted || kBlanks.find(commandLine[at]) == std::string_view::npos)) {
+      if (commandLine[at] == '"') quoted = !quoted;
+      ++at;
+    }
+  }
+  std::string_view text = commandLine.substr(std::min(commandLine.find_first_not_of(kBlanks, at), commandLine.size()));
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  return std::string(text);
+}
+
+}  // namespace du

@@ -1,0 +1,61 @@
+// The commit journal: how the changes of a run become the dossier's files all at once.
+//
+// When every stage has run, the driver writes the journal beside the header (flushed and
+// published), then applies its operations, stamps the header and removes the journal. Each
+// operation can be applied again with the same result, so a run that stops anywhere in
+// between is finished by the next one from the journal alone. The journal also keeps what
+// tells this dossier's files apart from any others (its header record, and the length,
+// modification time and identity of every file its operations read, replace or delete, and
+// of the exercise and trade-dossier files), so that a journal left beside other files, such
+// as a backup restored meanwhile, is never applied to them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/file_system.h"
+#include "run/overlay_file_system.h"
+#include "layouts/shared_records.h"
+
+namespace du {
+
+inline constexpr std::string_view kCommitJournalSuffix = ".dossier-update-commit";
+
+// What a name of the dossier folder held when the journal was written: a regular file's
+// status, or nothing when the name was free.
+using FileFingerprint = std::optional<FileStatus>;
+
+struct CommitJournal {
+  HeaderBytes header{};  // record 1 of the header file, as the run read it
+  // Every file the operations read, replace or delete (shadow files by their own names),
+  // and the exercise and trade-dossier files, by name inside the folder.
+  std::map<std::string, FileFingerprint> files;
+  std::vector<CommitOperation> operations;
+
+  bool operator==(const CommitJournal&) const = default;
+};
+
+// The journal's bytes: a versioned text whose last line is the SHA-256 of the rest. File
+// names are written as their byte length and their bytes, whatever bytes they hold.
+// Version 2 fingerprints files by status; a journal of version 1 is not read.
+std::string EncodeCommitJournal(const CommitJournal& journal);
+// Nothing when the bytes are damaged, of another format version, or name a file outside
+// the dossier folder.
+std::optional<CommitJournal> DecodeCommitJournal(std::string_view bytes);
+
+// Publishes the journal at `path`: complete and flushed to disk, or not there at all. It
+// takes the owner, group and permissions of `permissionSource`, the dossier's header.
+void WriteCommitJournal(FileSystem& fs, const std::string& path, const CommitJournal& journal,
+                        const std::string& permissionSource);
+// The journal at `path`; nothing when it cannot be decoded.
+std::optional<CommitJournal> ReadCommitJournal(FileSystem& fs, const std::string& path);
+
+// Applies the operations in order to the files of `folder`. A replacement whose shadow file
+// is gone, or a deletion whose file is gone, was applied before and is skipped.
+void ApplyCommitOperations(FileSystem& fs, const std::string& folder, const std::vector<CommitOperation>& operations);
+
+}  // namespace du

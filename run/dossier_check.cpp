@@ -1,0 +1,536 @@
+#include "run/dossier_check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "base/json_text.h"
+#include "run/migration.h"
+#include "run/update_commit.h"
+#include "plan/stage_plan.h"
+#include "conversions/catalogue.h"
+#include "run/copy_scheduler.h"
+#include "run/dossier_names.h"
+#include "run/dry_run_file_system.h"
+#include "base/errors.h"
+#include "run/overlay_file_system.h"
+#include "records/published_file.h"
+#include "layouts/shared_records.h"
+#include "base/windows1252.h"
+
+namespace du {
+namespace {
+
+
+bool EndsWith(const std::string& name, std::string_view suffix) {
+  return name.size() > suffix.size() && name.ends_with(suffix);
+}
+
+std::string WithoutSuffix(const std::string& name, std::string_view suffix) {
+  return name.substr(0, name.size() - suffix.size());
+}
+
+// A file an interrupted update left beside the dossier's own.
+bool IsLeftover(const std::string& name) {
+  return EndsWith(name, kShadowSuffix) || EndsWith(name, kTemporarySuffix);
+}
+
+std::string AsciiLower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The names of the dossier's data files: which stem a name is, and so its record length.
+class DossierNames {
+ public:
+  DossierNames(std::string code, std::vector<std::string> tradeCodes)
+      : code_(std::move(code)), tradeCodes_(std::move(tradeCodes)) {}
+
+  // The stem of the catalogue the name is built from, if any.
+  const FileStem* StemOf(const std::string& name) const {
+    for (const FileStem& file : kCatalogue) {
+      if (!name.starts_with(file.stem)) continue;
+      const std::string suffix = name.substr(file.stem.size());
+      switch (file.scope) {
+        case Scope::kDossier:
+          if (suffix == code_) return &file;
+          break;
+        case Scope::kTradeDossier:
+          if (std::find(tradeCodes_.begin(), tradeCodes_.end(), suffix) != tradeCodes_.end()) return &file;
+          break;
+        case Scope::kExercise:
+          for (int n = 1; n <= 99; ++n) {
+            if (suffix == std::to_string(n) + "." + code_) return &file;
+          }
+          break;
+      }
+    }
+    return nullptr;
+  }
+
+  std::size_t RecordLengthOf(const std::string& name) const {
+    const FileStem* file = StemOf(name);
+    return file == nullptr ? 0 : file->recordLength;
+  }
+
+  // The four files every version holds and opens from several places: the header, the
+  // exercises, the trade dossiers and the trade dossiers' settings.
+  bool IsShared(const std::string& name) const {
+    const FileStem* file = StemOf(name);
+    return file != nullptr && (file->stem == stem::S_VRN_NM.stem || file->stem == stem::S_VRN_EX.stem ||
+                               file->stem == stem::C983_DOS.stem || file->stem == stem::C201_CDM.stem);
+  }
+
+ private:
+  std::string code_;
+  std::vector<std::string> tradeCodes_;
+};
+
+// The regular files of the folder beneath, with their lengths; nothing when there is no folder.
+std::optional<std::map<std::string, std::uint64_t>> FilesOf(FileSystem& fs, const std::string& folder) {
+  std::vector<std::string> names;
+  try {
+    names = fs.ListFolder(folder);
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+  std::map<std::string, std::uint64_t> files;
+  for (const std::string& name : names) {
+    try {
+      files[name] = fs.Open(folder + name, OpenMode::kRead)->Length();
+    } catch (const FileError&) {
+      // Not a file that can be read (a folder, a socket...): the warnings name it.
+    }
+  }
+  return files;
+}
+
+// Follows a dry run of the update: splits it into the steps of its plan (a step ends where the
+// next one, or a stage, starts) and notes what each step does to which file.
+class StepWatch final : public Progress {
+ public:
+  StepWatch(DryRunFileSystem& dry, CheckReport& report, const DossierNames& names,
+            const std::map<std::string, std::uint64_t>& before, std::string journalName)
+      : dry_(dry), report_(report), names_(names), before_(before), journalName_(std::move(journalName)) {}
+
+  void ShowText(std::string_view) override {}
+  void SetBusy(bool) override {}
+  void BetweenFiles() override {}
+
+  // A stage starts (threshold > 0) or the last one has ended (0).
+  void StageStarts(std::int16_t threshold, CopyScheduler& copies) {
+    EndStep();
+    copies_ = threshold > 0 ? &copies : nullptr;
+    stage_ = threshold;
+    stepName_.clear();
+    if (threshold > 0) startedStages.push_back(threshold);
+  }
+
+  // A step of the plan starts, for the whole dossier, an exercise or a trade dossier.
+  void StepStarts(const PlanStep& row, const StepScope& where) {
+    EndStep();
+    stepName_ = std::string(row.name);
+    if (where.scope == Scope::kExercise) stepName_ += ", exercise " + std::to_string(where.exercise);
+    if (where.scope == Scope::kTradeDossier) stepName_ += ", trade dossier " + TradeDossierSuffix(where.tradeDossier);
+  }
+
+  // Ends the step that is open, if any.
+  void EndStep();
+  // The run has ended, or failed: its scheduler is gone.
+  void RunEnded() {
+    copies_ = nullptr;
+    EndStep();
+  }
+
+  std::vector<std::int16_t> startedStages;
+  std::set<std::string> lookedFor;  // names the update looked for or opened
+  std::set<std::string> written;    // names the update wrote, created or rewrote
+  std::vector<CheckNote> keptBeside;
+
+ private:
+  struct NameTouches {
+    DryRunFileSystem::Touch name;
+    DryRunFileSystem::Touch shadow;
+    bool temporary = false;  // a published rewrite of the name was written
+  };
+
+  std::optional<std::uint64_t> Known(const std::string& name) const {
+    if (const auto known = known_.find(name); known != known_.end()) return known->second;
+    if (const auto file = before_.find(name); file != before_.end()) return file->second;
+    return std::nullopt;
+  }
+
+  std::int64_t Records(const std::string& name, std::uint64_t length) const {
+    const std::size_t recordLength = names_.RecordLengthOf(name);
+    return recordLength == 0 ? static_cast<std::int64_t>(length) : static_cast<std::int64_t>(length / recordLength);
+  }
+
+  DryRunFileSystem& dry_;
+  CheckReport& report_;
+  const DossierNames& names_;
+  const std::map<std::string, std::uint64_t>& before_;
+  std::string journalName_;
+  CopyScheduler* copies_ = nullptr;
+  std::int16_t stage_ = 0;
+  std::string stepName_;
+  std::map<std::string, std::optional<std::uint64_t>> known_;  // lengths as the last step left them
+};
+
+void StepWatch::EndStep() {
+  std::map<std::string, NameTouches> byName;
+  for (const auto& [path, touch] : dry_.TakeTouches()) {
+    if (!path.starts_with(report_.folder) || path.find('/', report_.folder.size()) != std::string::npos) continue;
+    std::string name = path.substr(report_.folder.size());
+    if (name == journalName_) continue;
+    if (EndsWith(name, kShadowSuffix)) {
+      name = WithoutSuffix(name, kShadowSuffix);
+      if (name.find(".kept-") != std::string::npos) continue;  // kept for copies: the scheduler's own
+      // Only looked at: the overlay telling whether a name of the run's own is there, which
+      // is no use of the file.
+      if (!touch.read && !touch.opened && !touch.written && !touch.replaced && !touch.removed) continue;
+      byName[name].shadow = touch;
+    } else if (EndsWith(name, kTemporarySuffix)) {
+      byName[WithoutSuffix(name, kTemporarySuffix)].temporary = true;
+    } else {
+      byName[name].name = touch;
+    }
+  }
+  for (const auto& [name, touches] : byName) {
+    if (touches.name.checked || touches.name.read || touches.name.opened) lookedFor.insert(name);
+  }
+  if (copies_ == nullptr) return;  // the start-up or the commit: no step of a stage
+
+  CheckedStep step{stage_, stepName_, {}};
+  std::vector<std::string> kept;
+  std::vector<std::string> untouched;
+  for (const auto& [name, touches] : byName) {
+    const std::optional<std::uint64_t> before = Known(name);
+    const std::optional<std::uint64_t> after = copies_->LengthOf(report_.folder + name);
+    known_[name] = after;
+    if (!before && !after) continue;  // made and removed again within the step, or only looked for
+    CheckedFile file{name, before, after, names_.RecordLengthOf(name), ""};
+    const bool rewritten = touches.temporary || touches.shadow.replaced;
+    if (!after) {
+      file.action = "removed";
+    } else if (!before) {
+      file.action = Records(name, *after) > 0 ? "converted" : "created empty";
+    } else if (*before != *after || rewritten) {
+      file.action = *before != *after ? "converted" : "rewritten";
+    } else if ((touches.name.opened || touches.shadow.opened) && !touches.shadow.written && Records(name, *after) > 0) {
+      file.action = "kept: it already holds records";
+      if (!names_.IsShared(name)) kept.push_back(name);
+    } else {
+      file.action = "read";
+      if (!names_.IsShared(name) && !touches.name.read) untouched.push_back(name);
+    }
+    const bool changes = file.action != "read" && file.action != "removed" && !file.action.starts_with("kept");
+    if (changes) written.insert(name);
+    // The header, exercises and trade dossiers are read by every walk over them: a step
+    // lists them only when it changes them.
+    // A file whose existence alone was asked is not listed.
+    const bool used = touches.name.read || touches.name.opened || touches.shadow.read || touches.shadow.opened || changes;
+    if (changes || (used && !names_.IsShared(name))) step.files.push_back(std::move(file));
+  }
+  // A guarded copy whose new file already holds records: the old file stays beside it.
+  if (kept.size() == 1 && untouched.size() == 1) {
+    keptBeside.push_back({untouched.front(), "stays as it is, not converted: '" + kept.front() + "' already holds " +
+                                                 std::to_string(Records(kept.front(), *known_[kept.front()])) +
+                                                 " records"});
+  }
+  if (!step.files.empty()) report_.steps.push_back(std::move(step));
+  dry_.TakeTouches();  // the lengths asked above are the watch's own, not the next step's
+}
+
+// The warnings that the folder as it is and the dry run's result give.
+void AddWarnings(CheckReport& report, FileSystem& fs, const DossierNames& names,
+                 const std::map<std::string, std::uint64_t>& before, const StepWatch& watch,
+                 const std::string& headerName, const std::string& journalName) {
+  std::vector<CheckNote>& warnings = report.warnings;
+  const bool blocked = !report.blockers.empty();
+
+  // Entries that are not plain files: the update never follows or reads them.
+  std::vector<std::string> entries;
+  try {
+    entries = fs.ListFolder(report.folder);
+  } catch (const FileError&) {
+    // No folder: the blockers say so.
+  }
+  for (const std::string& name : entries) {
+    const auto status = fs.Status(report.folder + name);
+    if (!status) continue;
+    if (status->kind == FileStatus::Kind::kSymbolicLink) {
+      warnings.push_back({name, "is a symbolic link"});
+    } else if (status->kind != FileStatus::Kind::kRegular) {
+      warnings.push_back({name, "is not a regular file"});
+    }
+  }
+
+  for (const auto& [name, length] : before) {
+    const std::size_t recordLength = names.RecordLengthOf(name);
+    if (name == journalName) {
+      if (!blocked) warnings.push_back({name, "the commit journal of an interrupted update: the update finishes that update"});
+    } else if (IsLeftover(name)) {
+      warnings.push_back({name, report.after.contains(name) ? "left by an interrupted update; it stays"
+                                                            : "left by an interrupted update; the update removes it"});
+    } else if (recordLength == 0) {
+      warnings.push_back({name, "is not a file of the dossier that the update knows; it stays as it is"});
+    } else if (length % recordLength != 0 && !report.after.contains(name) && !blocked) {
+      warnings.push_back({name, "ends with " + std::to_string(length % recordLength) + " bytes that are not a whole record of " +
+                                    std::to_string(recordLength) + " bytes; the update drops them"});
+    }
+  }
+  warnings.insert(warnings.end(), watch.keptBeside.begin(), watch.keptBeside.end());
+
+  // A missing or short header makes the update treat the dossier as version 0.
+  const auto header = before.find(headerName);
+  if ((header == before.end() || header->second <= 139) && report.version && *report.version == 0) {
+    std::vector<std::string> later;
+    for (const auto& [name, length] : before) {
+      if (names.RecordLengthOf(name) != 0 && !names.IsShared(name) && report.after.contains(name) &&
+          !watch.written.contains(name)) {
+        later.push_back(name);
+      }
+    }
+    if (!later.empty()) {
+      const std::string state =
+          header == before.end() ? "is missing" : "holds " + std::to_string(header->second) + " bytes, too few for a data version";
+      std::string message = state + ": the update treats the dossier as version 0 and runs every stage, although the folder "
+                                    "holds files of later layouts (";
+      for (std::size_t i = 0; i < later.size() && i < 3; ++i) message += (i > 0 ? ", '" : "'") + later[i] + "'";
+      if (later.size() > 3) message += ", ...";
+      warnings.push_back({headerName, message + ")"});
+    }
+  }
+
+  // A name the update looks for, present in another letter case only.
+  std::map<std::string, std::string> byLowerCase;
+  for (const auto& [name, length] : before) byLowerCase[AsciiLower(name)] = name;
+  for (const std::string& wanted : watch.lookedFor) {
+    if (before.contains(wanted)) continue;
+    const auto other = byLowerCase.find(AsciiLower(wanted));
+    if (other != byLowerCase.end()) {
+      warnings.push_back({other->second, "differs only in letter case from '" + wanted +
+                                             "', which the update looks for: the update does not read it"});
+    }
+  }
+
+  if (report.spaceAvailable && report.spaceNeeded > *report.spaceAvailable) {
+    warnings.push_back({"", "the update needs " + std::to_string(report.spaceNeeded) +
+                                " bytes of free space for its new files, and the disk of the dossier has " +
+                                std::to_string(*report.spaceAvailable)});
+  }
+}
+
+}  // namespace
+
+CheckReport::Outcome CheckReport::GetOutcome() const {
+  if (!blockers.empty()) return Outcome::kBlocked;
+  return warnings.empty() ? Outcome::kOk : Outcome::kWarnings;
+}
+
+int CheckReport::ExitStatus() const {
+  switch (GetOutcome()) {
+    case Outcome::kOk: return 0;
+    case Outcome::kWarnings: return 2;
+    case Outcome::kBlocked: return 1;
+  }
+  return 1;
+}
+
+CheckReport CheckDossier(const Dossier& dossier) {
+  FileSystem& fs = dossier.fs;
+  CheckReport report;
+  report.folder = dossier.folder;
+  const std::map<std::string, std::uint64_t> before = FilesOf(fs, dossier.folder).value_or(std::map<std::string, std::uint64_t>{});
+
+  const std::string headerName = std::string(stem::S_VRN_NM.stem) + dossier.code;
+  const std::string journalName = headerName + std::string(kCommitJournalSuffix);
+  std::vector<std::string> tradeCodes;
+  const std::vector<std::string> rawCodes = ReadTradeDossierCodes(fs, dossier.folder + std::string(stem::C983_DOS.stem) + dossier.code);
+  for (const std::string& code : rawCodes) tradeCodes.push_back(Windows1252ToUtf8(code));
+  const DossierNames names(dossier.code, tradeCodes);
+
+  if (const auto header = before.find(headerName); header != before.end()) {
+    HeaderBytes bytes{};
+    fs.Open(dossier.folder + headerName, OpenMode::kRead)->ReadAt(0, bytes);
+    report.version = DataVersionOf(bytes, header->second);
+  } else if (Exists(fs, dossier.folder)) {
+    report.version = 0;
+  }
+
+  DryRunFileSystem dry(fs);
+  {
+    StepWatch watch(dry, report, names, before, journalName);
+    Dossier dryRun(dry, watch);
+    dryRun.code = dossier.code;
+    dryRun.folder = dossier.folder;
+    RunSettings settings;
+    settings.commitCopies = CommitCopies::kLengthOnly;
+    settings.onStage = [&watch](std::int16_t threshold, CopyScheduler& copies) { watch.StageStarts(threshold, copies); };
+    settings.onStep = [&watch](const PlanStep& row, const StepScope& where) { watch.StepStarts(row, where); };
+    bool finished = false;
+    try {
+      RunMigration(dryRun, {}, settings);
+      finished = true;
+    } catch (const DossierError& error) {
+      std::string file = error.File();
+      if (file.starts_with(dossier.folder)) file = file.substr(dossier.folder.size());
+      report.blockers.push_back({file, error.what()});
+    } catch (const std::exception& error) {
+      report.blockers.push_back({"", error.what()});
+    }
+    watch.RunEnded();
+    if (finished) {
+      report.stages = watch.startedStages;
+    } else if (report.version && *report.version <= kLastOldVersion && !before.contains(journalName)) {
+      report.stages = StagesToRun(*report.version);
+    }
+
+    // What the folder holds once the update has ended, as it would end.
+    report.after = FilesOf(dry, dossier.folder).value_or(std::map<std::string, std::uint64_t>{});
+    for (const auto& [name, length] : report.after) {
+      const auto old = before.find(name);
+      if (old == before.end() || old->second != length || watch.written.contains(name)) report.spaceNeeded += length;
+    }
+    std::error_code error;
+    const auto space = std::filesystem::space(dossier.folder, error);
+    if (!error) report.spaceAvailable = space.available;
+
+    AddWarnings(report, fs, names, before, watch, headerName, journalName);
+  }
+
+  // Two trade dossiers of one code share their files: each conversion of them runs twice.
+  std::map<std::string, std::vector<std::size_t>> recordsByCode;
+  for (std::size_t i = 0; i < rawCodes.size(); ++i) recordsByCode[rawCodes[i]].push_back(i + 1);
+  for (const auto& [code, records] : recordsByCode) {
+    if (records.size() < 2) continue;
+    std::string list;
+    for (const std::size_t record : records) list += (list.empty() ? "" : ", ") + std::to_string(record);
+    report.warnings.push_back({std::string(stem::C983_DOS.stem) + dossier.code,
+                               "records " + list + " hold the same trade-dossier code '" + Windows1252ToUtf8(code) +
+                                   "': they share their files, which the update converts once for each"});
+  }
+  return report;
+}
+
+namespace {
+
+std::string JsonLength(const std::optional<std::uint64_t>& length) {
+  return length ? std::to_string(*length) : "null";
+}
+
+std::string JsonRecords(const std::optional<std::uint64_t>& length, std::size_t recordLength) {
+  return length && recordLength > 0 ? std::to_string(*length / recordLength) : "null";
+}
+
+std::string JsonNotes(const std::vector<CheckNote>& notes) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    out += i > 0 ? ",\n    " : "\n    ";
+    out += "{";
+    if (!notes[i].file.empty()) out += "\"file\": " + JsonString(notes[i].file) + ", ";
+    out += "\"message\": " + JsonString(notes[i].message) + "}";
+  }
+  return out + (notes.empty() ? "]" : "\n  ]");
+}
+
+std::string Thresholds(const std::vector<std::int16_t>& stages, const char* separator) {
+  std::string out;
+  for (std::size_t i = 0; i < stages.size(); ++i) out += (i > 0 ? separator : "") + std::to_string(stages[i]);
+  return out;
+}
+
+// "12 records (1,320 bytes)", "missing", or the length alone for a file of no known layout.
+std::string Described(const std::optional<std::uint64_t>& length, std::size_t recordLength) {
+  if (!length) return "missing";
+  if (recordLength == 0) return std::to_string(*length) + " bytes";
+  std::string text = std::to_string(*length / recordLength) + " records";
+  if (*length % recordLength != 0) text += " and " + std::to_string(*length % recordLength) + " bytes";
+  return text;
+}
+
+}  // namespace
+
+const char* CheckOutcomeName(CheckReport::Outcome outcome) {
+  switch (outcome) {
+    case CheckReport::Outcome::kOk: return "ok";
+    case CheckReport::Outcome::kWarnings: return "warnings";
+    case CheckReport::Outcome::kBlocked: return "blocked";
+  }
+  return "blocked";
+}
+
+std::string CheckReportJson(const CheckReport& report) {
+  std::string out = "{\n";
+  out += "  \"folder\": " + JsonString(report.folder) + ",\n";
+  out += "  \"version\": " + (report.version ? std::to_string(*report.version) : std::string("null")) + ",\n";
+  out += "  \"outcome\": \"" + std::string(CheckOutcomeName(report.GetOutcome())) + "\",\n";
+  out += "  \"stages\": [" + Thresholds(report.stages, ", ") + "],\n";
+  out += "  \"steps\": [";
+  for (std::size_t i = 0; i < report.steps.size(); ++i) {
+    const CheckedStep& step = report.steps[i];
+    out += i > 0 ? ",\n    " : "\n    ";
+    out += "{\"stage\": " + std::to_string(step.stage) + ", \"step\": " + JsonString(step.name) + ", \"files\": [";
+    for (std::size_t k = 0; k < step.files.size(); ++k) {
+      const CheckedFile& file = step.files[k];
+      out += k > 0 ? ",\n      " : "\n      ";
+      out += "{\"file\": " + JsonString(file.name) + ", \"action\": " + JsonString(file.action) +
+             ", \"records_before\": " + JsonRecords(file.lengthBefore, file.recordLength) +
+             ", \"records_after\": " + JsonRecords(file.lengthAfter, file.recordLength) +
+             ", \"length_before\": " + JsonLength(file.lengthBefore) + ", \"length_after\": " + JsonLength(file.lengthAfter) + "}";
+    }
+    out += step.files.empty() ? "]}" : "\n    ]}";
+  }
+  out += report.steps.empty() ? "],\n" : "\n  ],\n";
+  out += "  \"after\": {";
+  bool first = true;
+  for (const auto& [name, length] : report.after) {
+    out += first ? "\n    " : ",\n    ";
+    out += JsonString(name) + ": " + std::to_string(length);
+    first = false;
+  }
+  out += report.after.empty() ? "},\n" : "\n  },\n";
+  out += "  \"space\": {\"needed\": " + std::to_string(report.spaceNeeded) +
+         ", \"available\": " + JsonLength(report.spaceAvailable) + "},\n";
+  out += "  \"warnings\": " + JsonNotes(report.warnings) + ",\n";
+  out += "  \"blockers\": " + JsonNotes(report.blockers) + "\n";
+  return out + "}\n";
+}
+
+std::string CheckReportText(const CheckReport& report) {
+  std::ostringstream out;
+  out << "dossier '" << report.folder << "': ";
+  out << (report.version ? "data version " + std::to_string(*report.version) : std::string("data version not read"));
+  out << (report.stages.empty() ? "; no stage runs" : "; stages " + Thresholds(report.stages, ", ") + " run") << '\n';
+  std::int16_t stage = 0;
+  for (const CheckedStep& step : report.steps) {
+    if (step.stage != stage) out << "stage " << step.stage << ":\n";
+    stage = step.stage;
+    out << "  " << (step.name.empty() ? std::string("before its first step") : step.name) << ":\n";
+    for (const CheckedFile& file : step.files) {
+      out << "    " << file.name << ": " << file.action;
+      if (file.action == "removed" || file.action == "read" || file.action.starts_with("kept")) {
+        out << " (" << Described(file.lengthBefore, file.recordLength) << ")";
+      } else {
+        out << " (" << Described(file.lengthBefore, file.recordLength) << " -> "
+            << Described(file.lengthAfter, file.recordLength) << ")";
+      }
+      out << '\n';
+    }
+  }
+  out << "after the update, the folder holds " << report.after.size() << " files:\n";
+  for (const auto& [name, length] : report.after) out << "  " << name << "  " << length << " bytes\n";
+  out << "space: the update writes " << report.spaceNeeded << " bytes beside the dossier's files";
+  if (report.spaceAvailable) out << "; " << *report.spaceAvailable << " bytes are free";
+  out << '\n';
+  for (const CheckNote& note : report.warnings) {
+    out << "warning: " << (note.file.empty() ? "" : "'" + note.file + "' ") << note.message << '\n';
+  }
+  for (const CheckNote& note : report.blockers) out << "blocked: " << note.message << '\n';
+  out << "outcome: " << CheckOutcomeName(report.GetOutcome()) << '\n';
+  return out.str();
+}
+
+}  // namespace du

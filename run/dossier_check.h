@@ -1,0 +1,75 @@
+// The check: what an update of a dossier would do, found without changing anything.
+//
+// The update itself runs, stage by stage, against a dry-run file system that keeps every
+// change in memory (run/dry_run_file_system.h); the copies that only map records are
+// never made, so their files are lengths only. What the check reports is therefore what the
+// update would do: which stages run, what each step does to which files, the files the
+// dossier folder holds after the update with their lengths, and the failure, if any, with the
+// update's own message. Warnings add what a person should know before updating.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversions/dossier.h"
+
+namespace du {
+
+// One file as a step of the update sees it.
+struct CheckedFile {
+  std::string name;                          // inside the dossier folder
+  std::optional<std::uint64_t> lengthBefore;  // nothing: missing before the step
+  std::optional<std::uint64_t> lengthAfter;   // nothing: missing after it
+  std::size_t recordLength = 0;               // 0 when the file is not one the update knows
+  // "converted", "created empty", "removed", "rewritten", "kept: it already holds records",
+  // "read"
+  std::string action;
+};
+
+// What one step of the update does (a file conversion, or the work between two of them).
+struct CheckedStep {
+  std::int16_t stage;  // the threshold of the stage it belongs to
+  // The step of the update's plan, with the exercise or trade dossier it works on, e.g.
+  // "entries to release 17.1, exercise 2"; "" for the work a stage does before its first step.
+  std::string name;
+  std::vector<CheckedFile> files;
+};
+
+struct CheckNote {
+  std::string file;  // the file's name in the dossier folder, or its path; "" when none applies
+  std::string message;
+};
+
+struct CheckReport {
+  enum class Outcome { kOk, kWarnings, kBlocked };
+
+  std::string folder;
+  std::optional<std::int16_t> version;  // the data version found; nothing when not read
+  std::vector<std::int16_t> stages;      // the thresholds of the stages that will run
+  std::vector<CheckedStep> steps;
+  std::map<std::string, std::uint64_t> after;  // every file of the folder after the update
+  std::vector<CheckNote> warnings;
+  std::vector<CheckNote> blockers;
+  std::uint64_t spaceNeeded = 0;     // bytes the update writes beside the dossier's files
+  std::optional<std::uint64_t> spaceAvailable;
+
+  Outcome GetOutcome() const;
+  int ExitStatus() const;  // 0 ok, 2 warnings, 1 blocked
+};
+
+// Checks the update of the dossier whose `code` and `folder` are set, reading through
+// `dossier.fs`, which is never written. Nothing is created, changed or removed, and no lock
+// is held.
+CheckReport CheckDossier(const Dossier& dossier);
+
+// "ok", "warnings" or "blocked".
+const char* CheckOutcomeName(CheckReport::Outcome outcome);
+
+// The report as one JSON document (see the README), and as lines of text for a person.
+std::string CheckReportJson(const CheckReport& report);
+std::string CheckReportText(const CheckReport& report);
+
+}  // namespace du

@@ -1,0 +1,33 @@
+// One dossier's update as the executable runs it, alone or in a batch: the context, an
+// optional backup before anything changes, the run, and how long it took.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "run/command_line.h"
+#include "run/migration.h"
+#include "records/file_system.h"
+#include "records/folder_copying.h"
+#include "records/progress.h"
+
+namespace du {
+
+struct DossierRunOptions {
+  std::optional<std::string> backupFolder;  // a copy of the dossier goes there before it changes
+  FolderCopying* backupStorage = &SystemFolderCopying();  // makes that copy's folder and files
+  unsigned copyThreads = 1;                 // see RunMigration
+};
+
+struct DossierRun {
+  RunReport report;
+  double seconds = 0;
+  std::optional<std::int16_t> versionSeen;  // the version read at start-up, once it was read
+};
+
+// Updates the dossier at `location`. Every failure throws; `run` then says how far it got.
+void UpdateDossier(FileSystem& fs, Progress& progress, const DossierLocation& location,
+                   const DossierRunOptions& options, DossierRun& run);
+
+}  // namespace du

@@ -1,0 +1,224 @@
+#include "run/dry_run_file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "base/errors.h"
+#include "records/published_file.h"
+
+namespace du {
+namespace {
+
+constexpr std::uint64_t kPageBytes = std::uint64_t{1} << 16;
+
+[[noreturn]] void Missing(const std::string& operation, const std::string& path) {
+  throw FileError(operation, path, std::strerror(ENOENT));
+}
+
+}  // namespace
+
+struct DryRunFileSystem::Content {
+  // The file beneath whose bytes these are where no page was written; "" when none.
+  std::string basePath;
+  std::unique_ptr<File> base;  // opened when first read
+  std::uint64_t length = 0;
+  std::map<std::uint64_t, std::vector<Byte>> pages;  // the pages written, by number
+
+  // Reads up to dst.size() bytes of page `number` from `offset` within it.
+  void ReadPage(FileSystem& fs, std::uint64_t number, std::uint64_t offset, ByteSpan dst) {
+    if (const auto page = pages.find(number); page != pages.end()) {
+      std::copy_n(page->second.begin() + static_cast<std::ptrdiff_t>(offset), dst.size(), dst.begin());
+      return;
+    }
+    std::fill(dst.begin(), dst.end(), Byte{0});
+    if (basePath.empty()) return;
+    if (!base) base = fs.Open(basePath, OpenMode::kRead);
+    base->ReadAt(number * kPageBytes + offset, dst);
+  }
+
+  std::vector<Byte>& Page(FileSystem& fs, std::uint64_t number) {
+    auto page = pages.find(number);
+    if (page == pages.end()) {
+      std::vector<Byte> bytes(kPageBytes);
+      ReadPage(fs, number, 0, bytes);
+      page = pages.emplace(number, std::move(bytes)).first;
+    }
+    return page->second;
+  }
+};
+
+// A file opened through the dry run: its bytes live in memory, or beneath until written.
+class DryRunFile final : public File {
+ public:
+  DryRunFile(DryRunFileSystem& fs, std::shared_ptr<DryRunFileSystem::Content> content, std::string path, bool writable)
+      : fs_(fs), content_(std::move(content)), path_(std::move(path)), writable_(writable) {}
+
+  std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override {
+    if (offset >= content_->length) return 0;
+    const std::size_t total = static_cast<std::size_t>(std::min<std::uint64_t>(dst.size(), content_->length - offset));
+    for (std::size_t done = 0; done < total;) {
+      const std::uint64_t at = offset + done;
+      const std::uint64_t inPage = at % kPageBytes;
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPageBytes - inPage, total - done));
+      content_->ReadPage(fs_.base_, at / kPageBytes, inPage, dst.subspan(done, n));
+      done += n;
+    }
+    return total;
+  }
+
+  void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
+    if (!writable_) throw FileError("write", path_, std::strerror(EBADF));
+    fs_.touches_[path_].written = true;
+    for (std::size_t done = 0; done < src.size();) {
+      const std::uint64_t at = offset + done;
+      const std::uint64_t inPage = at % kPageBytes;
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPageBytes - inPage, src.size() - done));
+      std::vector<Byte>& page = content_->Page(fs_.base_, at / kPageBytes);
+      std::copy_n(src.begin() + static_cast<std::ptrdiff_t>(done), n, page.begin() + static_cast<std::ptrdiff_t>(inPage));
+      done += n;
+    }
+    content_->length = std::max<std::uint64_t>(content_->length, offset + src.size());
+  }
+
+  std::uint64_t Length() override { return content_->length; }
+  void Sync() override {}
+
+  // Only tried on the file beneath, whose lock goes again at once: a dry run holds none.
+  bool TryLockExclusive() override {
+    if (content_->basePath.empty()) return true;
+    return fs_.base_.Open(content_->basePath, OpenMode::kRead)->TryLockExclusive();
+  }
+
+  const std::string& Path() const override { return path_; }
+  FileStatus Status() override { return fs_.StatusOf(*content_); }
+
+ private:
+  DryRunFileSystem& fs_;
+  std::shared_ptr<DryRunFileSystem::Content> content_;
+  std::string path_;
+  bool writable_;
+};
+
+DryRunFileSystem::DryRunFileSystem(FileSystem& base) : base_(base) {}
+
+DryRunFileSystem::~DryRunFileSystem() = default;
+
+FileSystemCapabilities DryRunFileSystem::Capabilities() const {
+  return {.renameReplacesOpenFiles = base_.Capabilities().renameReplacesOpenFiles};
+}
+
+std::shared_ptr<DryRunFileSystem::Content> DryRunFileSystem::Own(const std::string& path) const {
+  const auto own = own_.find(path);
+  return own == own_.end() ? nullptr : own->second;
+}
+
+bool DryRunFileSystem::Present(const std::string& path) {
+  if (own_.contains(path)) return true;
+  if (removed_.contains(path)) return false;
+  return Exists(base_, path);
+}
+
+void DryRunFileSystem::CheckCanCreate(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  if (!folder.empty() && !Present(folder) && !Exists(base_, folder)) Missing("open", path);
+}
+
+std::unique_ptr<File> DryRunFileSystem::Open(const std::string& path, OpenMode mode) {
+  Touch& touch = touches_[path];
+  if (mode == OpenMode::kRead) {
+    touch.read = true;
+    if (auto own = Own(path)) return std::make_unique<DryRunFile>(*this, std::move(own), path, false);
+    if (removed_.contains(path)) Missing("open", path);
+    return base_.Open(path, OpenMode::kRead);
+  }
+  touch.opened = true;
+  auto content = Own(path);
+  if (!content && !removed_.contains(path) && Exists(base_, path)) {
+    // A file beneath, opened for writing: it must be one that the run could open (a
+    // regular file); its bytes are copied only where they are written.
+    content = std::make_shared<Content>();
+    content->basePath = path;
+    content->length = base_.Open(path, OpenMode::kRead)->Length();
+  }
+  if (!content) {
+    CheckCanCreate(path);
+    content = std::make_shared<Content>();
+    touch.replaced = true;
+  }
+  if (mode == OpenMode::kReplace) {
+    content = std::make_shared<Content>();  // open handles keep the bytes they had
+    touch.replaced = true;
+  }
+  own_[path] = content;
+  removed_.erase(path);
+  return std::make_unique<DryRunFile>(*this, std::move(content), path, true);
+}
+
+FileStatus DryRunFileSystem::StatusOf(const Content& content) {
+  FileStatus status;
+  if (!content.basePath.empty()) {
+    if (const auto base = base_.Status(content.basePath)) status = *base;
+  }
+  status.kind = FileStatus::Kind::kRegular;
+  status.length = content.length;
+  return status;
+}
+
+std::optional<FileStatus> DryRunFileSystem::Status(const std::string& path) {
+  touches_[path].checked = true;
+  if (const auto own = Own(path)) return StatusOf(*own);
+  if (removed_.contains(path)) return std::nullopt;
+  return base_.Status(path);
+}
+
+void DryRunFileSystem::Remove(const std::string& path) {
+  if (!Present(path)) Missing("delete", path);
+  touches_[path].removed = true;
+  own_.erase(path);
+  if (Exists(base_, path)) removed_.insert(path);
+}
+
+void DryRunFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (!Present(from)) Missing("rename '" + from + "' to", to);
+  if (from == to) return;
+  auto content = Own(from);
+  if (!content) {
+    content = std::make_shared<Content>();
+    content->basePath = from;
+    content->length = base_.Open(from, OpenMode::kRead)->Length();
+  }
+  CheckCanCreate(to);
+  touches_[from].removed = true;
+  touches_[to].replaced = true;
+  own_.erase(from);
+  if (Exists(base_, from)) removed_.insert(from);
+  own_[to] = std::move(content);
+  removed_.erase(to);
+}
+
+void DryRunFileSystem::CopyPermissions(const std::string& from, const std::string& to) {
+  if (!Present(from)) Missing("read the permissions of", from);
+  if (!Present(to)) Missing("set the permissions of", to);
+}
+
+void DryRunFileSystem::SyncFolder(const std::string& /*folder*/) {}
+
+void DryRunFileSystem::SyncAll(const std::string& /*folder*/) {}
+
+std::vector<std::string> DryRunFileSystem::ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const std::string& name : base_.ListFolder(folder)) {
+    const std::string path = folder + name;
+    if (!removed_.contains(path) && !own_.contains(path)) names.push_back(name);
+  }
+  for (const auto& [path, content] : own_) {
+    if (FolderOf(path) == folder) names.push_back(path.substr(folder.size()));
+  }
+  return names;
+}
+
+std::map<std::string, DryRunFileSystem::Touch> DryRunFileSystem::TakeTouches() { return std::exchange(touches_, {}); }
+
+}  // namespace du

@@ -1,0 +1,161 @@
+#include "run/migration.h"
+
+#include <algorithm>
+#include <array>
+#include <thread>
+
+#include "run/update_commit.h"
+#include "plan/stage_plan.h"
+#include "conversions/catalogue.h"
+#include "run/copy_scheduler.h"
+#include "conversions/data_files.h"
+#include "run/dossier_names.h"
+#include "base/errors.h"
+#include "run/overlay_file_system.h"
+#include "base/windows1252.h"
+
+namespace du {
+namespace {
+
+// A header of this many bytes or fewer holds no data version: the dossier counts as version 0.
+constexpr std::uint64_t kShortHeaderLength = 139;
+
+// Every trade-dossier code becomes part of file names: refuse the run before anything is
+// converted when one of them could leave the dossier folder. The file is only read here (a
+// missing one holds no code); the stages create it when it is missing.
+void CheckTradeDossierCodes(Dossier& dossier) {
+  const std::string path = FileName(dossier, stem::C983_DOS);
+  if (!Exists(dossier.fs, path)) return;
+  const std::unique_ptr<File> tradeDossiers = dossier.fs.Open(path, OpenMode::kRead);
+  const std::int16_t count = CheckCount16(static_cast<std::int64_t>(tradeDossiers->Length() / TradeDossierRecord::kLength), path);
+  TradeDossierBytes record{};
+  for (std::int64_t i = 1; i <= count; ++i) {
+    tradeDossiers->ReadAt(static_cast<std::uint64_t>(i - 1) * TradeDossierRecord::kLength, record);
+    CheckSafeCode(GetText(record, TradeDossierRecord::TradeDossierCode),
+                  "trade-dossier code of record " + std::to_string(i) + " of '" + path + "'");
+  }
+}
+
+// Opens the dossier's header and locks it: one run at a time per dossier. A run that stamps
+// the header publishes a new file under its name, locked before it takes the name; a header
+// opened just before that, and locked only once that run ended, is no longer the dossier's
+// header, and is opened again.
+RecordFile OpenLockedHeader(Dossier& dossier) {
+  const std::string path = FileName(dossier, stem::S_VRN_NM);
+  for (int attempt = 1;; ++attempt) {
+    const bool existed = Exists(dossier.fs, path);
+    // A header in another letter case would get a new, empty dossier beside it.
+    if (!existed && Exists(dossier.fs, dossier.folder)) {
+      const std::string name = path.substr(dossier.folder.size());
+      if (const auto found = NameInOtherCase(dossier.fs.ListFolder(dossier.folder), name)) {
+        RefuseNameInOtherCase(dossier.folder, name, *found);
+      }
+    }
+    RecordFile header = OpenDataFile(dossier, DataFile::kHeader);
+    if (!header.Raw().TryLockExclusive()) {
+      throw DossierError("the dossier '" + dossier.folder +
+                         "' is being updated by another run; wait for it to end, then try again",
+                         header.Path());
+    }
+    const std::optional<FileStatus> named = dossier.fs.Status(path);
+    const FileStatus opened = header.Raw().Status();
+    if (named && named->device == opened.device && named->fileNumber == opened.fileNumber) {
+      // A new header takes the owner and group of the dossier folder, and its read and
+      // write bits.
+      if (!existed) dossier.fs.CopyPermissions(dossier.folder, path);
+      return header;
+    }
+    if (attempt == 3) {
+      throw DossierError("cannot update the dossier '" + dossier.folder + "': its header '" + path +
+                         "' keeps being replaced while the update opens it; try again");
+    }
+  }
+}
+
+// The context the stages work in: the dossier as read at start-up, seen through the run's
+// scheduler of copies and the overlay behind it.
+Dossier StagedDossier(const Dossier& dossier, CopyScheduler& copies) {
+  Dossier staged(copies, dossier.progress);
+  staged.copies = &copies;
+  staged.code = dossier.code;
+  staged.folder = dossier.folder;
+  staged.header = dossier.header;
+  staged.dataVersion = dossier.dataVersion;
+  return staged;
+}
+
+}  // namespace
+
+std::string ProgressText() {
+  return "Mise \xC3\xA0 jour des fichiers vers les versions " + std::string(kProgramVersion) + " ...";
+}
+
+unsigned CopyThreadsOfThisMachine(const FileSystem& fs) {
+  return fs.Capabilities().threadSafe ? std::clamp(std::thread::hardware_concurrency(), 1U, 4U) : 1U;
+}
+
+std::int16_t DataVersionOf(const HeaderBytes& header, std::uint64_t headerLength) {
+  return headerLength <= kShortHeaderLength ? std::int16_t{0} : GetI16(header, HeaderRecord::DataVersion);
+}
+
+std::vector<std::int16_t> StagesToRun(std::int16_t dataVersion) {
+  std::vector<std::int16_t> thresholds;
+  for (const std::int16_t threshold : StageThresholds()) {
+    if (dataVersion < threshold) thresholds.push_back(threshold);
+  }
+  return thresholds;
+}
+
+RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const RunSettings& settings) {
+  CheckSafeCode(dossier.code, "dossier code");
+
+  // The header stays open, and locked, until the end: one run at a time per dossier. Once
+  // stamped, the new header is locked as well, until the end.
+  const bool hadHeader = Exists(dossier.fs, FileName(dossier, stem::S_VRN_NM));
+  RecordFile header = OpenLockedHeader(dossier);
+  std::unique_ptr<File> stampedHeader;
+  const std::uint64_t headerLength = header.Raw().Length();
+  header.Read(1, dossier.header);
+  dossier.dataVersion = DataVersionOf(dossier.header, headerLength);
+  RunReport report;
+  report.versionBefore = dossier.dataVersion;
+  report.versionAfter = kFinalVersion;
+
+  // A run that stopped while its changes were being made the dossier's files is finished
+  // first, whatever the header says by now.
+  const bool interrupted = Exists(dossier.fs, CommitJournalPath(dossier));
+  if (!interrupted && dossier.dataVersion > kLastOldVersion) {
+    report.outcome = RunOutcome::kAlreadyCurrent;
+    report.versionAfter = dossier.dataVersion;
+    return report;
+  }
+  if (beforeChange) beforeChange(dossier.dataVersion);
+  if (const std::optional<CommitCounts> finished = FinishInterruptedUpdate(dossier, header, stampedHeader)) {
+    report.outcome = RunOutcome::kFinished;
+    report.counts = *finished;
+    return report;
+  }
+
+  CheckTradeDossierCodes(dossier);
+  // Nothing of the dossier changed before an interrupted run's commit: what it left besides
+  // the original files goes, and this run starts from the same files as that one did.
+  RemoveLeftoversOfInterruptedRun(dossier.fs, dossier.folder, dossier.code);
+
+  // The stages change nothing on disk: their files wait beside the dossier's own until every
+  // stage has run, and then take their places all at once.
+  CommitJournal journal = StartCommitJournal(dossier);
+  OverlayFileSystem overlay(dossier.fs, dossier.folder);
+  CopyScheduler copies(overlay, settings.copyThreads, settings.commitCopies);
+  Dossier staged = StagedDossier(dossier, copies);
+  PlanWatch watch;
+  if (settings.onStage) watch.stageStarts = [&](std::int16_t stage) { settings.onStage(stage, copies); };
+  watch.rowStarts = settings.onStep;
+  RunPlan(staged, watch);
+  if (settings.onStage) settings.onStage(0, copies);
+  report.counts = CommitUpdate(dossier, copies, std::move(journal), header, stampedHeader);
+  // A folder without a header (or with an empty one) held no dossier: it is a new one now.
+  report.outcome = hadHeader && headerLength > 0 ? RunOutcome::kUpdated : RunOutcome::kCreated;
+  return report;
+}
+
+}  // namespace du

@@ -1,0 +1,181 @@
+#include "run/update_commit.h"
+
+#include <set>
+
+#include "run/migration.h"
+#include "conversions/catalogue.h"
+#include "base/errors.h"
+#include "records/published_file.h"
+#include "records/record_copy.h"
+
+namespace du {
+namespace {
+
+HeaderBytes Stamped(const HeaderBytes& header) {
+  HeaderBytes stamped = header;
+  PutI16(stamped, HeaderRecord::DataVersion, kFinalVersion);
+  return stamped;
+}
+
+std::string HeaderPath(const Dossier& dossier) { return FileName(dossier, stem::S_VRN_NM); }
+
+std::string ShadowName(const std::string& name) { return name + std::string(kShadowSuffix); }
+
+// The header stamped with version 171 is a new file that takes the header's name, like every
+// other rewritten file: the old header stays as it was, so a snapshot that shares it keeps
+// it. It is locked before it takes the name, so that a run that opens the header from then
+// on finds it locked, and it stays open, and locked, until the run ends.
+std::unique_ptr<File> PublishStampedHeader(Dossier& dossier, const HeaderBytes& stamped, RecordFile& header) {
+  PublishedFile out(dossier.fs, HeaderPath(dossier));
+  CopyBytes(header.Raw(), 0, out.Out());
+  out.Out().WriteAt(0, stamped);
+  if (!out.Out().TryLockExclusive()) {
+    throw DossierError("the dossier '" + dossier.folder + "' is being updated by another run; wait for it to end, then try again");
+  }
+  // Where a rename cannot replace an open file, the old header is closed, and its lock
+  // released, only now that the new one is locked. A run that opens the old header in
+  // between keeps it open, so the rename fails and this run ends with the update unfinished;
+  // the journal lets a later run finish it. Either way one run at a time changes the dossier.
+  if (!dossier.fs.Capabilities().renameReplacesOpenFiles) header.Close();
+  return out.PublishKeepingOpen();
+}
+
+// Steps 3 to 6 of the commit, each of which can be repeated: a run that stops anywhere
+// here is finished by the next one.
+std::unique_ptr<File> ApplyAndStamp(Dossier& dossier, const CommitJournal& journal, RecordFile& header,
+                                    bool removeLeftovers) {
+  FileSystem& fs = dossier.fs;
+  ApplyCommitOperations(fs, dossier.folder, journal.operations);
+  if (removeLeftovers) RemoveLeftoversOfInterruptedRun(fs, dossier.folder, dossier.code);
+  fs.SyncFolder(dossier.folder);
+  std::unique_ptr<File> stampedHeader = PublishStampedHeader(dossier, Stamped(journal.header), header);
+  fs.Remove(CommitJournalPath(dossier));
+  fs.SyncFolder(dossier.folder);
+  return stampedHeader;
+}
+
+// The files the journal fingerprints: the exercise and trade-dossier files, and every file
+// its operations read, replace or delete. A name that holds anything but a regular file
+// (a symbolic link, a FIFO, a folder) ends the run here, before anything changes.
+std::map<std::string, FileFingerprint> FingerprintsFor(Dossier& dossier, const std::vector<CommitOperation>& operations) {
+  std::set<std::string> names{FileName(dossier, stem::S_VRN_EX).substr(dossier.folder.size()),
+                              FileName(dossier, stem::C983_DOS).substr(dossier.folder.size())};
+  for (const CommitOperation& operation : operations) {
+    names.insert(operation.name);
+    if (operation.kind == CommitOperation::Kind::kReplace) names.insert(ShadowName(operation.name));
+  }
+  std::map<std::string, FileFingerprint> files;
+  for (const std::string& name : names) {
+    const std::string path = dossier.folder + name;
+    FileFingerprint status = dossier.fs.Status(path);
+    if (status && status->kind != FileStatus::Kind::kRegular) {
+      dossier.fs.Open(path, OpenMode::kRead);  // fails, naming what the file is
+      throw FileError("open", path, "not a regular file");
+    }
+    files.emplace(name, status);
+  }
+  return files;
+}
+
+// Whether the files beside the journal are those it was written for: each file as it was
+// then, or as its own operation, already applied, left it (a replaced name then holds what
+// its shadow file held, the very same file; a deleted name is free). A file copied back
+// from a backup has another identity, whatever its bytes and times.
+bool FilesMatch(Dossier& dossier, const CommitJournal& journal) {
+  const auto now = [&](const std::string& name) { return dossier.fs.Status(dossier.folder + name); };
+  const auto recorded = [&](const std::string& name) -> const FileFingerprint* {
+    const auto file = journal.files.find(name);
+    return file == journal.files.end() ? nullptr : &file->second;
+  };
+  std::set<std::string> checked;
+  for (const CommitOperation& operation : journal.operations) {
+    const FileFingerprint* before = recorded(operation.name);
+    if (before == nullptr) return false;
+    const FileFingerprint current = now(operation.name);
+    if (operation.kind == CommitOperation::Kind::kDelete) {
+      if (current && current != *before) return false;
+    } else {
+      const std::string shadow = ShadowName(operation.name);
+      const FileFingerprint* replacement = recorded(shadow);
+      if (replacement == nullptr || !*replacement) return false;
+      const FileFingerprint shadowNow = now(shadow);
+      const bool pending = current == *before && shadowNow == *replacement;
+      const bool applied = !shadowNow && current == *replacement;
+      if (!pending && !applied) return false;
+      checked.insert(shadow);
+    }
+    checked.insert(operation.name);
+  }
+  for (const auto& [name, fingerprint] : journal.files) {
+    if (!checked.contains(name) && now(name) != fingerprint) return false;
+  }
+  return true;
+}
+
+// Counted once the operations are applied: the bytes are those of the files in place.
+CommitCounts CountsOf(Dossier& dossier, const std::vector<CommitOperation>& operations) {
+  CommitCounts counts;
+  for (const CommitOperation& operation : operations) {
+    if (operation.kind == CommitOperation::Kind::kDelete) {
+      ++counts.filesRemoved;
+      continue;
+    }
+    ++counts.filesConverted;
+    if (const auto file = dossier.fs.Status(dossier.folder + operation.name)) counts.bytesWritten += file->length;
+  }
+  return counts;
+}
+
+bool Matches(Dossier& dossier, const CommitJournal& journal) {
+  return (dossier.header == journal.header || dossier.header == Stamped(journal.header)) && FilesMatch(dossier, journal);
+}
+
+}  // namespace
+
+std::string CommitJournalPath(const Dossier& dossier) { return HeaderPath(dossier) + std::string(kCommitJournalSuffix); }
+
+CommitJournal StartCommitJournal(Dossier& dossier) {
+  CommitJournal journal;
+  journal.header = dossier.header;
+  return journal;
+}
+
+CommitCounts CommitUpdate(Dossier& dossier, CopyScheduler& copies, CommitJournal journal, RecordFile& header,
+                          std::unique_ptr<File>& stampedHeader) {
+  // Taking the operations makes the copies still pending. The files they name are
+  // fingerprinted (a change of owner or permissions leaves a fingerprint as it is). Every
+  // file the commit puts in place takes the owner, group and permissions of the file it
+  // replaces or was converted from, else of the header; then every shadow file reaches the
+  // disk before the journal that names it.
+  journal.operations = copies.TakeOperations();
+  journal.files = FingerprintsFor(dossier, journal.operations);
+  for (const CommitOperation& operation : journal.operations) {
+    if (operation.kind != CommitOperation::Kind::kReplace) continue;
+    const std::string path = dossier.folder + operation.name;
+    const std::string source = copies.Overlay().PermissionSourceOf(path);
+    dossier.fs.CopyPermissions(source.empty() ? HeaderPath(dossier) : source, ShadowName(path));
+  }
+  dossier.fs.SyncAll(dossier.folder);
+  WriteCommitJournal(dossier.fs, CommitJournalPath(dossier), journal, HeaderPath(dossier));
+  stampedHeader = ApplyAndStamp(dossier, journal, header, false);
+  return CountsOf(dossier, journal.operations);
+}
+
+std::optional<CommitCounts> FinishInterruptedUpdate(Dossier& dossier, RecordFile& header,
+                                                    std::unique_ptr<File>& stampedHeader) {
+  const std::string path = CommitJournalPath(dossier);
+  if (!Exists(dossier.fs, path)) return std::nullopt;
+  const std::optional<CommitJournal> journal = ReadCommitJournal(dossier.fs, path);
+  if (!journal || !Matches(dossier, *journal)) {
+    const std::string problem = journal ? "belongs to an interrupted update of other files than the dossier now holds"
+                                        : "is the damaged record of an interrupted update, or one of another release";
+    throw DossierError("cannot update the dossier '" + dossier.folder + "': the file '" + path + "' " + problem +
+                       "; restore the dossier from the backup taken before the update, or remove that file "
+                       "once you are sure it is not needed, then run the update again",
+                       path);
+  }
+  stampedHeader = ApplyAndStamp(dossier, *journal, header, true);
+  return CountsOf(dossier, journal->operations);
+}
+
+}  // namespace du

@@ -1,0 +1,46 @@
+// The end of a run: the files the stages produced beside the dossier's files become its
+// files all at once, and the header is stamped with version 171. And the start of the next
+// run, when that end was interrupted: it is finished from the commit journal.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "run/commit_journal.h"
+#include "conversions/dossier.h"
+#include "run/copy_scheduler.h"
+#include "records/record_file.h"
+
+namespace du {
+
+// What a commit put in place: the files it wrote (new or replacing an old one) with their
+// bytes, and the files it removed.
+struct CommitCounts {
+  int filesConverted = 0;
+  int filesRemoved = 0;
+  std::uint64_t bytesWritten = 0;
+};
+
+// The commit journal of the dossier: "S-VRN_NM." & DossierCode & ".dossier-update-commit".
+std::string CommitJournalPath(const Dossier& dossier);
+
+// The journal's start, taken when the stages start: the header record as read at start-up.
+CommitJournal StartCommitJournal(Dossier& dossier);
+
+// Gives the files the stages wrote their owners and permissions, flushes them, writes the
+// journal with the fingerprints of the files it names, applies it, publishes the header
+// stamped with version 171 (read through `header`, open and locked by the driver) and
+// removes the journal. The new header, open and locked, goes to `stampedHeader`: the caller
+// keeps it until the run ends. Returns what the commit put in place.
+CommitCounts CommitUpdate(Dossier& dossier, CopyScheduler& copies, CommitJournal journal, RecordFile& header,
+                          std::unique_ptr<File>& stampedHeader);
+
+// When the dossier holds the journal of an interrupted commit, finishes that commit as
+// CommitUpdate does and returns what it put in place: the update is then complete. A
+// journal that cannot be read, or that was written for other files than the dossier holds,
+// ends the run with nothing changed.
+std::optional<CommitCounts> FinishInterruptedUpdate(Dossier& dossier, RecordFile& header,
+                                                    std::unique_ptr<File>& stampedHeader);
+
+}  // namespace du

@@ -101,7 +101,8 @@ class RowDossier {
   std::string Name(const FileStem& file) const {
     StepScope where = StepScope::WholeDossier();
     if (file.scope == Scope::kExercise) {
-      where = StepScope::OfExercise(1, ConstByteSpan(reinterpret_cast<const Byte*>(kExercise.data()), kExercise.size()));
+      where =
+          StepScope::OfExercise(1, ConstByteSpan(reinterpret_cast<const Byte*>(kExercise.data()), kExercise.size()));
     } else if (file.scope == Scope::kTradeDossier) {
       where = StepScope::OfTradeDossier(
           ConstByteSpan(reinterpret_cast<const Byte*>(kTradeDossier.data()), kTradeDossier.size()));
@@ -118,9 +119,10 @@ class RowDossier {
   // run; `rowEnded` once it has run, after which the run ends (RowHasRun) before its commit.
   // Without `rowEnded` the run goes on to its end.
   struct Outcome {
-    bool rowRan = false;                 // the row under test started
-    const PlanStep* lastRow = nullptr;   // the row that started last
-    std::optional<DossierError> error;   // what ended the run, when a DossierError did
+    bool rowRan = false;                // the row under test started
+    const PlanStep* lastRow = nullptr;  // the row that started last
+    std::optional<DossierError> error;  // what ended the run, when a DossierError did
+    std::string otherError;             // what ended it, when anything else did
   };
   Outcome Run(const std::function<void(FileSystem& view)>& rowStarts,
               const std::function<void(FileSystem& view)>& rowEnded) {
@@ -152,6 +154,8 @@ class RowDossier {
     } catch (const RowHasRun&) {
     } catch (const DossierError& e) {
       outcome.error = e;
+    } catch (const std::exception& e) {
+      outcome.otherError = std::string("not a DossierError: ") + e.what();
     }
     return outcome;
   }
@@ -192,8 +196,10 @@ TEST(PlanRows, SixteenBitCountsEndTheRunBeforeTheRowWritesAnything) {
         if (records == 32767) {
           std::optional<ByteString> after;
           const auto outcome = dossier.Run({}, [&](FileSystem& view) { after = BytesIn(view, target); });
-          if (outcome.error || !outcome.rowRan) {
-            ADD_FAILURE() << "the run never got past the row: " << (outcome.error ? outcome.error->what() : "not taken");
+          if (outcome.error || !outcome.otherError.empty() || !outcome.rowRan) {
+            ADD_FAILURE() << "the run never got past the row: "
+                          << (outcome.error ? outcome.error->what()
+                                            : outcome.otherError + " (row taken: " + (outcome.rowRan ? "yes)" : "no)"));
           } else if (!after) {
             ADD_FAILURE() << "the row left no " << target;
           } else {
@@ -203,12 +209,13 @@ TEST(PlanRows, SixteenBitCountsEndTheRunBeforeTheRowWritesAnything) {
         }
         const auto outcome = dossier.Run({}, {});
         if (CountedOnlyInThePlan(row)) {
-          EXPECT_FALSE(outcome.error.has_value()) << "refused now: " << outcome.error->what()
-                                                  << "; take the row out of CountedOnlyInThePlan";
+          EXPECT_FALSE(outcome.error.has_value())
+              << "refused now: " << outcome.error->what() << "; take the row out of CountedOnlyInThePlan";
           continue;
         }
         if (!outcome.error) {
-          ADD_FAILURE() << "the run went on" << (outcome.rowRan ? " past the row" : ", never taking the row");
+          ADD_FAILURE() << (outcome.otherError.empty() ? "the run went on" : outcome.otherError)
+                        << (outcome.rowRan ? " past the row" : ", never taking the row");
           continue;
         }
         const std::string message = outcome.error->what();
@@ -217,8 +224,7 @@ TEST(PlanRows, SixteenBitCountsEndTheRunBeforeTheRowWritesAnything) {
         // The first row of the run that counts the file refuses it: the row itself, or a row
         // before it in the same pass (a guarded copy counts its target, the next row's source).
         const PlanStep* first = FirstRowCounting(row, *file);
-        EXPECT_EQ(outcome.lastRow, first) << "refused at '" << (outcome.lastRow ? outcome.lastRow->name : "no row")
-                                          << "', expected at '" << first->name << "'";
+        EXPECT_EQ(outcome.lastRow ? outcome.lastRow->name : "no row", first->name) << "the row that refused";
         EXPECT_EQ(Differences(before, dossier.State()), "");
       }
     }
@@ -251,8 +257,10 @@ TEST(PlanRows, AGuardedCopyLeavesAFilledNewFileAndItsOldFileAsTheyAre) {
           oldAfter = BytesIn(view, oldName);
           newAfter = BytesIn(view, newName);
         });
-    if (!outcome.rowRan || outcome.error) {
-      ADD_FAILURE() << "the run never got past the row: " << (outcome.error ? outcome.error->what() : "not taken");
+    if (!outcome.rowRan || outcome.error || !outcome.otherError.empty()) {
+      ADD_FAILURE() << "the run never got past the row: "
+                    << (outcome.error ? outcome.error->what()
+                                      : outcome.otherError + (outcome.rowRan ? "" : " (not taken)"));
       continue;
     }
     // Rows before it may have rewritten the files in place (a recoding): as the row found them.

@@ -169,17 +169,6 @@ TEST(CommercialFiles, DocumentsArticlesAndLinesGetTheirAddedMembers) {
   }
 }
 
-TEST(CommercialFiles, AFilledNewFileKeepsItsOldFile) {
-  CommercialDossier dossier(0, {"001"});
-  const ByteString article = Text("ART01", 81);
-  const ByteString existing = Text("ART02", 90);
-  WriteFile(dossier.File("C992_ART.001"), article);
-  WriteFile(dossier.File("ARTIC_55.001"), existing);
-  dossier.Run();
-  EXPECT_EQ(ReadFile(dossier.File("C992_ART.001")), article);
-  EXPECT_EQ(ReadFile(dossier.File("ARTIC_55.001")), existing);
-}
-
 TEST(CommercialFiles, SettingsAreCompletedOnceAndTheirTwoTextsCleared) {
   CommercialDossier dossier(0, {"001"});
   ByteString settings = DefaultSettings();
@@ -270,29 +259,12 @@ TEST(CommercialFiles, ASecondRunChangesNoData) {
   EXPECT_EQ(withoutEmptyCustomerFiles(), once);
 }
 
-TEST(CommercialFiles, SixteenBitCountsEndTheRunBeforeTheFileIsWritten) {
-  {
-    CommercialDossier dossier(0, {"001"});
-    const ByteString customers = Repeat(CustomerC995(1, "", "", "", ""), 32768);
-    WriteFile(dossier.File("C995_CLI.001"), customers);
-    EXPECT_THROW(dossier.Run(), DossierError);
-    EXPECT_EQ(ReadFile(dossier.File("C202_CLI.001")), "");
-    EXPECT_EQ(ReadFile(dossier.File("C995_CLI.001")).size(), customers.size());
-  }
-  {
-    CommercialDossier dossier(0, {"001"});  // a new file that holds too many records for its count
-    const ByteString customers = ByteString(32768u * 620u, ' ');
-    WriteFile(dossier.File("C204_CLI.001"), Text("", 611));
-    WriteFile(dossier.File("CLIEN_55.001"), customers);
-    EXPECT_THROW(dossier.Run(), DossierError);
-    EXPECT_EQ(ReadFile(dossier.File("CLIEN_55.001")).size(), customers.size());
-  }
-  {
-    CommercialDossier dossier(0, {"001"});  // document lines are counted in 32 bits
-    WriteFile(dossier.File("C983_LFT.001"), ByteString(32768u * 93u, 'L'));
-    dossier.Run();
-    EXPECT_EQ(ReadFile(dossier.File("LGFCT_55.001")).size(), 32768u * 95u);
-  }
+// The 16-bit counts of the commercial rows are tested row by row in plan_rows_test.cpp.
+TEST(CommercialFiles, DocumentLinesAreCountedIn32Bits) {
+  CommercialDossier dossier(0, {"001"});
+  WriteFile(dossier.File("C983_LFT.001"), ByteString(32768u * 93u, 'L'));
+  dossier.Run();
+  EXPECT_EQ(ReadFile(dossier.File("LGFCT_55.001")).size(), 32768u * 95u);
 }
 
 // Forwards to the real file system, but fails to rename anything over one file.

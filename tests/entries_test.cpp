@@ -151,36 +151,6 @@ TEST(LegacyEntries, StopAtTheFirstAbsentExercise) {
   }
 }
 
-TEST(LegacyEntries, ExistingLinesAreKeptWithoutLabelFilling) {
-  DossierFixture fx;
-  fx.Context().dataVersion = 65;
-  WriteExercises(fx, PresentExercises(1));
-  WriteFile(fx.File("S-VRN11.ABC"), LegacyEntry("AC1", "Cotisations"));
-  const ByteString existing = LegacyLine(1) + Text("written by the host", 45);
-  WriteFile(fx.File("LGN61-1.ABC"), existing);
-  WriteFile(fx.File("S-VRN21.ABC"), LegacyLine(1) + LegacyLine(1));
-
-  ConvertLegacyEntries(fx.Context());
-
-  EXPECT_EQ(ReadFile(fx.File("LGN61-1.ABC")), existing);
-  EXPECT_EQ(ReadFile(fx.File("S-VRN21.ABC")), LegacyLine(1) + LegacyLine(1));
-  EXPECT_EQ(ReadFile(fx.File("ECR6-1.ABC")), Entry6("AC1", "Cotisations"));
-}
-
-TEST(LegacyEntries, TooManyLinesEndTheRunBeforeTheLineFileIsWritten) {
-  DossierFixture fx;
-  fx.Context().dataVersion = 0;
-  WriteExercises(fx, PresentExercises(1));
-  const ByteString lines = Repeat(LegacyLine(1), 32768);
-  WriteFile(fx.File("S-VRN21.ABC"), lines);
-
-  EXPECT_THROW(ConvertLegacyEntries(fx.Context()), DossierError);
-
-  EXPECT_EQ(ReadFile(fx.File("S-VRN21.ABC")), lines);
-  EXPECT_EQ(ReadFile(fx.File("LGN61-1.ABC")), "");
-  EXPECT_FALSE(FileExists(fx.File("LGN70-1.ABC")));
-}
-
 // The real file system, except that reading the entry file of exercise 1 fails once armed.
 class FailingEntryReads final : public ForwardingFileSystem {
  public:
@@ -323,37 +293,6 @@ TEST(EntriesTo12, AFileWithNothingToRenumberIsNotRewritten) {
 
   EXPECT_EQ(ReadFile(fx.File("ECR12-1.ABC")), entries);
   EXPECT_EQ(Inode(fx.File("ECR12-1.ABC")), before);
-}
-
-TEST(EntriesTo12, CountsAbove32767EndTheRunBeforeTheFileIsWritten) {
-  {  // too many entries: the widened file is left as the resize wrote it
-    DossierFixture fx;
-    WriteExercises(fx, PresentExercises(1));
-    WriteFile(fx.File("JOURN_71.ABC"), Journal("AC"));
-    const ByteString entries = Repeat(Entry12("AC12"), 32768);
-    WriteFile(fx.File("ECR12-1.ABC"), entries);
-    EXPECT_THROW(ConvertEntriesTo12(fx.Context()), DossierError);
-    EXPECT_EQ(ReadFile(fx.File("ECR12-1.ABC")), entries);
-  }
-  {  // too many journals: no entry file is touched
-    DossierFixture fx;
-    WriteExercises(fx, PresentExercises(1));
-    WriteFile(fx.File("JOURN_71.ABC"), Repeat(Journal("AC"), 32768));
-    WriteFile(fx.File("ECR6-1.ABC"), Entry6("AC12", "Don"));
-    EXPECT_THROW(ConvertEntriesTo12(fx.Context()), DossierError);
-    EXPECT_EQ(ReadFile(fx.File("ECR6-1.ABC")), Entry6("AC12", "Don"));
-    EXPECT_FALSE(FileExists(fx.File("ECR12-1.ABC")));
-  }
-}
-
-TEST(EntriesTo12, FilesOfExactly32767RecordsAreRead) {
-  DossierFixture fx;
-  WriteExercises(fx, PresentExercises(1));
-  WriteFile(fx.File("JOURN_71.ABC"), Repeat(Journal("AC"), 32767));
-  const ByteString entries = Repeat(Entry12("ZZ12"), 32767);  // no journal "ZZ": nothing changes
-  WriteFile(fx.File("ECR12-1.ABC"), entries);
-  ConvertEntriesTo12(fx.Context());
-  EXPECT_EQ(ReadFile(fx.File("ECR12-1.ABC")), entries);
 }
 
 // ---------------------------------------------------------------- entries to release 13

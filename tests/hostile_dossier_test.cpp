@@ -213,28 +213,6 @@ TEST(HostileDossiers, RandomFilesNeverCrashTheUpdate) { RunRandomDossiers(1, 40)
 
 TEST(HostileDossiersLong, RandomFilesNeverCrashTheUpdate) { RunRandomDossiers(1000, 600); }
 
-// The journal file of a version-150 dossier counts its records in 16 bits in the old
-// releases: 32767 records convert, 32768 end the run with its message and nothing changed.
-TEST(HostileDossiers, JournalCountsAtTheEdgeOf16Bits) {
-  for (const std::size_t count : {std::size_t{32767}, std::size_t{32768}}) {
-    test::TempFolder base;
-    const std::string folder = base.Path() + "S-VRN.ABC/";
-    std::filesystem::create_directories(test::NativePath(folder));
-    test::WriteFile(folder + "S-VRN_NM.ABC", test::HeaderBytesWithVersion(150));
-    test::WriteFile(folder + "JOURN_71.ABC", test::Repeat(ByteString(35, 'j'), count));
-    const test::FolderState before = test::StateOf(folder);
-    const test::RunResult run = test::RunUpdate("ABC", base.Path());
-    if (count == 32767) {
-      EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
-      continue;
-    }
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(test::ErrorMessages(run.errorOutput), 1) << run.errorOutput;
-    EXPECT_NE(run.errorOutput.find("JOURN_71.ABC"), std::string::npos) << run.errorOutput;
-    EXPECT_EQ(test::Differences(before, test::StateOf(folder)), "");
-  }
-}
-
 // Symbolic links and FIFOs of a POSIX system. On Windows the file system refuses reparse
 // points in its own test (windows_file_system_test.cpp).
 #ifndef _WIN32

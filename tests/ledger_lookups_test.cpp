@@ -97,14 +97,11 @@ TEST(LedgerLookups, AddsIntoFreeRecordsFirstAndPublishesOnce) {
   EXPECT_EQ(Snapshot(ledger.dossier.Folder()).size(), 2u) << "no temporary file is left";
 }
 
+// The general-account file is the source of the plan's row "default accounts", whose 16-bit
+// count plan_rows_test.cpp tests; the journal file is only read beside it.
 TEST(LedgerLookups, CountsAbove32767EndTheRunBeforeTheFileIsWritten) {
   {
-    Ledger ledger;  // a general-account file that holds more than a 16-bit count
-    WriteFile(ledger.AccountsPath(), Repeat(Account(1), 32768));
-    EXPECT_THROW(LedgerLookups(ledger.dossier.Context()), DossierError);
-  }
-  {
-    Ledger ledger;  // a journal file too
+    Ledger ledger;  // a journal file that holds more than a 16-bit count
     WriteFile(ledger.JournalsPath(), Repeat(Journal("AC"), 32768));
     EXPECT_THROW(LedgerLookups(ledger.dossier.Context()), DossierError);
   }

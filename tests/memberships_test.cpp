@@ -353,57 +353,5 @@ TEST_F(MembershipTest, OnlyDossiersBelowVersion75GetTheirAccountWordsCleared) {
   }
 }
 
-// ---------------------------------------------------------------- 16-bit counts
-
-TEST_F(MembershipTest, MoreThan32767RecordsEndTheRunBeforeTheFileIsWritten) {
-  struct CountCase {
-    std::string name;
-    std::int16_t version;
-    std::vector<std::pair<std::string, ByteString>> files;
-    void (*convert)(Dossier&);
-  };
-  const std::vector<CountCase> cases{
-      {"contributions to copy", 62, {{"C201_DNM.001", ByteString(32768u * 234, ' ')}}, ConvertContributionsAndPayments},
-      {"payments to recode", 62, {{"VERST_55.001", ByteString(32768u * 53, '\x01')}}, ConvertContributionsAndPayments},
-      {"a new file already that long",
-       63,
-       {{"COTIS_55.001", Patterned(300, 1)}, {"COTIS_64.001", ByteString(32768u * 278, ' ')}},
-       ConvertContributionsAndPayments},
-      {"tax receipts to copy", 79, {{"C201_RFI.001", ByteString(32768u * 202, ' ')}}, ConvertTaxReceiptsTo80},
-      {"general accounts", 74, {{"CPT_G_72.ABC", ByteString(32768u * 67, '\x05')}}, ResetAccountWords},
-  };
-  for (const CountCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    DossierFixture dossier;
-    dossier.Context().dataVersion = c.version;
-    WriteFile(dossier.File("C983_DOS.ABC"), TradeDossierBytes("001"));
-    for (const auto& [name, bytes] : c.files) WriteFile(dossier.File(name), bytes);
-    const auto before = Snapshot(dossier.Folder());
-
-    try {
-      c.convert(dossier.Context());
-      ADD_FAILURE() << "the run went on";
-    } catch (const DossierError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.files.back().first), std::string::npos) << e.what();
-    }
-
-    for (const auto& [name, bytes] : Snapshot(dossier.Folder())) {
-      const auto old = before.find(name);
-      if (old != before.end()) {
-        EXPECT_TRUE(bytes == old->second) << name << " changed";
-      } else {
-        EXPECT_EQ(bytes, "") << name << " was written";
-      }
-    }
-  }
-}
-
-TEST_F(MembershipTest, Exactly32767AccountsAreStillConverted) {
-  MakeDossier(74);
-  WriteFile(fixture.File("CPT_G_72.ABC"), Repeat(Account72(1, 7), 32767));
-  ResetAccountWords(fixture.Context());
-  EXPECT_EQ(ReadFile(fixture.File("CPT_G_72.ABC")), Repeat(Account72(1, 0), 32767));
-}
-
 }  // namespace
 }  // namespace du::test

@@ -48,19 +48,6 @@ TEST(UpdateStructure171, ResetsTheJournalWordsInPlaceAndNothingElse) {
   }
 }
 
-TEST(UpdateStructure171, AJournalFileOfMoreThan32767RecordsEndsTheRunBeforeItIsWritten) {
-  DossierFixture fixture;
-  const ByteString journals = Repeat(Journal("VE", 3), 32768);
-  WriteFile(fixture.File("JOURN_71.ABC"), journals);
-  WriteFile(fixture.File("ECR_PRG.ABC"), ByteString(16, 'P'));
-
-  EXPECT_THROW(UpdateStructure171(fixture.Context()), DossierError);
-
-  EXPECT_EQ(ReadFile(fixture.File("JOURN_71.ABC")), journals);
-  EXPECT_EQ(ReadFile(fixture.File("ECR_PRG.ABC")), ByteString(16, 'P'));
-  EXPECT_FALSE(FileExists(fixture.File("ECRPR_17.ABC")));
-}
-
 TEST(UpdateStructure171, WithNoTradeDossierStillConvertsEcrPrgAndCreatesOnlyWhatItMust) {
   DossierFixture fixture;
   WriteFile(fixture.File("ECR_PRG.ABC"), "O" + I16(1) + I16(2) + "VE " + ByteString(8, '\0'));

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "app/migration.h"
+#include "run/migration.h"
 #include "conversions/procedures.h"
 #include "plan/stage_plan.h"
-#include "records/catalogue.h"
-#include "records/copy_scheduler.h"
-#include "records/errors.h"
+#include "conversions/catalogue.h"
+#include "run/copy_scheduler.h"
+#include "base/errors.h"
 #include "records/memory_file_system.h"
 #include "tests/crash_scenarios.h"
 #include "tests/test_support.h"

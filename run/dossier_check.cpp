@@ -135,8 +135,8 @@ class StepWatch final : public Progress, public StepListener {
   void EndStep();
   // The run has ended, or failed: its scheduler is gone.
   void RunEnded() {
-    EndStep();
     copies_ = nullptr;
+    EndStep();
   }
 
   std::vector<std::int16_t> startedStages;

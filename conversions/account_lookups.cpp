@@ -11,7 +11,8 @@
 
 namespace du {
 LedgerLookups::LedgerLookups(Dossier& dossier)
-    : fs_(dossier.fs), accountPath_(FileName(dossier, stem::S_VRN_G2)) {
+    : dossier_(dossier), fs_(dossier.fs), accountPath_(FileName(dossier, stem::S_VRN_G2)) {
+  TellOpening(dossier, accountPath_);
   BlockRecordReader accounts(fs_, accountPath_, GeneralAccountRecord::kLength);
   accountCount_ = accounts.Records().Count16();
   accountNumbers_.reserve(static_cast<std::size_t>(accountCount_));
@@ -19,7 +20,9 @@ LedgerLookups::LedgerLookups(Dossier& dossier)
     accountNumbers_.push_back(GetI32(accounts.Read(i), GeneralAccountRecord::AccountNumber));
   }
 
-  BlockRecordReader journals(fs_, FileName(dossier, stem::S_VRN_J2), JournalRecord::kLength);
+  const std::string journalPath = FileName(dossier, stem::S_VRN_J2);
+  TellOpening(dossier, journalPath);
+  BlockRecordReader journals(fs_, journalPath, JournalRecord::kLength);
   const std::int16_t journalCount = journals.Records().Count16();
   journalCodes_.reserve(static_cast<std::size_t>(journalCount));
   for (std::int64_t i = 1; i <= journalCount; ++i) journalCodes_.push_back(GetText(journals.Read(i), JournalRecord::Code));
@@ -72,6 +75,7 @@ void LedgerLookups::PublishAddedAccounts() {
   std::vector<RecordChange> changes;
   for (const auto& [number, record] : added_) changes.push_back({number, record});
   ReplaceRecords(fs_, accountPath_, GeneralAccountRecord::kLength, changes);
+  Tell(dossier_, {FileEventKind::kRewritten, accountPath_});
   added_.clear();
 }
 

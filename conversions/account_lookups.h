@@ -46,6 +46,7 @@ class LedgerLookups {
   void PublishAddedAccounts();
 
  private:
+  Dossier& dossier_;  // the run's context, which outlives the lookups
   FileSystem& fs_;
   std::string accountPath_;
   std::int16_t accountCount_ = 0;

@@ -68,6 +68,7 @@ void RecutCustomerFile(Dossier& dossier, const StepScope& where) {
   const std::string path = FileName(dossier, stem::C204_CLI, where);
   std::array<Byte, Customer55Record::kLengthC204> first{};
   {
+    TellOpening(dossier, path);
     RecordFile customers(dossier.fs, path, Customer55Record::kLengthC204);
     if (customers.Count16() == 0) return;
     customers.Read(1, first);
@@ -87,13 +88,17 @@ using SettingsBytes = std::array<Byte, TradeSettingsC201Record::kLength>;
 // missing record reads as zero bytes.
 SettingsBytes ReadTradeSettings(Dossier& dossier, const StepScope& where) {
   SettingsBytes settings{};
-  RecordFile(dossier.fs, FileName(dossier, stem::C201_CDM, where), stem::C201_CDM.recordLength).Read(1, settings);
+  const std::string path = FileName(dossier, stem::C201_CDM, where);
+  TellOpening(dossier, path);
+  RecordFile(dossier.fs, path, stem::C201_CDM.recordLength).Read(1, settings);
   return settings;
 }
 
 void WriteTradeSettings(Dossier& dossier, const StepScope& where, const SettingsBytes& settings) {
   const std::array changes{RecordChange{1, settings}};
-  ReplaceRecords(dossier.fs, FileName(dossier, stem::C201_CDM, where), TradeSettingsC201Record::kLength, changes);
+  const std::string path = FileName(dossier, stem::C201_CDM, where);
+  ReplaceRecords(dossier.fs, path, TradeSettingsC201Record::kLength, changes);
+  Tell(dossier, {FileEventKind::kRewritten, path});
 }
 
 }  // namespace

@@ -15,7 +15,10 @@ void ConvertRecordFile(Dossier& dossier, const std::string& oldName, std::size_t
   CopyRecords(dossier, {oldName, oldLength, newName, newLength, CountWidth::k32, true},
               plan.Mapper());
   // A missing old file is not created only to be deleted again: nothing to remove then.
-  if (Exists(dossier.fs, oldName)) dossier.fs.Remove(oldName);
+  if (Exists(dossier.fs, oldName)) {
+    dossier.fs.Remove(oldName);
+    Tell(dossier, {FileEventKind::kRemoved, oldName});
+  }
   dossier.progress.BetweenFiles();
 }
 

@@ -4,16 +4,24 @@
 
 namespace du {
 
-RecordFile OpenDataFile(Dossier& dossier, DataFile file) {
+namespace {
+
+const FileStem& StemOf(DataFile file) {
   switch (file) {
-    case DataFile::kHeader:
-      return RecordFile(dossier.fs, FileName(dossier, stem::S_VRN_NM), stem::S_VRN_NM.recordLength);
-    case DataFile::kExercises:
-      return RecordFile(dossier.fs, FileName(dossier, stem::S_VRN_EX), stem::S_VRN_EX.recordLength);
-    case DataFile::kTradeDossiers:
-      return RecordFile(dossier.fs, FileName(dossier, stem::C983_DOS), stem::C983_DOS.recordLength);
+    case DataFile::kHeader: return stem::S_VRN_NM;
+    case DataFile::kExercises: return stem::S_VRN_EX;
+    case DataFile::kTradeDossiers: return stem::C983_DOS;
   }
   throw std::logic_error("unknown data file");
+}
+
+}  // namespace
+
+RecordFile OpenDataFile(Dossier& dossier, DataFile file) {
+  const FileStem& stem = StemOf(file);
+  const std::string path = FileName(dossier, stem);
+  TellOpening(dossier, path);
+  return RecordFile(dossier.fs, path, stem.recordLength);
 }
 
 }  // namespace du

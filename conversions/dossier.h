@@ -12,6 +12,7 @@
 #include "records/progress.h"
 #include "records/record_copy.h"
 #include "records/record_map.h"
+#include "conversions/step_events.h"
 
 namespace du {
 
@@ -40,12 +41,27 @@ struct Dossier {
   // The run's scheduler of record copies, which makes them when their result is first
   // needed; none: every copy is made at once.
   RecordCopier* copies = nullptr;
+
+  // Who hears what the steps do to the files; none: nobody listens, and nothing is asked of
+  // the file system only to tell it.
+  StepListener* listener = nullptr;
 };
 
 // Copies the records of `copy` now, or has the run's scheduler (if the dossier has one)
 // make the copy when its result is first needed. Returns the number of records converted.
-inline std::int64_t CopyRecords(Dossier& dossier, const RecordCopy& copy, const RecordMapper& map) {
-  return dossier.copies != nullptr ? dossier.copies->Copy(copy, map) : CopyRecords(dossier.fs, copy, map);
-}
+// Tells the listener: records converted (rewritten, for an edit in place), or, when there
+// was no whole record to convert, the new file created empty or only read.
+std::int64_t CopyRecords(Dossier& dossier, const RecordCopy& copy, const RecordMapper& map);
+
+// The name of `path` inside the dossier folder.
+std::string NameInFolder(const Dossier& dossier, const std::string& path);
+
+// Tells the listener, if any, of `event`, whose `file` and `from` are paths.
+void Tell(const Dossier& dossier, FileEvent event);
+
+// Tells the listener, if any, that `path` is about to be opened for its records (an open that
+// creates a missing file): read when it exists, created empty when it does not. Call it
+// before the open.
+void TellOpening(Dossier& dossier, const std::string& path);
 
 }  // namespace du

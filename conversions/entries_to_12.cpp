@@ -22,7 +22,9 @@ namespace du {
 class JournalCodes {
  public:
   explicit JournalCodes(Dossier& dossier) {
-    BlockRecordReader journals(dossier.fs, FileName(dossier, stem::JOURN_71), Journal71Record::kLength);
+    const std::string path = FileName(dossier, stem::JOURN_71);
+    TellOpening(dossier, path);
+    BlockRecordReader journals(dossier.fs, path, Journal71Record::kLength);
     const std::int16_t count = journals.Records().Count16();
     for (std::int64_t j = 1; j <= count; ++j) {
       codes_.set(Key(Bytes(journals.Read(j), Journal71Record::Code)));
@@ -72,6 +74,7 @@ bool RenumberEntry(ByteSpan entry, const JournalCodes& journals, std::string_vie
 // True when renumbering would change at least one entry of the file.
 bool AnyEntryChanges(Dossier& dossier, const std::string& entries, const JournalCodes& journals,
                      std::string_view year) {
+  TellOpening(dossier, entries);
   BlockRecordReader reader(dossier.fs, entries, Entry12Record::kLength);
   const std::int16_t count = reader.Records().Count16();
   std::array<Byte, Entry12Record::kLength> entry{};

@@ -9,16 +9,19 @@ void GuardedCopy(Dossier& dossier, const RecordCopy& files, const RecordMapper& 
   FileSystem& fs = dossier.fs;
   bool copy = false;
   {
+    TellOpening(dossier, files.newPath);
     RecordFile newRecords(fs, files.newPath, files.newLength);
     const std::int64_t newCount = files.count == CountWidth::k16 ? newRecords.Count16() : newRecords.Count();
-    // Both files are looked at, also when the new one holds records: a dry run then sees
-    // the old file that stays beside it.
     const bool oldExists = Exists(fs, files.oldPath);
     copy = newCount == 0 && oldExists;
+    if (newCount > 0) {
+      Tell(dossier, {FileEventKind::kKept, files.newPath, oldExists ? files.oldPath : std::string(), newCount});
+    }
   }
   if (copy) {
     CopyRecords(dossier, files, map);
     fs.Remove(files.oldPath);
+    Tell(dossier, {FileEventKind::kRemoved, files.oldPath});
   }
   dossier.progress.BetweenFiles();
 }

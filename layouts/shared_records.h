@@ -115,6 +115,10 @@ struct Journal71Record {
 static_assert(CoversExactly(Journal71Record::kMembers, Journal71Record::kLength));
 
 using HeaderBytes = std::array<Byte, HeaderRecord::kLength>;
+
+// Whether a header file of `headerLength` bytes holds a data version: one that ends before
+// the version starts holds none, and the dossier then counts as version 0.
+constexpr bool HoldsDataVersion(std::uint64_t headerLength) { return headerLength > HeaderRecord::DataVersion.offset; }
 using TradeDossierBytes = std::array<Byte, TradeDossierRecord::kLength>;
 using ExerciseBytes = std::array<Byte, ExerciseRecord::kLength>;
 

@@ -1,7 +1,6 @@
 #include "run/dossier_check.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -23,65 +22,27 @@
 namespace du {
 namespace {
 
-
-bool EndsWith(const std::string& name, std::string_view suffix) {
-  return name.size() > suffix.size() && name.ends_with(suffix);
-}
-
-std::string WithoutSuffix(const std::string& name, std::string_view suffix) {
-  return name.substr(0, name.size() - suffix.size());
-}
-
-// A file an interrupted update left beside the dossier's own.
-bool IsLeftover(const std::string& name) {
-  return EndsWith(name, kShadowSuffix) || EndsWith(name, kTemporarySuffix);
-}
-
-std::string AsciiLower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// The names of the dossier's data files: which stem a name is, and so its record length.
+// The names of the dossier's data files, by the naming module's grammar with the dossier's
+// own trade-dossier codes: which stem a name is, and so its record length.
 class DossierNames {
  public:
   DossierNames(std::string code, std::vector<std::string> tradeCodes)
       : code_(std::move(code)), tradeCodes_(std::move(tradeCodes)) {}
 
-  // The stem of the catalogue the name is built from, if any.
-  const FileStem* StemOf(const std::string& name) const {
-    for (const FileStem& file : kCatalogue) {
-      if (!name.starts_with(file.stem)) continue;
-      const std::string suffix = name.substr(file.stem.size());
-      switch (file.scope) {
-        case Scope::kDossier:
-          if (suffix == code_) return &file;
-          break;
-        case Scope::kTradeDossier:
-          if (std::find(tradeCodes_.begin(), tradeCodes_.end(), suffix) != tradeCodes_.end()) return &file;
-          break;
-        case Scope::kExercise:
-          for (int n = 1; n <= 99; ++n) {
-            if (suffix == std::to_string(n) + "." + code_) return &file;
-          }
-          break;
-      }
-    }
-    return nullptr;
-  }
-
   std::size_t RecordLengthOf(const std::string& name) const {
-    const FileStem* file = StemOf(name);
+    const FileStem* file = DataFileStem(name, code_, tradeCodes_);
     return file == nullptr ? 0 : file->recordLength;
   }
 
   // The four files every version holds and opens from several places: the header, the
   // exercises, the trade dossiers and the trade dossiers' settings.
   bool IsShared(const std::string& name) const {
-    const FileStem* file = StemOf(name);
+    const FileStem* file = DataFileStem(name, code_, tradeCodes_);
     return file != nullptr && (file->stem == stem::S_VRN_NM.stem || file->stem == stem::S_VRN_EX.stem ||
                                file->stem == stem::C983_DOS.stem || file->stem == stem::C201_CDM.stem);
   }
+
+  bool IsLeftover(const std::string& name) const { return IsUpdateFileName(name, code_); }
 
  private:
   std::string code_;
@@ -107,17 +68,51 @@ std::optional<std::map<std::string, std::uint64_t>> FilesOf(FileSystem& fs, cons
   return files;
 }
 
-// Follows a dry run of the update: splits it into the steps of its plan (a step ends where the
-// next one, or a stage, starts) and notes what each step does to which file.
-class StepWatch final : public Progress {
+// What a report says of a file that a step used in one way or more: the strongest of them.
+int Weight(FileEventKind kind) {
+  switch (kind) {
+    case FileEventKind::kRead: return 0;
+    case FileEventKind::kKept: return 1;
+    case FileEventKind::kCreatedEmpty: return 2;
+    case FileEventKind::kRewritten: return 3;
+    case FileEventKind::kConverted: return 4;
+    case FileEventKind::kRemoved: return 5;
+  }
+  return 0;
+}
+
+bool Changes(FileEventKind kind) {
+  return kind == FileEventKind::kConverted || kind == FileEventKind::kCreatedEmpty || kind == FileEventKind::kRewritten;
+}
+
+std::string ActionText(FileEventKind kind) {
+  switch (kind) {
+    case FileEventKind::kConverted: return "converted";
+    case FileEventKind::kKept: return "kept: it already holds records";
+    case FileEventKind::kCreatedEmpty: return "created empty";
+    case FileEventKind::kRemoved: return "removed";
+    case FileEventKind::kRewritten: return "rewritten";
+    case FileEventKind::kRead: return "read";
+  }
+  return "read";
+}
+
+// Hears a dry run of the update: splits what its steps tell into the steps of its plan (a
+// step ends where the next one, or a stage, starts) and notes what each step does to which
+// file, with the lengths the run gives the file before and after.
+class StepWatch final : public Progress, public StepListener {
  public:
-  StepWatch(DryRunFileSystem& dry, CheckReport& report, const DossierNames& names,
-            const std::map<std::string, std::uint64_t>& before, std::string journalName)
-      : dry_(dry), report_(report), names_(names), before_(before), journalName_(std::move(journalName)) {}
+  StepWatch(CheckReport& report, const DossierNames& names, const std::map<std::string, std::uint64_t>& before)
+      : report_(report), names_(names), before_(before) {}
 
   void ShowText(std::string_view) override {}
   void SetBusy(bool) override {}
   void BetweenFiles() override {}
+
+  // Events of the start-up and the commit belong to no step of a stage.
+  void FileChanged(const FileEvent& event) override {
+    if (copies_ != nullptr) events_.push_back(event);
+  }
 
   // A stage starts (threshold > 0) or the last one has ended (0).
   void StageStarts(std::int16_t threshold, CopyScheduler& copies) {
@@ -145,102 +140,55 @@ class StepWatch final : public Progress {
   }
 
   std::vector<std::int16_t> startedStages;
-  std::set<std::string> lookedFor;  // names the update looked for or opened
-  std::set<std::string> written;    // names the update wrote, created or rewrote
+  std::set<std::string> written;  // names the update wrote, created or rewrote
   std::vector<CheckNote> keptBeside;
 
  private:
-  struct NameTouches {
-    DryRunFileSystem::Touch name;
-    DryRunFileSystem::Touch shadow;
-    bool temporary = false;  // a published rewrite of the name was written
-  };
-
   std::optional<std::uint64_t> Known(const std::string& name) const {
     if (const auto known = known_.find(name); known != known_.end()) return known->second;
     if (const auto file = before_.find(name); file != before_.end()) return file->second;
     return std::nullopt;
   }
 
-  std::int64_t Records(const std::string& name, std::uint64_t length) const {
-    const std::size_t recordLength = names_.RecordLengthOf(name);
-    return recordLength == 0 ? static_cast<std::int64_t>(length) : static_cast<std::int64_t>(length / recordLength);
-  }
-
-  DryRunFileSystem& dry_;
   CheckReport& report_;
   const DossierNames& names_;
   const std::map<std::string, std::uint64_t>& before_;
-  std::string journalName_;
   CopyScheduler* copies_ = nullptr;
   std::int16_t stage_ = 0;
   std::string stepName_;
+  std::vector<FileEvent> events_;  // told since the step started
   std::map<std::string, std::optional<std::uint64_t>> known_;  // lengths as the last step left them
 };
 
 void StepWatch::EndStep() {
-  std::map<std::string, NameTouches> byName;
-  for (const auto& [path, touch] : dry_.TakeTouches()) {
-    if (!path.starts_with(report_.folder) || path.find('/', report_.folder.size()) != std::string::npos) continue;
-    std::string name = path.substr(report_.folder.size());
-    if (name == journalName_) continue;
-    if (EndsWith(name, kShadowSuffix)) {
-      name = WithoutSuffix(name, kShadowSuffix);
-      if (name.find(".kept-") != std::string::npos) continue;  // kept for copies: the scheduler's own
-      // Only looked at: the overlay telling whether a name of the run's own is there, which
-      // is no use of the file.
-      if (!touch.read && !touch.opened && !touch.written && !touch.replaced && !touch.removed) continue;
-      byName[name].shadow = touch;
-    } else if (EndsWith(name, kTemporarySuffix)) {
-      byName[WithoutSuffix(name, kTemporarySuffix)].temporary = true;
-    } else {
-      byName[name].name = touch;
+  std::vector<FileEvent> events;
+  events.swap(events_);
+  if (copies_ == nullptr) return;
+
+  std::map<std::string, FileEventKind> byName;
+  for (const FileEvent& event : events) {
+    const auto [named, added] = byName.try_emplace(event.file, event.kind);
+    if (!added && Weight(event.kind) > Weight(named->second)) named->second = event.kind;
+    // An old file of the folder as it was, never one the run made itself.
+    if (event.kind == FileEventKind::kKept && before_.contains(event.from)) {
+      keptBeside.push_back({event.from, "stays as it is, not converted: '" + event.file + "' already holds " +
+                                            std::to_string(event.records) + " records"});
     }
   }
-  for (const auto& [name, touches] : byName) {
-    if (touches.name.checked || touches.name.read || touches.name.opened) lookedFor.insert(name);
-  }
-  if (copies_ == nullptr) return;  // the start-up or the commit: no step of a stage
 
   CheckedStep step{stage_, stepName_, {}};
-  std::vector<std::string> kept;
-  std::vector<std::string> untouched;
-  for (const auto& [name, touches] : byName) {
+  for (const auto& [name, kind] : byName) {
     const std::optional<std::uint64_t> before = Known(name);
     const std::optional<std::uint64_t> after = copies_->LengthOf(report_.folder + name);
     known_[name] = after;
-    if (!before && !after) continue;  // made and removed again within the step, or only looked for
-    CheckedFile file{name, before, after, names_.RecordLengthOf(name), ""};
-    const bool rewritten = touches.temporary || touches.shadow.replaced;
-    if (!after) {
-      file.action = "removed";
-    } else if (!before) {
-      file.action = Records(name, *after) > 0 ? "converted" : "created empty";
-    } else if (*before != *after || rewritten) {
-      file.action = *before != *after ? "converted" : "rewritten";
-    } else if ((touches.name.opened || touches.shadow.opened) && !touches.shadow.written && Records(name, *after) > 0) {
-      file.action = "kept: it already holds records";
-      if (!names_.IsShared(name)) kept.push_back(name);
-    } else {
-      file.action = "read";
-      if (!names_.IsShared(name) && !touches.name.read) untouched.push_back(name);
-    }
-    const bool changes = file.action != "read" && file.action != "removed" && !file.action.starts_with("kept");
-    if (changes) written.insert(name);
+    if (!before && !after) continue;  // made and removed again within the step, or never there
+    if (Changes(kind)) written.insert(name);
     // The header, exercises and trade dossiers are read by every walk over them: a step
     // lists them only when it changes them.
-    // A file whose existence alone was asked is not listed.
-    const bool used = touches.name.read || touches.name.opened || touches.shadow.read || touches.shadow.opened || changes;
-    if (changes || (used && !names_.IsShared(name))) step.files.push_back(std::move(file));
-  }
-  // A guarded copy whose new file already holds records: the old file stays beside it.
-  if (kept.size() == 1 && untouched.size() == 1) {
-    keptBeside.push_back({untouched.front(), "stays as it is, not converted: '" + kept.front() + "' already holds " +
-                                                 std::to_string(Records(kept.front(), *known_[kept.front()])) +
-                                                 " records"});
+    if (!Changes(kind) && names_.IsShared(name)) continue;
+    step.files.push_back({name, before, after, names_.RecordLengthOf(name), kind, ActionText(kind)});
   }
   if (!step.files.empty()) report_.steps.push_back(std::move(step));
-  dry_.TakeTouches();  // the lengths asked above are the watch's own, not the next step's
 }
 
 // The warnings that the folder as it is and the dry run's result give.
@@ -271,7 +219,7 @@ void AddWarnings(CheckReport& report, FileSystem& fs, const DossierNames& names,
     const std::size_t recordLength = names.RecordLengthOf(name);
     if (name == journalName) {
       if (!blocked) warnings.push_back({name, "the commit journal of an interrupted update: the update finishes that update"});
-    } else if (IsLeftover(name)) {
+    } else if (names.IsLeftover(name)) {
       warnings.push_back({name, report.after.contains(name) ? "left by an interrupted update; it stays"
                                                             : "left by an interrupted update; the update removes it"});
     } else if (recordLength == 0) {
@@ -285,7 +233,7 @@ void AddWarnings(CheckReport& report, FileSystem& fs, const DossierNames& names,
 
   // A missing or short header makes the update treat the dossier as version 0.
   const auto header = before.find(headerName);
-  if ((header == before.end() || header->second <= 139) && report.version && *report.version == 0) {
+  if ((header == before.end() || !HoldsDataVersion(header->second)) && report.version && *report.version == 0) {
     std::vector<std::string> later;
     for (const auto& [name, length] : before) {
       if (names.RecordLengthOf(name) != 0 && !names.IsShared(name) && report.after.contains(name) &&
@@ -301,18 +249,6 @@ void AddWarnings(CheckReport& report, FileSystem& fs, const DossierNames& names,
       for (std::size_t i = 0; i < later.size() && i < 3; ++i) message += (i > 0 ? ", '" : "'") + later[i] + "'";
       if (later.size() > 3) message += ", ...";
       warnings.push_back({headerName, message + ")"});
-    }
-  }
-
-  // A name the update looks for, present in another letter case only.
-  std::map<std::string, std::string> byLowerCase;
-  for (const auto& [name, length] : before) byLowerCase[AsciiLower(name)] = name;
-  for (const std::string& wanted : watch.lookedFor) {
-    if (before.contains(wanted)) continue;
-    const auto other = byLowerCase.find(AsciiLower(wanted));
-    if (other != byLowerCase.end()) {
-      warnings.push_back({other->second, "differs only in letter case from '" + wanted +
-                                             "', which the update looks for: the update does not read it"});
     }
   }
 
@@ -362,8 +298,9 @@ CheckReport CheckDossier(const Dossier& dossier) {
 
   DryRunFileSystem dry(fs);
   {
-    StepWatch watch(dry, report, names, before, journalName);
+    StepWatch watch(report, names, before);
     Dossier dryRun(dry, watch);
+    dryRun.listener = &watch;
     dryRun.code = dossier.code;
     dryRun.folder = dossier.folder;
     RunSettings settings;
@@ -511,7 +448,7 @@ std::string CheckReportText(const CheckReport& report) {
     out << "  " << (step.name.empty() ? std::string("before its first step") : step.name) << ":\n";
     for (const CheckedFile& file : step.files) {
       out << "    " << file.name << ": " << file.action;
-      if (file.action == "removed" || file.action == "read" || file.action.starts_with("kept")) {
+      if (file.kind == FileEventKind::kRemoved || file.kind == FileEventKind::kRead || file.kind == FileEventKind::kKept) {
         out << " (" << Described(file.lengthBefore, file.recordLength) << ")";
       } else {
         out << " (" << Described(file.lengthBefore, file.recordLength) << " -> "

@@ -24,8 +24,9 @@ struct CheckedFile {
   std::optional<std::uint64_t> lengthBefore;  // nothing: missing before the step
   std::optional<std::uint64_t> lengthAfter;   // nothing: missing after it
   std::size_t recordLength = 0;               // 0 when the file is not one the update knows
-  // "converted", "created empty", "removed", "rewritten", "kept: it already holds records",
-  // "read"
+  FileEventKind kind = FileEventKind::kRead;  // what the step does to it
+  // The kind as the report writes it: "converted", "created empty", "removed", "rewritten",
+  // "kept: it already holds records", "read"
   std::string action;
 };
 

@@ -1,5 +1,6 @@
 #include "run/dossier_names.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "conversions/catalogue.h"
@@ -65,25 +66,38 @@ char32_t UpperCase(char32_t c) {
   }
 }
 
-}  // namespace
-
-bool IsDataFileName(std::string_view name, std::string_view dossierCode) {
+// The stem `name` is a data file of; `isTradeCode` tells the endings of trade-dossier files.
+template <typename IsTradeCode>
+const FileStem* StemOfDataFile(std::string_view name, std::string_view dossierCode, IsTradeCode isTradeCode) {
   for (const FileStem& file : kCatalogue) {
     if (!name.starts_with(file.stem)) continue;
     const std::string_view rest = name.substr(file.stem.size());
     switch (file.scope) {
       case Scope::kDossier:
-        if (rest == dossierCode) return true;
+        if (rest == dossierCode) return &file;
         break;
       case Scope::kExercise:
-        if (IsExerciseSuffix(rest, dossierCode)) return true;
+        if (IsExerciseSuffix(rest, dossierCode)) return &file;
         break;
       case Scope::kTradeDossier:
-        if (IsTradeDossierCode(rest)) return true;
+        if (isTradeCode(rest)) return &file;
         break;
     }
   }
-  return false;
+  return nullptr;
+}
+
+}  // namespace
+
+bool IsDataFileName(std::string_view name, std::string_view dossierCode) {
+  return StemOfDataFile(name, dossierCode, IsTradeDossierCode) != nullptr;
+}
+
+const FileStem* DataFileStem(std::string_view name, std::string_view dossierCode,
+                             const std::vector<std::string>& tradeCodes) {
+  return StemOfDataFile(name, dossierCode, [&tradeCodes](std::string_view rest) {
+    return std::find(tradeCodes.begin(), tradeCodes.end(), rest) != tradeCodes.end();
+  });
 }
 
 bool IsUpdateFileName(std::string_view name, std::string_view dossierCode) {

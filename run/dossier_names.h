@@ -10,6 +10,7 @@
 namespace du {
 
 class FileSystem;
+struct FileStem;
 
 // Whether `name` (a name inside the folder, not a path) is one that a data file of the
 // dossier of this code may have:
@@ -17,6 +18,12 @@ class FileSystem;
 //   a stem & an exercise number 1-99 & "." & DossierCode  'ECR13-7.ABC'  (exercise files)
 //   a stem & three characters, a trade-dossier code       'CLIEN_55.001' (trade-dossier files)
 bool IsDataFileName(std::string_view name, std::string_view dossierCode);
+
+// The stem of the catalogue of which `name` is a data file of the dossier of this code, by
+// the same grammar, where a trade-dossier file ends with one of `tradeCodes` (UTF-8), the
+// codes of the dossier's trade dossiers; nothing when it is none.
+const FileStem* DataFileStem(std::string_view name, std::string_view dossierCode,
+                             const std::vector<std::string>& tradeCodes);
 
 // Whether `name` is a file the update itself writes beside a data file of this dossier: the
 // data file's name followed by the ending of a shadow file (also one kept for a copy, or

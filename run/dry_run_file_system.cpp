@@ -70,7 +70,6 @@ class DryRunFile final : public File {
 
   void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
     if (!writable_) throw FileError("write", path_, std::strerror(EBADF));
-    fs_.touches_[path_].written = true;
     for (std::size_t done = 0; done < src.size();) {
       const std::uint64_t at = offset + done;
       const std::uint64_t inPage = at % kPageBytes;
@@ -126,14 +125,11 @@ void DryRunFileSystem::CheckCanCreate(const std::string& path) {
 }
 
 std::unique_ptr<File> DryRunFileSystem::Open(const std::string& path, OpenMode mode) {
-  Touch& touch = touches_[path];
   if (mode == OpenMode::kRead) {
-    touch.read = true;
     if (auto own = Own(path)) return std::make_unique<DryRunFile>(*this, std::move(own), path, false);
     if (removed_.contains(path)) Missing("open", path);
     return base_.Open(path, OpenMode::kRead);
   }
-  touch.opened = true;
   auto content = Own(path);
   if (!content && !removed_.contains(path) && Exists(base_, path)) {
     // A file beneath, opened for writing: it must be one that the run could open (a
@@ -145,12 +141,8 @@ std::unique_ptr<File> DryRunFileSystem::Open(const std::string& path, OpenMode m
   if (!content) {
     CheckCanCreate(path);
     content = std::make_shared<Content>();
-    touch.replaced = true;
   }
-  if (mode == OpenMode::kReplace) {
-    content = std::make_shared<Content>();  // open handles keep the bytes they had
-    touch.replaced = true;
-  }
+  if (mode == OpenMode::kReplace) content = std::make_shared<Content>();  // open handles keep the bytes they had
   own_[path] = content;
   removed_.erase(path);
   return std::make_unique<DryRunFile>(*this, std::move(content), path, true);
@@ -167,7 +159,6 @@ FileStatus DryRunFileSystem::StatusOf(const Content& content) {
 }
 
 std::optional<FileStatus> DryRunFileSystem::Status(const std::string& path) {
-  touches_[path].checked = true;
   if (const auto own = Own(path)) return StatusOf(*own);
   if (removed_.contains(path)) return std::nullopt;
   return base_.Status(path);
@@ -175,7 +166,6 @@ std::optional<FileStatus> DryRunFileSystem::Status(const std::string& path) {
 
 void DryRunFileSystem::Remove(const std::string& path) {
   if (!Present(path)) Missing("delete", path);
-  touches_[path].removed = true;
   own_.erase(path);
   if (Exists(base_, path)) removed_.insert(path);
 }
@@ -190,8 +180,6 @@ void DryRunFileSystem::Rename(const std::string& from, const std::string& to) {
     content->length = base_.Open(from, OpenMode::kRead)->Length();
   }
   CheckCanCreate(to);
-  touches_[from].removed = true;
-  touches_[to].replaced = true;
   own_.erase(from);
   if (Exists(base_, from)) removed_.insert(from);
   own_[to] = std::move(content);
@@ -218,7 +206,5 @@ std::vector<std::string> DryRunFileSystem::ListFolder(const std::string& folder)
   }
   return names;
 }
-
-std::map<std::string, DryRunFileSystem::Touch> DryRunFileSystem::TakeTouches() { return std::exchange(touches_, {}); }
 
 }  // namespace du

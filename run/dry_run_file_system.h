@@ -5,9 +5,6 @@
 // rest reads as zeros), and a file beneath that the run changes is copied block by block only
 // where it is written. No file or folder is ever created, changed or removed beneath, and no
 // lock is held: a lock is only tried on the file beneath and let go at once.
-//
-// It also notes, for each path, what was done to it since the last TakeTouches, so that a
-// dry run can tell which files each step of the update reads, writes and removes.
 #pragma once
 
 #include <map>
@@ -40,18 +37,6 @@ class DryRunFileSystem final : public FileSystem {
   void SyncAll(const std::string& folder) override;
   std::vector<std::string> ListFolder(const std::string& folder) override;
 
-  // What was done to a path.
-  struct Touch {
-    bool checked = false;     // its existence or status was asked
-    bool read = false;        // opened for reading
-    bool opened = false;      // opened for reading and writing (which may write nothing)
-    bool written = false;     // bytes written
-    bool replaced = false;    // created, emptied, or renamed onto
-    bool removed = false;     // removed, or renamed away
-  };
-  // The paths touched since the last call, and what was done to each.
-  std::map<std::string, Touch> TakeTouches();
-
   // Where the bytes of a file live in memory.
   struct Content;
 
@@ -71,7 +56,6 @@ class DryRunFileSystem final : public FileSystem {
   FileSystem& base_;
   std::map<std::string, std::shared_ptr<Content>> own_;  // paths the run created or opened for writing
   std::set<std::string> removed_;                        // paths beneath that the run removed
-  std::map<std::string, Touch> touches_;
 };
 
 }  // namespace du

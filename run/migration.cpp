@@ -17,9 +17,6 @@
 namespace du {
 namespace {
 
-// A header of this many bytes or fewer holds no data version: the dossier counts as version 0.
-constexpr std::uint64_t kShortHeaderLength = 139;
-
 // Every trade-dossier code becomes part of file names: refuse the run before anything is
 // converted when one of them could leave the dossier folder. The file is only read here (a
 // missing one holds no code); the stages create it when it is missing.
@@ -81,6 +78,7 @@ Dossier StagedDossier(const Dossier& dossier, CopyScheduler& copies) {
   staged.folder = dossier.folder;
   staged.header = dossier.header;
   staged.dataVersion = dossier.dataVersion;
+  staged.listener = dossier.listener;
   return staged;
 }
 
@@ -95,7 +93,7 @@ unsigned CopyThreadsOfThisMachine(const FileSystem& fs) {
 }
 
 std::int16_t DataVersionOf(const HeaderBytes& header, std::uint64_t headerLength) {
-  return headerLength <= kShortHeaderLength ? std::int16_t{0} : GetI16(header, HeaderRecord::DataVersion);
+  return HoldsDataVersion(headerLength) ? GetI16(header, HeaderRecord::DataVersion) : std::int16_t{0};
 }
 
 std::vector<std::int16_t> StagesToRun(std::int16_t dataVersion) {

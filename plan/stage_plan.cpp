@@ -78,9 +78,9 @@ constexpr std::array kPlan{
   Step({80, kCommercialFiles, 63}, "default accounts", Scope::kDossier, kNewPass,
        stem::S_VRN_G2, stem::S_VRN_G2, stem::S_VRN_J2, CountWidth::k16, kInPlace, AddDefaultAccounts),
   Step({80, kCommercialFiles, 63}, "payment classification", Scope::kTradeDossier, kNewPass,
-       stem::C201_CDM, stem::C201_CDM, kNoFile, CountWidth::k16, kInPlace, CompleteTradeSettings),
+       stem::C201_CDM, stem::C201_CDM, kNoFile, CountWidth::k32, kInPlace, CompleteTradeSettings),  // record 1 only: no count
   Step({80, kCommercialFiles, 64}, "settings texts cleared", Scope::kTradeDossier, kNewPass,
-       stem::C201_CDM, stem::C201_CDM, kNoFile, CountWidth::k16, kInPlace, ClearSettingsTexts),
+       stem::C201_CDM, stem::C201_CDM, kNoFile, CountWidth::k32, kInPlace, ClearSettingsTexts),  // record 1 only: no count
   Resize({80, kCommercialFiles, 65}, "collections C983 to 70", kNewPass, kCollectionsC983To70),
   Resize({80, kCommercialFiles, 65}, "deposits C991 to 70", kSamePass, kDepositsC991To70),
 

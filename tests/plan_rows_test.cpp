@@ -72,15 +72,6 @@ const PlanStep* FirstRowCounting(const PlanStep& row, const FileStem& file) {
   return nullptr;
 }
 
-// Rows the plan says count in 16 bits whose procedure reads and writes record 1 of the
-// settings file and never counts it: a settings file of 32768 records does not stop the run,
-// though dossier-inspect, which reads the plan, says the update stops at it. Which of the two
-// is right is for the plan's owner to settle; until then these rows are expected to let the
-// run go on, so that this list fails as soon as either side changes.
-bool CountedOnlyInThePlan(const PlanStep& row) {
-  return row.procedure == CompleteTradeSettings || row.procedure == ClearSettingsTexts;
-}
-
 // Thrown by the test's watch to end a run once the row under test has run.
 struct RowHasRun {};
 
@@ -208,11 +199,6 @@ TEST(PlanRows, SixteenBitCountsEndTheRunBeforeTheRowWritesAnything) {
           continue;
         }
         const auto outcome = dossier.Run({}, {});
-        if (CountedOnlyInThePlan(row)) {
-          EXPECT_FALSE(outcome.error.has_value())
-              << "refused now: " << outcome.error->what() << "; take the row out of CountedOnlyInThePlan";
-          continue;
-        }
         if (!outcome.error) {
           ADD_FAILURE() << (outcome.otherError.empty() ? "the run went on" : outcome.otherError)
                         << (outcome.rowRan ? " past the row" : ", never taking the row");

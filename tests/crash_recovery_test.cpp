@@ -186,7 +186,16 @@ TEST_P(CrashRecoveryOnMemory, ARunTakesTheSameStepsAndGivesTheSameResultAsOnDisk
   FaultInjectingFileSystem disk;
   test::RunInProcess(disk, base.Path());
   const Reference memory = Uninterrupted(inMemory);
-  EXPECT_EQ(test::Differences(test::StateOf(onDisk.FolderIn(base.Path())), memory.result), "");
+  test::FolderState expected = memory.result;
+  test::FolderState actual = test::StateOf(onDisk.FolderIn(base.Path()));
+#ifdef _WIN32
+  // Windows keeps no permission bits: the modes its stat shows are made up from attributes,
+  // and the memory keeps those the files were loaded with. Only the bytes are compared.
+  for (test::FolderState* state : {&expected, &actual}) {
+    for (auto& [name, file] : *state) file.mode = 0;
+  }
+#endif
+  EXPECT_EQ(test::Differences(actual, expected), "");
   const auto steps = [](const std::vector<test::Mutation>& log, const std::string& root) {
     std::vector<std::string> lines;
     const auto relative = [&](const std::string& path) { return path.starts_with(root) ? path.substr(root.size()) : path; };

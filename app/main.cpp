@@ -21,6 +21,7 @@
 
 #include "run/batch.h"
 #include "run/batch_check.h"
+#include "app/check_text.h"
 #include "app/batch_output.h"
 #include "run/command_line.h"
 #include "run/dossier_check.h"

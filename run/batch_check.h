@@ -23,16 +23,12 @@ struct BatchCheckResult {
 std::vector<BatchCheckResult> CheckEveryDossier(FileSystem& fs, const std::vector<BatchDossier>& dossiers,
                                                 unsigned jobs);
 
+// What the check of one dossier found: its report's outcome, or blocked when the check itself
+// could not run.
+CheckReport::Outcome OutcomeOf(const BatchCheckResult& result);
+
 // 1 when the update of a dossier would fail or its check could not run, else 2 when one would
 // succeed with warnings, else 0.
 int BatchCheckExitStatus(const std::vector<BatchCheckResult>& results);
-
-// Each dossier's report as text, then a summary: how many would be updated without warning,
-// with warnings, and would fail, each of the last with its reason.
-std::string BatchCheckText(const std::vector<BatchDossier>& dossiers, const std::vector<BatchCheckResult>& results);
-
-// One JSON document: {"outcome", "dossiers": [{"code", "folder", "check" or "error"}]}, each
-// "check" the single dossier's document.
-std::string BatchCheckJson(const std::vector<BatchDossier>& dossiers, const std::vector<BatchCheckResult>& results);
 
 }  // namespace du

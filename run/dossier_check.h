@@ -66,11 +66,4 @@ struct CheckReport {
 // is held.
 CheckReport CheckDossier(const Dossier& dossier);
 
-// "ok", "warnings" or "blocked".
-const char* CheckOutcomeName(CheckReport::Outcome outcome);
-
-// The report as one JSON document (see the README), and as lines of text for a person.
-std::string CheckReportJson(const CheckReport& report);
-std::string CheckReportText(const CheckReport& report);
-
 }  // namespace du

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "app/check_text.h"
 #include "run/command_line.h"
 #include "run/dossier_check.h"
 #include "plan/stage_plan.h"

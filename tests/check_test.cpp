@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 
+#include "app/check_text.h"
 #include "run/batch_check.h"
 #include "run/command_line.h"
 #include "run/dossier_check.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/check_text.h"
 #include "conversions/edit_records.h"
 #include "conversions/guarded_copy.h"
 #include "conversions/resize_records.h"

@@ -144,6 +144,13 @@ class FileSystem {
   // and ".."; links are listed, not followed. A missing folder is an error ("" is the
   // current folder).
   virtual std::vector<std::string> ListFolder(const std::string& folder) = 0;
+  // A file system that reaches `folder` alone: the folder itself and the names directly in
+  // it, spelled as `folder` & name (records/folder_view.h); any other path is refused. Where
+  // the system has folder handles, the view works through one opened now (a link named here
+  // is followed, once): the folder it works in stays that one even when its name is renamed
+  // or replaced by a link afterwards, and a missing folder is an error now. Elsewhere (this
+  // default) the view checks each path and passes it on to this file system.
+  virtual std::unique_ptr<FileSystem> OpenFolder(const std::string& folder);
 };
 
 // True when something of that exact name exists: a file, a folder, or a symbolic link even

@@ -16,6 +16,7 @@
 #include "base/errors.h"
 #include "records/file_system.h"
 #include "records/folder_copying.h"
+#include "records/folder_view.h"
 
 namespace du {
 namespace {
@@ -28,19 +29,6 @@ std::string SystemReason(int error) {
 
 [[noreturn]] void Fail(const std::string& operation, const std::string& path) {
   throw FileError(operation, path, SystemReason(errno));
-}
-
-// Opens a folder, runs `flush` on it and closes it.
-void FlushFolder(const std::string& folder, const char* operation, int (*flush)(int)) {
-  const std::string path = folder.empty() ? "." : folder;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) Fail("open the folder", path);
-  if (flush(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throw FileError(operation, path, SystemReason(error));
-  }
-  ::close(fd);
 }
 
 FileStatus StatusOf(const struct stat& st) {
@@ -137,14 +125,27 @@ class PosixFile final : public File {
   std::string path_;
 };
 
-// Stateless: every operation is a system call on the names and descriptors it is given.
-class Posix final : public FileSystem, public FolderCopying {
+// The names of a folder, reached through a handle to it (`folder_` is then the folder's
+// path, which every path given must start with), or the names of the whole system, reached
+// by their paths (AT_FDCWD). Every operation is a system call relative to the handle on the
+// last part of the name, which is never followed as a link.
+class PosixNames : public FileSystem {
  public:
+  PosixNames() = default;
+  // Takes `folderHandle`, a descriptor of `folder` (which ends with a separator).
+  PosixNames(int folderHandle, std::string folder) : at_(folderHandle), folder_(std::move(folder)) {}
+  ~PosixNames() override {
+    if (at_ != AT_FDCWD) ::close(at_);
+  }
+  PosixNames(const PosixNames&) = delete;
+  PosixNames& operator=(const PosixNames&) = delete;
+
   FileSystemCapabilities Capabilities() const override {
     return {.threadSafe = true, .renameReplacesOpenFiles = true, .flushesFolders = true, .sharesBlocks = true};
   }
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
+    const std::string name = Name(path, "open");
     // The name's last part is never followed as a link, and a FIFO or device opens without
     // waiting, so that it can be refused. A new file is its creator's alone until the
     // update gives it the owner and permissions it is to have.
@@ -156,12 +157,14 @@ class Posix final : public FileSystem, public FolderCopying {
     }
     int fd;
     do {
-      fd = ::open(path.c_str(), flags, 0600);
+      fd = ::openat(at_, name.c_str(), flags, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
       const int error = errno;
       struct stat st {};
-      if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw FileError("open", path, WhatItIs(st.st_mode));
+      if (::fstatat(at_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+        throw FileError("open", path, WhatItIs(st.st_mode));
+      }
       throw FileError("open", path, SystemReason(error));
     }
     struct stat st {};
@@ -186,24 +189,27 @@ class Posix final : public FileSystem, public FolderCopying {
 
   std::optional<FileStatus> Status(const std::string& path) override {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) return StatusOf(st);
+    if (::fstatat(at_, Name(path, "look for").c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return StatusOf(st);
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     Fail("look for", path);
   }
 
   void Remove(const std::string& path) override {
-    if (::unlink(path.c_str()) != 0) Fail("delete", path);
+    if (::unlinkat(at_, Name(path, "delete").c_str(), 0) != 0) Fail("delete", path);
   }
 
   void Rename(const std::string& from, const std::string& to) override {
-    if (::rename(from.c_str(), to.c_str()) != 0) Fail("rename '" + from + "' to", to);
+    const std::string operation = "rename '" + from + "' to";
+    if (::renameat(at_, Name(from, "rename").c_str(), at_, Name(to, operation).c_str()) != 0) Fail(operation, to);
   }
 
   void CopyPermissions(const std::string& from, const std::string& to) override {
     // The source is not followed either: a link's target is no file of the dossier. (A
     // folder named with its final "/" is the folder even when the name is a link to it.)
     struct stat source {};
-    if (::lstat(from.c_str(), &source) != 0) Fail("read the permissions of", from);
+    if (::fstatat(at_, Name(from, "read the permissions of").c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0) {
+      Fail("read the permissions of", from);
+    }
     if (!S_ISREG(source.st_mode) && !S_ISDIR(source.st_mode)) {
       throw FileError("read the permissions of", from, WhatItIs(source.st_mode));
     }
@@ -211,7 +217,7 @@ class Posix final : public FileSystem, public FolderCopying {
     const mode_t mode = S_ISDIR(source.st_mode) ? source.st_mode & 0666 : source.st_mode & 07777;
     int fd;
     do {
-      fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+      fd = ::openat(at_, Name(to, "set the permissions of").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) Fail("set the permissions of", to);
     struct stat target {};
@@ -247,6 +253,78 @@ class Posix final : public FileSystem, public FolderCopying {
 
   void SyncAll(const std::string& folder) override { FlushFolder(folder, "flush the file system of", ::syncfs); }
 
+  std::vector<std::string> ListFolder(const std::string& folder) override {
+    const int fd = OpenFolderHandle(folder, "list the folder");
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      throw FileError("list the folder", Shown(folder), SystemReason(error));
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0) throw FileError("list the folder", Shown(folder), SystemReason(error));
+    return names;
+  }
+
+  std::unique_ptr<FileSystem> OpenFolder(const std::string& folder) override {
+    return std::make_unique<PosixNames>(OpenFolderHandle(folder, "open the folder"),
+                                        at_ == AT_FDCWD ? WithFinalSeparator(folder) : folder_);
+  }
+
+ protected:
+  // The name to give the system calls for `path`: the path itself for the whole system,
+  // and, in a folder, the entry's name ("." for the folder itself). A path outside the
+  // folder is refused.
+  std::string Name(const std::string& path, const std::string& operation) const {
+    if (at_ == AT_FDCWD) return path.empty() ? "." : path;
+    const std::string name = EntryOf(folder_, path, operation);
+    return name.empty() ? "." : name;
+  }
+
+ private:
+  static std::string Shown(const std::string& folder) { return folder.empty() ? "." : folder; }
+
+  // A new descriptor of a folder: the folder itself, or (for the whole system) any folder,
+  // a link to one being followed. In a folder, only the folder itself opens.
+  int OpenFolderHandle(const std::string& folder, const std::string& operation) const {
+    const std::string name = Name(folder, operation);
+    if (at_ != AT_FDCWD && name != ".") {
+      throw FileError(operation, folder, "it is not the folder '" + folder_ + "', the only one this run works in");
+    }
+    int fd;
+    do {
+      fd = ::openat(at_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) Fail(operation, Shown(folder));
+    return fd;
+  }
+
+  // Opens the folder, runs `flush` on it and closes it.
+  void FlushFolder(const std::string& folder, const char* operation, int (*flush)(int)) const {
+    const int fd = OpenFolderHandle(folder, "open the folder");
+    if (flush(fd) != 0) {
+      const int error = errno;
+      ::close(fd);
+      throw FileError(operation, Shown(folder), SystemReason(error));
+    }
+    ::close(fd);
+  }
+
+  int at_ = AT_FDCWD;
+  std::string folder_;
+};
+
+// The whole system's names, and the copies of a backup. Stateless: every operation is a
+// system call on the names and descriptors it is given.
+class Posix final : public PosixNames, public FolderCopying {
+ public:
   void MakeFolder(const std::string& path) override {
     if (::mkdir(path.c_str(), 0700) != 0) Fail("create the folder", path);
   }
@@ -284,22 +362,6 @@ class Posix final : public FileSystem, public FolderCopying {
       }
     }
     CopyWholeFile(*this, from, to);
-  }
-
-  std::vector<std::string> ListFolder(const std::string& folder) override {
-    const std::string path = folder.empty() ? "." : folder;
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr) Fail("list the folder", path);
-    std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    const int error = errno;
-    ::closedir(dir);
-    if (error != 0) throw FileError("list the folder", path, SystemReason(error));
-    return names;
   }
 };
 

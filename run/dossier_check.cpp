@@ -274,7 +274,14 @@ int CheckReport::ExitStatus() const {
 }
 
 CheckReport CheckDossier(const Dossier& dossier) {
-  FileSystem& fs = dossier.fs;
+  // The dossier is read through its folder's handle, as the update reads it. A folder that
+  // cannot be opened is read by its path: the dry run then meets what the update would meet.
+  std::unique_ptr<FileSystem> folder;
+  try {
+    folder = dossier.fs.OpenFolder(dossier.folder);
+  } catch (const FileError&) {
+  }
+  FileSystem& fs = folder ? *folder : dossier.fs;
   CheckReport report;
   report.folder = dossier.folder;
   const std::map<std::string, std::uint64_t> before = FilesOf(fs, dossier.folder).value_or(std::map<std::string, std::uint64_t>{});

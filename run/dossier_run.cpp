@@ -3,13 +3,20 @@
 #include <chrono>
 
 #include "run/backup.h"
+#include "conversions/catalogue.h"
 
 namespace du {
 
 void UpdateDossier(FileSystem& fs, Progress& progress, const DossierLocation& location,
                    const DossierRunOptions& options, DossierRun& run) {
   const auto start = std::chrono::steady_clock::now();
-  Dossier dossier(fs, progress);
+  // Every file of the dossier is reached through the folder's handle, opened once: a folder
+  // renamed, or replaced by a link, during the run cannot send any operation elsewhere.
+  // A missing dossier folder is told as the header that cannot be opened in it, which is
+  // what the run looks for first.
+  if (!Exists(fs, location.folder)) fs.Open(location.folder + std::string(stem::S_VRN_NM.stem) + location.code, OpenMode::kRead);
+  const std::unique_ptr<FileSystem> folder = fs.OpenFolder(location.folder);
+  Dossier dossier(*folder, progress);
   dossier.code = location.code;
   dossier.folder = location.folder;
   RunSettings settings;

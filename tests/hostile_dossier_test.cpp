@@ -12,9 +12,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
+#include <utility>
 
 #include "conversions/catalogue.h"
+#include "run/dossier_run.h"
 #include "run/overlay_file_system.h"
 #include "records/published_file.h"
 #include "conversions/text_helpers.h"
@@ -314,6 +317,39 @@ TEST(HostileDossiers, LinksToTheDossierFolderAndInTheBasePathAreFollowed) {
   const test::RunResult again = test::RunUpdate("ABC", dossier.Base() + "linked/");
   EXPECT_EQ(again.exitStatus, 0) << again.errorOutput;
   EXPECT_EQ(test::ReadFile(real + "S-VRN.ABC/S-VRN_NM.ABC").substr(139, 2), ByteString("\xAB\x00", 2));
+}
+
+// The dossier folder renamed during a run, and a link to another dossier put in its place:
+// the run goes on in the folder it opened, and the other dossier is not touched.
+TEST(HostileDossiers, ADossierFolderSwappedForALinkDuringTheRunIsUpdatedWhereItWasOpened) {
+  const SampleInBase dossier;
+  const std::string other = dossier.Base() + "other/";
+  test::CopyFolder(dossier.Folder(), other);
+  const auto otherBefore = test::Snapshot(other);
+  const std::string moved = dossier.Base() + "moved";
+  // Swaps the folder between two conversions, once.
+  class SwappingProgress final : public Progress {
+   public:
+    explicit SwappingProgress(std::function<void()> swap) : swap_(std::move(swap)) {}
+    void ShowText(std::string_view) override {}
+    void SetBusy(bool) override {}
+    void BetweenFiles() override {
+      if (swap_) std::exchange(swap_, nullptr)();
+    }
+
+   private:
+    std::function<void()> swap_;
+  } progress([&] {
+    std::filesystem::rename(dossier.Folder(), moved);
+    std::filesystem::create_directory_symlink(other, dossier.Base() + "S-VRN.ABC");
+  });
+  DossierRun run;
+
+  UpdateDossier(SystemFileSystem(), progress, LocateDossier("ABC", dossier.Base()), {}, run);
+
+  EXPECT_TRUE(std::filesystem::exists(moved)) << "the folder was never swapped";
+  EXPECT_EQ(test::ReadFile(moved + "/S-VRN_NM.ABC").substr(139, 2), ByteString("\xAB\x00", 2));
+  EXPECT_TRUE(test::Snapshot(other) == otherBefore) << "a file of the other dossier changed";
 }
 
 // A backup that shares the dossier's files (`cp -al`, rsnapshot) stays as it was taken:

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -203,6 +205,52 @@ TEST_P(MemoryFileSystemContract, FailuresSayWhatThePosixFileSystemSays) {
   EXPECT_FALSE(fs.Status(Path("FILE/A")));
 }
 
+// A view of one folder reaches the folder and its own entries, by their usual paths, and
+// refuses every other path before doing anything.
+TEST_P(MemoryFileSystemContract, AFolderViewReachesItsFolderAlone) {
+  Make("OUTSIDE", "o");
+  const std::string folder = Path("D/");
+  if (GetParam()) {
+    memory_.MakeFolder(Path("D"));
+    memory_.MakeFolder(Path("D/SUB"));
+  } else {
+    std::filesystem::create_directories(Path("D/SUB"));
+  }
+  const std::unique_ptr<FileSystem> view = Fs().OpenFolder(folder);
+  Write(*view->Open(folder + "A", OpenMode::kReplace), 0, "a");
+  view->Rename(folder + "A", folder + "B");
+  view->CopyPermissions(Path("D"), folder + "B");
+  view->SyncFolder(folder);
+  std::vector<std::string> names = view->ListFolder(Path("D"));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "SUB"}));
+  EXPECT_EQ(view->Status(folder)->kind, FileStatus::Kind::kFolder);
+  EXPECT_EQ(Content("D/B"), "a");
+  view->Remove(folder + "B");
+  EXPECT_FALSE(Exists(Fs(), Path("D/B")));
+
+  const std::string refused = "', the only one this run works in";
+  const struct {
+    std::string path;
+    std::function<void(const std::string&)> operation;
+    std::string verb;
+  } cases[] = {
+      {Path("OUTSIDE"), [&](const std::string& p) { view->Open(p, OpenMode::kRead); }, "open"},
+      {folder + "../OUTSIDE", [&](const std::string& p) { view->Remove(p); }, "delete"},
+      {folder + "SUB/X", [&](const std::string& p) { view->Open(p, OpenMode::kCreate); }, "open"},
+      {Path("OUTSIDE"), [&](const std::string& p) { view->Rename(folder + "SUB", p); },
+       "rename '" + folder + "SUB' to"},
+      {Path(""), [&](const std::string& p) { view->ListFolder(p); }, "list the folder"},
+      {Path("OUTSIDE"), [&](const std::string& p) { view->Status(p); }, "look for"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { c.operation(c.path); }),
+              "cannot " + c.verb + " '" + c.path + "': it is not in the folder '" + folder + refused)
+        << c.path;
+  }
+  EXPECT_EQ(Content("OUTSIDE"), "o");
+}
+
 // The memory speaks as the POSIX file system does; Windows has its own words and permissions.
 #ifdef _WIN32
 const auto kBackends = testing::Values(true);
@@ -211,6 +259,35 @@ const auto kBackends = testing::Bool();
 #endif
 INSTANTIATE_TEST_SUITE_P(Backends, MemoryFileSystemContract, kBackends,
                          [](const testing::TestParamInfo<bool>& backend) { return backend.param ? "Memory" : "Disk"; });
+
+#ifndef _WIN32
+// The folder a view opened stays the one it works in: renamed, and a link to another folder
+// put in its place, every operation still reaches the entries of the folder first opened.
+TEST(FolderView, StaysInTheFolderItOpenedWhenItsNameIsSwappedForALink) {
+  namespace fs = std::filesystem;
+  const test::TempFolder base;
+  const std::string dossier = base.Path() + "S-VRN.ABC/";
+  fs::create_directories(dossier);
+  fs::create_directories(base.Path() + "ELSEWHERE");
+  std::ofstream(dossier + "KEEP") << "k";
+  std::ofstream(base.Path() + "ELSEWHERE/KEEP") << "e";
+  const std::unique_ptr<FileSystem> view = SystemFileSystem().OpenFolder(dossier);
+
+  fs::rename(base.Path() + "S-VRN.ABC", base.Path() + "MOVED");
+  fs::create_directory_symlink(base.Path() + "ELSEWHERE", base.Path() + "S-VRN.ABC");
+
+  Write(*view->Open(dossier + "NEW", OpenMode::kReplace), 0, "n");
+  view->CopyPermissions(dossier, dossier + "NEW");
+  view->Rename(dossier + "NEW", dossier + "RENAMED");
+  view->Remove(dossier + "KEEP");
+  view->SyncFolder(dossier);
+  std::vector<std::string> names = view->ListFolder(dossier);
+  EXPECT_EQ(names, std::vector<std::string>{"RENAMED"});
+  EXPECT_TRUE(fs::exists(base.Path() + "MOVED/RENAMED"));
+  EXPECT_FALSE(fs::exists(base.Path() + "MOVED/KEEP"));
+  EXPECT_EQ(test::Snapshot(base.Path() + "ELSEWHERE"), (std::map<std::string, test::ByteString>{{"KEEP", "e"}}));
+}
+#endif
 
 // What only the memory holds: links and FIFOs planted by a test, copies of a whole state,
 // and files used from several threads at once.

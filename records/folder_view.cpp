@@ -1,0 +1,72 @@
+#include "records/folder_view.h"
+
+#include "base/errors.h"
+#include "base/path_syntax.h"
+
+namespace du {
+
+std::string WithFinalSeparator(std::string folder) {
+  if (folder.empty()) return folder;  // the current folder
+  if (kFolderSeparators.find(folder.back()) == std::string_view::npos) folder += kFolderSeparator;
+  return folder;
+}
+
+std::string EntryOf(const std::string& folder, const std::string& path, const std::string& operation) {
+  if (path == folder || (!folder.empty() && path == folder.substr(0, folder.size() - 1))) return "";
+  if (path.starts_with(folder)) {
+    std::string name = path.substr(folder.size());
+    if (IsPlainFileName(name)) return name;
+  }
+  throw FileError(operation, path, "it is not in the folder '" + folder + "', the only one this run works in");
+}
+
+ConfinedFileSystem::ConfinedFileSystem(FileSystem& target, std::string folder)
+    : FileSystemWrapper(target), folder_(WithFinalSeparator(std::move(folder))) {}
+
+const std::string& ConfinedFileSystem::Checked(const std::string& path, const std::string& operation) const {
+  EntryOf(folder_, path, operation);
+  return path;
+}
+
+std::unique_ptr<File> ConfinedFileSystem::Open(const std::string& path, OpenMode mode) {
+  return FileSystemWrapper::Open(Checked(path, "open"), mode);
+}
+
+std::optional<FileStatus> ConfinedFileSystem::Status(const std::string& path) {
+  return FileSystemWrapper::Status(Checked(path, "look for"));
+}
+
+void ConfinedFileSystem::Remove(const std::string& path) { FileSystemWrapper::Remove(Checked(path, "delete")); }
+
+void ConfinedFileSystem::Rename(const std::string& from, const std::string& to) {
+  FileSystemWrapper::Rename(Checked(from, "rename"), Checked(to, "rename '" + from + "' to"));
+}
+
+void ConfinedFileSystem::CopyPermissions(const std::string& from, const std::string& to) {
+  FileSystemWrapper::CopyPermissions(Checked(from, "read the permissions of"), Checked(to, "set the permissions of"));
+}
+
+void ConfinedFileSystem::SyncFolder(const std::string& folder) {
+  FileSystemWrapper::SyncFolder(Checked(folder, "flush the folder"));
+}
+
+void ConfinedFileSystem::SyncAll(const std::string& folder) {
+  FileSystemWrapper::SyncAll(Checked(folder, "flush the file system of"));
+}
+
+std::vector<std::string> ConfinedFileSystem::ListFolder(const std::string& folder) {
+  return FileSystemWrapper::ListFolder(Checked(folder, "list the folder"));
+}
+
+std::unique_ptr<FileSystem> ConfinedFileSystem::OpenFolder(const std::string& folder) {
+  if (!EntryOf(folder_, folder, "open the folder").empty()) {
+    throw FileError("open the folder", folder, "it is not the folder '" + folder_ + "', the only one this run works in");
+  }
+  return std::make_unique<ConfinedFileSystem>(Target(), folder_);
+}
+
+std::unique_ptr<FileSystem> FileSystem::OpenFolder(const std::string& folder) {
+  return std::make_unique<ConfinedFileSystem>(*this, folder);
+}
+
+}  // namespace du

@@ -10,9 +10,7 @@
 #include <chrono>
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <optional>
-#include <fstream>
 #include <iostream>
 #include <thread>
 #include <memory>
@@ -26,6 +24,7 @@
 #include "run/command_line.h"
 #include "run/dossier_check.h"
 #include "run/dossier_run.h"
+#include "run/report_file.h"
 #include "base/messages.h"
 #include "run/migration.h"
 #include "app/outcome_line.h"
@@ -119,23 +118,6 @@ std::vector<std::string> ProgramArguments([[maybe_unused]] int argc, [[maybe_unu
 #endif
 }
 
-// Writes the report beside its final name, then renames it there: a reader never sees half.
-void WriteReport(const std::string& path, const std::string& json) {
-  const std::string temporary = path + ".dossier-update-tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << json;
-    out.close();
-    if (!out) throw du::DossierError("cannot write the report '" + temporary + "'");
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    throw du::DossierError("cannot write the report '" + path + "': " + error.message());
-  }
-}
-
 // How many dossiers are updated or checked at once: one where the system's files may not be
 // used from several threads at once.
 unsigned JobsOf(const du::ProgramOptions& options) {
@@ -146,7 +128,7 @@ unsigned JobsOf(const du::ProgramOptions& options) {
 // --check --all: what an update of every dossier would do, told without changing anything.
 int CheckEveryDossier(const du::ProgramOptions& options) {
   try {
-    const std::vector<du::BatchDossier> dossiers = du::FindDossiers(*options.allBaseFolder);
+    const std::vector<du::BatchDossier> dossiers = du::FindDossiers(du::SystemFileSystem(), *options.allBaseFolder);
     const std::vector<du::BatchCheckResult> results = du::CheckEveryDossier(du::SystemFileSystem(), dossiers, JobsOf(options));
     std::cout << (options.json ? du::BatchCheckJson(dossiers, results) : du::BatchCheckText(dossiers, results)) << std::flush;
     return du::BatchCheckExitStatus(results);
@@ -158,7 +140,10 @@ int CheckEveryDossier(const du::ProgramOptions& options) {
 
 int UpdateEveryDossier(const du::ProgramOptions& options) {
   try {
-    const std::vector<du::BatchDossier> dossiers = du::FindDossiers(*options.allBaseFolder);
+    const std::vector<du::BatchDossier> dossiers = du::FindDossiers(du::SystemFileSystem(), *options.allBaseFolder);
+    // The report's folder is checked before any dossier changes.
+    std::optional<du::ReportFile> report;
+    if (options.reportPath) report.emplace(du::SystemFileSystem(), *options.reportPath);
     const std::optional<std::size_t> width = TerminalWidth();
     const auto mode = options.quiet ? du::BatchDisplay::Mode::kQuiet
                       : width       ? du::BatchDisplay::Mode::kBar
@@ -169,7 +154,7 @@ int UpdateEveryDossier(const du::ProgramOptions& options) {
         du::RunBatch(du::SystemFileSystem(), dossiers, jobs, RunOptions(options), display);
     display.End();
     if (!options.quiet) std::cout << du::BatchSummary(dossiers, results) << std::flush;
-    if (options.reportPath) WriteReport(*options.reportPath, du::BatchReportJson(dossiers, results));
+    if (report) report->Write(du::BatchReportJson(dossiers, results));
     const bool failed = std::any_of(results.begin(), results.end(), [](const du::BatchResult& r) { return r.error.has_value(); });
     return failed ? 1 : 0;
   } catch (const std::exception& error) {

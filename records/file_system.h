@@ -47,6 +47,9 @@ enum class OpenMode {
   kRead,     // an existing file, for reading; a missing file is an error
   kCreate,   // for reading and writing; a missing file is created empty, an existing one kept
   kReplace,  // for reading and writing; created empty, or emptied when it exists
+  kCreateNew,  // for reading and writing; created here: any existing name, even a link or a
+               // FIFO, is an error ("File exists"), so a name planted by someone else is
+               // never written through
 };
 
 // What a file system guarantees beyond the contracts of its methods, asked where it matters.

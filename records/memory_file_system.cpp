@@ -246,6 +246,7 @@ std::unique_ptr<File> MemoryFileSystem::Open(const std::string& path, OpenMode m
   const std::lock_guard lock(mutex_);
   const Place place = FindOrThrow("open", path, false);
   std::shared_ptr<Node> node = place.node;
+  if (node && mode == OpenMode::kCreateNew) throw FileError("open", path, Reason(EEXIST));
   if (node && node->kind != Kind::kRegular) throw FileError("open", path, WhatItIs(node->kind));
   if (!node) {
     if (mode == OpenMode::kRead || !place.parent) throw FileError("open", path, Reason(ENOENT));

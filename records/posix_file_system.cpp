@@ -154,6 +154,7 @@ class PosixNames : public FileSystem {
       case OpenMode::kRead: flags |= O_RDONLY; break;
       case OpenMode::kCreate:
       case OpenMode::kReplace: flags |= O_RDWR | O_CREAT; break;
+      case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     }
     int fd;
     do {

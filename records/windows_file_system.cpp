@@ -264,7 +264,7 @@ class Windows final : public FileSystem, public FolderCopying {
     const bool forWriting = mode != OpenMode::kRead;
     const DWORD access = forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     // An existing file is never emptied before it is known to be a plain file.
-    const DWORD disposition = forWriting ? OPEN_ALWAYS : OPEN_EXISTING;
+    const DWORD disposition = mode == OpenMode::kCreateNew ? CREATE_NEW : forWriting ? OPEN_ALWAYS : OPEN_EXISTING;
     // Others may read the file, and rename it once the run lets go of it, but not write it.
     // A reader of a file that the run itself holds for writing must let that writer be: the
     // writer's own handle still keeps everyone else from writing.

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "base/errors.h"
+#include "records/folder_view.h"
+#include "records/published_file.h"
 
 namespace du {
 namespace {
@@ -25,30 +25,42 @@ bool IsThreeCharacters(std::string_view text) {
   return characters == 3 && (static_cast<unsigned char>(text.front()) & 0xC0) != 0x80;
 }
 
-std::uint64_t SizeOfFiles(const std::filesystem::path& folder) {
+// The size of the regular files of a folder, as they are now.
+std::uint64_t SizeOfFiles(FileSystem& fs, const std::string& folder) {
   std::uint64_t bytes = 0;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (entry.is_regular_file(error)) bytes += entry.file_size(error);
+  for (const std::string& name : fs.ListFolder(folder)) {
+    const std::optional<FileStatus> status = fs.Status(folder + name);
+    if (status && status->kind == FileStatus::Kind::kRegular) bytes += status->length;
   }
   return bytes;
 }
 
 }  // namespace
 
-std::vector<BatchDossier> FindDossiers(const std::string& baseFolder) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(baseFolder, error);
-  if (error) throw FileError("list the dossiers of", baseFolder, error.message());
+std::vector<BatchDossier> FindDossiers(FileSystem& fs, const std::string& baseFolder) {
   std::vector<BatchDossier> dossiers;
-  for (const auto& entry : entries) {
-    const std::string name = entry.path().filename().string();
+  for (const std::string& name : fs.ListFolder(baseFolder)) {
     if (!name.starts_with(kDossierPrefix) || !IsThreeCharacters(std::string_view(name).substr(kDossierPrefix.size()))) continue;
-    if (!entry.is_directory(error)) continue;
     BatchDossier dossier;
     dossier.location = LocateDossier(name.substr(kDossierPrefix.size()), baseFolder);
-    dossier.bytes = SizeOfFiles(entry.path());
+    const std::string path = dossier.location.baseFolder + name;
+    const std::optional<FileStatus> status = fs.Status(path);
+    if (!status) continue;  // gone since the listing
+    if (status->kind == FileStatus::Kind::kSymbolicLink) {
+      dossier.refused = "'" + path + "' is a symbolic link, which an update of every dossier never follows: update that dossier by its own path";
+    } else if (status->kind == FileStatus::Kind::kFolder) {
+      dossier.bytes = SizeOfFiles(fs, dossier.location.folder);
+    } else {
+      continue;
+    }
     dossiers.push_back(std::move(dossier));
+  }
+  if (dossiers.empty()) {
+    const std::string folder = WithFinalSeparator(baseFolder);
+    std::string message = "no dossier folder " + std::string(kDossierPrefix) + "XXX in '" + folder + "'";
+    const std::string own = folder.substr(FolderOf(folder.substr(0, folder.size() - 1)).size());
+    if (own.starts_with(kDossierPrefix)) message += ", which is itself a dossier folder: give the folder that holds it";
+    throw DossierError(message, folder);
   }
   std::sort(dossiers.begin(), dossiers.end(),
             [](const BatchDossier& a, const BatchDossier& b) { return a.location.code < b.location.code; });
@@ -74,6 +86,7 @@ std::vector<BatchResult> RunBatch(FileSystem& fs, const std::vector<BatchDossier
       }
       BatchResult& result = results[index];
       try {
+        if (dossiers[index].refused) throw DossierError(*dossiers[index].refused);
         UpdateDossier(fs, progress, dossiers[index].location, options, result.run);
       } catch (const std::exception& failure) {
         result.error = failure.what();

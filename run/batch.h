@@ -18,12 +18,16 @@ namespace du {
 struct BatchDossier {
   DossierLocation location;
   std::uint64_t bytes = 0;  // the size of its files when the batch starts
+  // Why the batch leaves this entry alone, which then counts as failed: a symbolic link
+  // among the dossier folders (even one that leads nowhere) is never followed, since whoever
+  // may create folders in the base folder could point it anywhere. Nothing: a dossier folder.
+  std::optional<std::string> refused;
 };
 
 // The dossier folders of `baseFolder`, in the order of their names: entries "S-VRN." followed
-// by exactly three characters that are folders (or links to folders). A missing or unreadable
-// base folder throws.
-std::vector<BatchDossier> FindDossiers(const std::string& baseFolder);
+// by exactly three characters that are folders, or symbolic links (refused, never followed).
+// A missing or unreadable base folder throws, and so does one that holds no dossier folder.
+std::vector<BatchDossier> FindDossiers(FileSystem& fs, const std::string& baseFolder);
 
 // What happened to one dossier of the batch.
 struct BatchResult {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "base/errors.h"
 #include "records/progress.h"
 #include "base/run_in_parallel.h"
 
@@ -17,6 +18,7 @@ std::vector<BatchCheckResult> CheckEveryDossier(FileSystem& fs, const std::vecto
   std::vector<BatchCheckResult> results(dossiers.size());
   RunInParallel(dossiers.size(), fs.Capabilities().threadSafe ? std::max(jobs, 1U) : 1U, [&](std::size_t i) {
     try {
+      if (dossiers[i].refused) throw DossierError(*dossiers[i].refused);
       SilentProgress progress;
       Dossier dossier(fs, progress);
       dossier.code = dossiers[i].location.code;

@@ -130,6 +130,7 @@ std::unique_ptr<File> DryRunFileSystem::Open(const std::string& path, OpenMode m
     if (removed_.contains(path)) Missing("open", path);
     return base_.Open(path, OpenMode::kRead);
   }
+  if (mode == OpenMode::kCreateNew && Present(path)) throw FileError("open", path, std::strerror(EEXIST));
   auto content = Own(path);
   if (!content && !removed_.contains(path) && Exists(base_, path)) {
     // A file beneath, opened for writing: it must be one that the run could open (a

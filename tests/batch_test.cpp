@@ -1,6 +1,7 @@
 // Every dossier of a base folder at once: which folders are dossiers, a batch in which one
 // dossier fails, a batch interrupted anywhere and run again, and what it shows and reports.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -46,20 +47,71 @@ TEST(Batch, FindsTheFoldersOfThreeCharacterCodesInNameOrder) {
   }
   WriteFile(base.Path() + "S-VRN.FIL", "a file, not a dossier");
   fs::create_directory_symlink(base.Path() + "Archives", base.Path() + "S-VRN.LNK");
+  fs::create_directory_symlink(base.Path() + "nowhere", base.Path() + "S-VRN.DNG");
   WriteFile(base.Path() + "S-VRN.ABC/S-VRN_NM.ABC", ByteString(141, 'h'));
 
-  const std::vector<BatchDossier> dossiers = FindDossiers(base.Path());
+  const std::vector<BatchDossier> dossiers = FindDossiers(SystemFileSystem(), base.Path());
 
   std::vector<std::string> codes;
-  for (const BatchDossier& d : dossiers) codes.push_back(d.location.code);
-  EXPECT_EQ(codes, (std::vector<std::string>{"ABC", "LNK", "XYZ", "\xC3\x89T\xC3\x89"}));
+  std::vector<std::string> refused;
+  for (const BatchDossier& d : dossiers) {
+    codes.push_back(d.location.code);
+    if (d.refused) refused.push_back(*d.refused);
+  }
+  EXPECT_EQ(codes, (std::vector<std::string>{"ABC", "DNG", "LNK", "XYZ", "\xC3\x89T\xC3\x89"}));
+  const std::string never = "' is a symbolic link, which an update of every dossier never follows: update that dossier by its own path";
+  EXPECT_EQ(refused, (std::vector<std::string>{"'" + base.Path() + "S-VRN.DNG" + never, "'" + base.Path() + "S-VRN.LNK" + never}));
   EXPECT_EQ(dossiers.at(0).location.folder, base.Path() + "S-VRN.ABC/");
   EXPECT_EQ(dossiers.at(0).bytes, 141u);
 
   std::string noSeparator = base.Path();
   noSeparator.pop_back();
-  EXPECT_EQ(FindDossiers(noSeparator).at(0).location.folder, base.Path() + "S-VRN.ABC/");
-  EXPECT_THROW(FindDossiers(base.Path() + "missing/"), FileError);
+  EXPECT_EQ(FindDossiers(SystemFileSystem(), noSeparator).at(0).location.folder, base.Path() + "S-VRN.ABC/");
+  EXPECT_THROW(FindDossiers(SystemFileSystem(), base.Path() + "missing/"), FileError);
+}
+
+// A base folder that holds no dossier folder is a mistake (a typo, or a dossier folder given
+// in its place), not an empty batch.
+TEST(Batch, ABaseFolderWithoutDossierFoldersIsAnError) {
+  const TempFolder base;
+  fs::create_directories(base.Path() + "S-VRN.ABC/inner");
+  const struct {
+    std::string base;
+    std::string message;
+  } cases[] = {
+      {base.Path() + "S-VRN.ABC/inner", "no dossier folder S-VRN.XXX in '" + base.Path() + "S-VRN.ABC/inner/'"},
+      {base.Path() + "S-VRN.ABC/",
+       "no dossier folder S-VRN.XXX in '" + base.Path() + "S-VRN.ABC/', which is itself a dossier folder: give the folder that holds it"},
+  };
+  for (const auto& c : cases) {
+    try {
+      FindDossiers(SystemFileSystem(), c.base);
+      ADD_FAILURE() << c.base;
+    } catch (const DossierError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
+// Another user who may create folders in the base folder (the desktop application's users
+// must) plants a link named as a dossier folder, to a folder of root's: the administrator's
+// batch refuses it, changes nothing there, updates the other dossiers and ends with status 1.
+TEST(Batch, ALinkPlantedAmongTheDossierFoldersIsRefusedAndNothingChangesWhereItLeads) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root, to play another user";
+  const TempFolder base;
+  WriteSample(base.Path(), "ABC", 62, 1);
+  ::chmod(base.Path().c_str(), 0777);
+  const TempFolder rootOnly;
+  WriteFile(rootOnly.Path() + "notes", "root's");
+  const auto before = SnapshotTree(rootOnly.Path());
+  ASSERT_TRUE(AsOtherUser([&] { fs::create_directory_symlink(rootOnly.Path(), base.Path() + "S-VRN.SH_"); }));
+
+  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--all", base.Path()});
+
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE((run.output + run.errorOutput).find("S-VRN.SH_' is a symbolic link"), std::string::npos) << run.output << run.errorOutput;
+  EXPECT_EQ(SnapshotTree(rootOnly.Path()), before);
+  EXPECT_EQ(VersionIn(Header(base.Path(), "ABC")), 171);
 }
 
 // One dossier whose update fails (a trade-dossier code that would leave its folder) among
@@ -189,7 +241,7 @@ TEST(Batch, ABatchInterruptedAnywhereAndRunAgainEndsAsAnUninterruptedOne) {
   const TempFolder referenceBase(ScratchParent());
   prepared.CopyTo(referenceBase.Path());
   FaultInjectingFileSystem counting;
-  const std::vector<BatchResult> uninterrupted = RunBatch(counting, FindDossiers(referenceBase.Path()), 1, options, display);
+  const std::vector<BatchResult> uninterrupted = RunBatch(counting, FindDossiers(SystemFileSystem(), referenceBase.Path()), 1, options, display);
   for (const BatchResult& result : uninterrupted) ASSERT_FALSE(result.error) << *result.error;
   const auto reference = StatesOf(referenceBase.Path());
   const std::int64_t mutations = counting.MutationCount();
@@ -203,9 +255,9 @@ TEST(Batch, ABatchInterruptedAnywhereAndRunAgainEndsAsAnUninterruptedOne) {
     prepared.CopyTo(base.Path());
     FaultInjectingFileSystem faulty;
     faulty.InjectAt(at, fault);
-    EXPECT_THROW(RunBatch(faulty, FindDossiers(base.Path()), 1, options, display), SimulatedCrash);
+    EXPECT_THROW(RunBatch(faulty, FindDossiers(SystemFileSystem(), base.Path()), 1, options, display), SimulatedCrash);
 
-    const std::vector<BatchResult> again = RunBatch(SystemFileSystem(), FindDossiers(base.Path()), 2, options, display);
+    const std::vector<BatchResult> again = RunBatch(SystemFileSystem(), FindDossiers(SystemFileSystem(), base.Path()), 2, options, display);
 
     for (const BatchResult& result : again) EXPECT_FALSE(result.error) << *result.error;
     const auto states = StatesOf(base.Path());

@@ -210,7 +210,7 @@ TEST(Check, EveryDossierOfABaseFolderAtOnce) {
   std::filesystem::create_directory(base.Path() + "S-VRN.XYZ/C983_DOS.XYZ");  // no regular file: the update fails
   const auto tree = test::SnapshotTree(base.Path());
 
-  const std::vector<BatchDossier> dossiers = FindDossiers(base.Path());
+  const std::vector<BatchDossier> dossiers = FindDossiers(SystemFileSystem(), base.Path());
   const std::vector<BatchCheckResult> results = CheckEveryDossier(SystemFileSystem(), dossiers, 2);
 
   EXPECT_TRUE(test::SnapshotTree(base.Path()) == tree);

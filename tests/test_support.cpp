@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -281,6 +282,27 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
           ReadFile(outputPath), usage.ru_maxrss};
 }
 
+#endif
+
+#ifndef _WIN32
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
+bool AsOtherUser(const std::function<void()>& action) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(2);
+    try {
+      action();
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 #endif
 
 RunResult RunUpdate(const std::string& code, const std::string& base) {

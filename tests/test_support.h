@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -109,6 +110,16 @@ class EnvironmentVariable {
   std::string name_;
   std::optional<std::string> old_;
 };
+
+#ifndef _WIN32
+// The unprivileged user and group (as "nobody") that plays another user of a shared folder.
+inline constexpr unsigned kOtherUser = 65534;
+// Whether the tests run as root, as the attacks by another user need.
+bool RunningAsRoot();
+// Runs `action` in a child process as kOtherUser; true when it returned normally (false when
+// it threw or failed). Only root can switch users.
+bool AsOtherUser(const std::function<void()>& action);
+#endif
 
 // The real file system, every operation forwarded: a test derives from it and overrides only
 // the operation it wants to break or watch.

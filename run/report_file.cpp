@@ -1,0 +1,84 @@
+#include "run/report_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
+#include "base/errors.h"
+#include "base/path_syntax.h"
+#include "records/published_file.h"
+
+namespace du {
+namespace {
+
+// Removes a file this run created, after a failure: a second failure here must not hide
+// the reason of the first, which the caller throws on.
+void RemoveAfterFailure(FileSystem& fs, const std::string& path) {
+  try {
+    fs.Remove(path);
+  } catch (const FileError&) {
+  }
+}
+
+// Creates `path` exclusively, writes `text`, flushes it; removes it again on failure.
+void WriteNewFile(FileSystem& fs, const std::string& path, std::string_view text) {
+  const std::unique_ptr<File> file = fs.Open(path, OpenMode::kCreateNew);
+  try {
+    file->WriteAt(0, ConstByteSpan(reinterpret_cast<const Byte*>(text.data()), text.size()));
+    file->Sync();
+  } catch (...) {
+    RemoveAfterFailure(fs, path);
+    throw;
+  }
+}
+
+std::string WhatItIs(FileStatus::Kind kind) {
+  switch (kind) {
+    case FileStatus::Kind::kSymbolicLink: return "it is a symbolic link, which the update never follows";
+    case FileStatus::Kind::kFolder: return "it is a folder, not a regular file";
+    case FileStatus::Kind::kRegular:
+    case FileStatus::Kind::kOther: break;
+  }
+  return "it is not a regular file";
+}
+
+}  // namespace
+
+ReportFile::ReportFile(FileSystem& fs, std::string path) : path_(std::move(path)) {
+  const std::string name = path_.substr(FolderOf(path_).size());
+  if (!IsPlainFileName(name)) throw FileError("write the report", path_, "it names no file in a folder");
+  folder_ = fs.OpenFolder(FolderOf(path_));
+  CheckReportName();
+  const std::string probe = TemporaryPath();
+  WriteNewFile(*folder_, probe, "");
+  folder_->Remove(probe);
+}
+
+std::string ReportFile::TemporaryPath() const {
+  std::random_device random;
+  const std::uint64_t token = (std::uint64_t{random()} << 32) ^ random();
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(token));
+  return path_ + "." + hex + std::string(kTemporarySuffix);
+}
+
+void ReportFile::CheckReportName() {
+  const std::optional<FileStatus> status = folder_->Status(path_);
+  if (status && status->kind != FileStatus::Kind::kRegular) throw FileError("write the report", path_, WhatItIs(status->kind));
+}
+
+void ReportFile::Write(std::string_view text) {
+  CheckReportName();
+  const std::string temporary = TemporaryPath();
+  WriteNewFile(*folder_, temporary, text);
+  try {
+    if (Exists(*folder_, path_)) folder_->CopyPermissions(path_, temporary);
+    folder_->Rename(temporary, path_);
+  } catch (...) {
+    RemoveAfterFailure(*folder_, temporary);
+    throw;
+  }
+  folder_->SyncFolder(FolderOf(path_));
+}
+
+}  // namespace du

@@ -11,7 +11,7 @@
 namespace du {
 namespace {
 
-constexpr std::uint64_t kPageBytes = std::uint64_t{1} << 16;
+constexpr std::uint64_t kPageBytes = DryRunPages::kPageBytes;
 
 [[noreturn]] void Missing(const std::string& operation, const std::string& path) {
   throw FileError(operation, path, std::strerror(ENOENT));
@@ -20,32 +20,38 @@ constexpr std::uint64_t kPageBytes = std::uint64_t{1} << 16;
 }  // namespace
 
 struct DryRunFileSystem::Content {
+  explicit Content(std::shared_ptr<DryRunPages> store) : pages(std::move(store)) {}
+  ~Content() {
+    for (const auto& [number, page] : written) pages->Free(page);
+  }
+  Content(const Content&) = delete;
+  Content& operator=(const Content&) = delete;
+
+  std::shared_ptr<DryRunPages> pages;
   // The file beneath whose bytes these are where no page was written; "" when none.
   std::string basePath;
   std::unique_ptr<File> base;  // opened when first read
   std::uint64_t length = 0;
-  std::map<std::uint64_t, std::vector<Byte>> pages;  // the pages written, by number
+  std::map<std::uint64_t, DryRunPages::Id> written;  // the pages written, by number
 
   // Reads up to dst.size() bytes of page `number` from `offset` within it.
-  void ReadPage(FileSystem& fs, std::uint64_t number, std::uint64_t offset, ByteSpan dst) {
-    if (const auto page = pages.find(number); page != pages.end()) {
-      std::copy_n(page->second.begin() + static_cast<std::ptrdiff_t>(offset), dst.size(), dst.begin());
-      return;
-    }
+  void ReadPage(FileSystem& fs, std::uint64_t number, std::size_t offset, ByteSpan dst) {
+    if (const auto page = written.find(number); page != written.end()) return pages->Read(page->second, offset, dst);
     std::fill(dst.begin(), dst.end(), Byte{0});
     if (basePath.empty()) return;
     if (!base) base = fs.Open(basePath, OpenMode::kRead);
     base->ReadAt(number * kPageBytes + offset, dst);
   }
 
-  std::vector<Byte>& Page(FileSystem& fs, std::uint64_t number) {
-    auto page = pages.find(number);
-    if (page == pages.end()) {
-      std::vector<Byte> bytes(kPageBytes);
-      ReadPage(fs, number, 0, bytes);
-      page = pages.emplace(number, std::move(bytes)).first;
+  // Writes `src` into page `number` at `offset` within it; a page first written starts as
+  // the bytes it had.
+  void WritePage(FileSystem& fs, std::uint64_t number, std::size_t offset, ConstByteSpan src) {
+    auto page = written.find(number);
+    if (page == written.end()) {
+      const DryRunPages::Id id = pages->Add([&](ByteSpan bytes) { ReadPage(fs, number, 0, bytes); });
+      page = written.emplace(number, id).first;
     }
-    return page->second;
+    pages->Write(page->second, offset, src);
   }
 };
 
@@ -60,8 +66,8 @@ class DryRunFile final : public File {
     const std::size_t total = static_cast<std::size_t>(std::min<std::uint64_t>(dst.size(), content_->length - offset));
     for (std::size_t done = 0; done < total;) {
       const std::uint64_t at = offset + done;
-      const std::uint64_t inPage = at % kPageBytes;
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPageBytes - inPage, total - done));
+      const std::size_t inPage = static_cast<std::size_t>(at % kPageBytes);
+      const std::size_t n = std::min<std::size_t>(kPageBytes - inPage, total - done);
       content_->ReadPage(fs_.base_, at / kPageBytes, inPage, dst.subspan(done, n));
       done += n;
     }
@@ -72,10 +78,9 @@ class DryRunFile final : public File {
     if (!writable_) throw FileError("write", path_, std::strerror(EBADF));
     for (std::size_t done = 0; done < src.size();) {
       const std::uint64_t at = offset + done;
-      const std::uint64_t inPage = at % kPageBytes;
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPageBytes - inPage, src.size() - done));
-      std::vector<Byte>& page = content_->Page(fs_.base_, at / kPageBytes);
-      std::copy_n(src.begin() + static_cast<std::ptrdiff_t>(done), n, page.begin() + static_cast<std::ptrdiff_t>(inPage));
+      const std::size_t inPage = static_cast<std::size_t>(at % kPageBytes);
+      const std::size_t n = std::min<std::size_t>(kPageBytes - inPage, src.size() - done);
+      content_->WritePage(fs_.base_, at / kPageBytes, inPage, src.subspan(done, n));
       done += n;
     }
     content_->length = std::max<std::uint64_t>(content_->length, offset + src.size());
@@ -100,7 +105,8 @@ class DryRunFile final : public File {
   bool writable_;
 };
 
-DryRunFileSystem::DryRunFileSystem(FileSystem& base) : base_(base) {}
+DryRunFileSystem::DryRunFileSystem(FileSystem& base, std::size_t memoryBudget, DryRunPages::OpenScratch openScratch)
+    : base_(base), pages_(std::make_shared<DryRunPages>(memoryBudget, std::move(openScratch))) {}
 
 DryRunFileSystem::~DryRunFileSystem() = default;
 
@@ -135,15 +141,15 @@ std::unique_ptr<File> DryRunFileSystem::Open(const std::string& path, OpenMode m
   if (!content && !removed_.contains(path) && Exists(base_, path)) {
     // A file beneath, opened for writing: it must be one that the run could open (a
     // regular file); its bytes are copied only where they are written.
-    content = std::make_shared<Content>();
+    content = std::make_shared<Content>(pages_);
     content->basePath = path;
     content->length = base_.Open(path, OpenMode::kRead)->Length();
   }
   if (!content) {
     CheckCanCreate(path);
-    content = std::make_shared<Content>();
+    content = std::make_shared<Content>(pages_);
   }
-  if (mode == OpenMode::kReplace) content = std::make_shared<Content>();  // open handles keep the bytes they had
+  if (mode == OpenMode::kReplace) content = std::make_shared<Content>(pages_);  // open handles keep the bytes they had
   own_[path] = content;
   removed_.erase(path);
   return std::make_unique<DryRunFile>(*this, std::move(content), path, true);
@@ -176,7 +182,7 @@ void DryRunFileSystem::Rename(const std::string& from, const std::string& to) {
   if (from == to) return;
   auto content = Own(from);
   if (!content) {
-    content = std::make_shared<Content>();
+    content = std::make_shared<Content>(pages_);
     content->basePath = from;
     content->length = base_.Open(from, OpenMode::kRead)->Length();
   }

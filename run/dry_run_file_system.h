@@ -1,10 +1,14 @@
 // A file system that changes nothing on the one beneath it: a dry run of the update.
 //
 // Files are read from the file system beneath. Everything the run creates, writes, renames or
-// removes stays in memory: a file of the run's own holds only the blocks written to it (the
-// rest reads as zeros), and a file beneath that the run changes is copied block by block only
-// where it is written. No file or folder is ever created, changed or removed beneath, and no
-// lock is held: a lock is only tried on the file beneath and let go at once.
+// removes stays with the dry run: a file of the run's own holds only the pages written to it
+// (the rest reads as zeros), and a file beneath that the run changes is copied page by page
+// only where it is written. The pages written stay in memory up to a budget, the rest in an
+// unnamed scratch file of the system's temporary folder (run/dry_run_pages.h), so that the
+// memory a dry run takes does not grow with the files it writes; a full temporary folder ends
+// the dry run with a FileError naming it. No file or folder is ever created, changed or
+// removed beneath, and no lock is held: a lock is only tried on the file beneath and let go
+// at once.
 #pragma once
 
 #include <map>
@@ -15,12 +19,18 @@
 #include <vector>
 
 #include "records/file_system.h"
+#include "records/scratch_file.h"
+#include "run/dry_run_pages.h"
 
 namespace du {
 
 class DryRunFileSystem final : public FileSystem {
  public:
-  explicit DryRunFileSystem(FileSystem& base);
+  // The bytes of pages kept in memory before they go to the scratch file.
+  static constexpr std::size_t kMemoryBudget = std::size_t{16} << 20;
+
+  explicit DryRunFileSystem(FileSystem& base, std::size_t memoryBudget = kMemoryBudget,
+                            DryRunPages::OpenScratch openScratch = OpenScratchFile);
   ~DryRunFileSystem() override;
   DryRunFileSystem(const DryRunFileSystem&) = delete;
   DryRunFileSystem& operator=(const DryRunFileSystem&) = delete;
@@ -54,6 +64,7 @@ class DryRunFileSystem final : public FileSystem {
   void CheckCanCreate(const std::string& path);
 
   FileSystem& base_;
+  std::shared_ptr<DryRunPages> pages_;  // shared with every file's content, which frees its pages
   std::map<std::string, std::shared_ptr<Content>> own_;  // paths the run created or opened for writing
   std::set<std::string> removed_;                        // paths beneath that the run removed
 };

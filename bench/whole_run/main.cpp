@@ -22,7 +22,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: dossier-bench [--sizes MIB,MIB] [--runs N] [--small-mib MIB] [--small-runs N]\n"
-    "                     [--batch-dossiers N] [--batch-only] [--work DIR] [--results DIR] [--keep]\n"
+    "                     [--batch-dossiers N] [--batch-only] [--check-only] [--check-file-mib MIB]\n"
+    "                     [--work DIR] [--results DIR] [--keep]\n"
     "  Writes sample dossiers of version 0 and 150 of each size (default 100,1024 MiB), then\n"
     "  times on them each copy scheme, the whole update and its peak memory against plain\n"
     "  copies of the same bytes (median of --runs runs, default 7), and a small dossier\n"
@@ -31,6 +32,8 @@ constexpr const char* kUsage =
     "  --batch-dossiers small dossiers (default 200) as one batch, a job per core, against\n"
     "  as many single runs one after the other (--batch-only: that figure alone); runs\n"
     "  on large files and dossiers also wait half a second for the disk to settle first.\n"
+    "  The check (--check) of the version-0 dossiers and of small dossiers each holding one\n"
+    "  file of --check-file-mib (default 400) gives its peak memory (--check-only: that alone).\n"
     "  Prints one table and writes results.csv, throughput.svg and run-info.txt to --results.\n"
     "  The dossiers go to --work (default: bench-data in the build folder) and are removed\n"
     "  at the end unless --keep is given.\n";
@@ -42,6 +45,8 @@ struct Options {
   int smallRuns = 200;
   int batchDossiers = 200;
   bool batchOnly = false;
+  bool checkOnly = false;
+  int checkFileMiB = 400;
   std::string work = DU_BENCH_WORK;
   std::string results = DU_BENCH_RESULTS;
   bool keep = false;
@@ -68,6 +73,10 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
       options.batchOnly = true;
       continue;
     }
+    if (option == "--check-only") {
+      options.checkOnly = true;
+      continue;
+    }
     if (i + 1 >= arguments.size()) throw std::invalid_argument(std::string(option) + " wants a value");
     const std::string_view value = arguments[++i];
     if (option == "--sizes") {
@@ -84,6 +93,8 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
       options.smallMiB = ParseInt(option, value);
     } else if (option == "--small-runs") {
       options.smallRuns = ParseInt(option, value);
+    } else if (option == "--check-file-mib") {
+      options.checkFileMiB = ParseInt(option, value);
     } else if (option == "--batch-dossiers") {
       options.batchDossiers = ParseInt(option, value);
     } else if (option == "--work") {
@@ -136,19 +147,28 @@ int Run(const Options& options) {
   info << "started " << Now() << ", load average " << LoadAverage() << '\n';
   std::cout << info.str() << std::flush;
 
-  std::vector<ResultRow> schemes, migrations;
+  std::vector<ResultRow> schemes, migrations, checks;
   for (const int size : options.batchOnly ? std::vector<int>{} : options.sizesMiB) {
     const auto bytes = static_cast<std::uint64_t>(size) * static_cast<std::uint64_t>(kMiB);
     const std::string prefix = options.work + "dossier-" + std::to_string(size);
-    const SampleDossier oldest = WriteSizedDossier(setup.sampleExe, prefix + "-v0/", 0, bytes);
-    const SampleDossier recent = WriteSizedDossier(setup.sampleExe, prefix + "-v150/", 150, bytes);
-    for (const SampleDossier* d : {&oldest, &recent}) {
+    const auto tell = [&](const SampleDossier& d) {
       std::ostringstream line;
-      line << "dossier of " << size << " MiB, version " << d->version << ": " << d->bytes / (1 << 20) << " MiB, "
-           << d->tradeDossiers << " trade dossiers, --records " << d->records << '\n';
+      line << "dossier of " << size << " MiB, version " << d.version << ": " << d.bytes / (1 << 20) << " MiB, "
+           << d.tradeDossiers << " trade dossiers, --records " << d.records << '\n';
       info << line.str();
       std::cout << line.str() << std::flush;
+    };
+    const SampleDossier oldest = WriteSizedDossier(setup.sampleExe, prefix + "-v0/", 0, bytes);
+    tell(oldest);
+    const std::string subject = "v0, " + std::to_string(oldest.tradeDossiers) + " trade doss., " +
+                                std::to_string(oldest.records) + " rec/file";
+    checks.push_back(MeasureCheck(setup, oldest, size, subject));
+    if (options.checkOnly) {
+      std::filesystem::remove_all(oldest.base);
+      continue;
     }
+    const SampleDossier recent = WriteSizedDossier(setup.sampleExe, prefix + "-v150/", 150, bytes);
+    tell(recent);
     for (ResultRow& row : MeasureCopySchemes(setup, oldest, recent, size)) schemes.push_back(std::move(row));
     for (const SampleDossier* d : {&oldest, &recent}) {
       for (ResultRow& row : MeasureMigration(setup, *d, size)) migrations.push_back(std::move(row));
@@ -157,20 +177,27 @@ int Run(const Options& options) {
     std::filesystem::remove_all(recent.base);
   }
 
+  if (!options.batchOnly) {
+    for (ResultRow& row : MeasureCheckOfLargeFiles(setup, options.checkFileMiB)) checks.push_back(std::move(row));
+  }
+
   std::vector<ResultRow> rows = schemes;
   for (const char* group : {"migration", "peak memory"}) {
     for (const ResultRow& row : migrations) {
       if (row.group == group) rows.push_back(row);
     }
   }
+  rows.insert(rows.end(), checks.begin(), checks.end());
   const auto smallBytes = static_cast<std::uint64_t>(options.smallMiB) * static_cast<std::uint64_t>(kMiB);
-  for (const int version : options.batchOnly ? std::vector<int>{} : std::vector<int>{0, 150}) {
+  for (const int version : options.batchOnly || options.checkOnly ? std::vector<int>{} : std::vector<int>{0, 150}) {
     const SampleDossier small = WriteSizedDossier(setup.sampleExe, options.work + "small-v" + std::to_string(version) + "/",
                                                   version, smallBytes);
     for (ResultRow& row : MeasureSmallDossier(setup, small, options.smallRuns)) rows.push_back(std::move(row));
     std::filesystem::remove_all(small.base);
   }
-  for (ResultRow& row : MeasureBatch(setup, options.batchDossiers, 0, 20)) rows.push_back(std::move(row));
+  if (!options.checkOnly) {
+    for (ResultRow& row : MeasureBatch(setup, options.batchDossiers, 0, 20)) rows.push_back(std::move(row));
+  }
   if (!options.keep) std::filesystem::remove_all(options.work);
 
   const std::string ended = "ended " + Now() + ", load average " + LoadAverage() + "\n";
@@ -182,6 +209,13 @@ int Run(const Options& options) {
     WriteCsv(rows, options.results + "/batch.csv");
     std::ofstream(options.results + "/batch-run-info.txt") << info.str();
     std::cout << "written: " << options.results << "/batch.csv, batch-run-info.txt\n";
+    return 0;
+  }
+  if (options.checkOnly) {
+    // The check's figures alone leave the full run's results as they are.
+    WriteCsv(rows, options.results + "/check.csv");
+    std::ofstream(options.results + "/check-run-info.txt") << info.str();
+    std::cout << "written: " << options.results << "/check.csv, check-run-info.txt\n";
     return 0;
   }
   WriteCsv(rows, options.results + "/results.csv");

@@ -31,6 +31,16 @@ std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDos
 // of a process alone, and, in-process, the flushes and the conversion work.
 std::vector<ResultRow> MeasureSmallDossier(const BenchSetup& setup, const SampleDossier& dossier, int runs);
 
+// The check (--check) of the dossier by the dossier-update executable, its median time and
+// its peak memory against the 64 MiB goal; `subject` tells the dossier. The check must find
+// that the update would run to its end (exit status 0 or 2).
+ResultRow MeasureCheck(const BenchSetup& setup, const SampleDossier& dossier, double dossierMiB, const std::string& subject);
+
+// The check of small version-0 dossiers, each holding one file grown to `fileMiB`: a file
+// converted, a file rewritten in place, the header, and the customers re-cut in place (as
+// large as their 16-bit count allows).
+std::vector<ResultRow> MeasureCheckOfLargeFiles(const BenchSetup& setup, int fileMiB);
+
 // `dossiers` small dossiers of one base folder updated by one batch (--all, a job per core)
 // against the same dossiers updated one process after the other, shared among the cores.
 std::vector<ResultRow> MeasureBatch(const BenchSetup& setup, int dossiers, int version, int records);

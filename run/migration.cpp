@@ -58,8 +58,9 @@ RecordFile OpenLockedHeader(Dossier& dossier) {
     const FileStatus opened = header.Raw().Status();
     if (named && named->device == opened.device && named->fileNumber == opened.fileNumber) {
       // A new header takes the owner and group of the dossier folder, and its read and
-      // write bits.
-      if (!existed) dossier.fs.CopyPermissions(dossier.folder, path);
+      // write bits; so does an empty one, which only a run stopped by a crash before its
+      // first change leaves (it holds no dossier yet).
+      if (!existed || header.Raw().Length() == 0) dossier.fs.CopyPermissions(dossier.folder, path);
       return header;
     }
     if (attempt == 3) {
@@ -68,6 +69,39 @@ RecordFile OpenLockedHeader(Dossier& dossier) {
     }
   }
 }
+
+// A header that the run itself created empty, to hold the dossier's lock in a folder that had
+// none: a run that fails before its commit journal is written removes it again, so that the
+// folder is left exactly as the run found it. Once the journal is written, the commit is
+// finished, never undone, and the header stays.
+class CreatedHeader {
+ public:
+  CreatedHeader(Dossier& dossier, const FileStatus& created) : dossier_(dossier), created_(created) {}
+  ~CreatedHeader() {
+    if (kept_) return;
+    try {
+      const std::string path = FileName(dossier_, stem::S_VRN_NM);
+      const std::optional<FileStatus> now = dossier_.fs.Status(path);
+      // Only that same file, still empty, and only while no commit has begun.
+      if (now && now->device == created_.device && now->fileNumber == created_.fileNumber && now->length == 0 &&
+          !Exists(dossier_.fs, CommitJournalPath(dossier_))) {
+        dossier_.fs.Remove(path);
+      }
+    } catch (...) {
+      // The failure that ends the run is what the user must see (a destructor throws
+      // nothing); an empty header left behind reads as a folder without a dossier.
+    }
+  }
+  CreatedHeader(const CreatedHeader&) = delete;
+  CreatedHeader& operator=(const CreatedHeader&) = delete;
+  // The run ended well: the header is the dossier's.
+  void Keep() { kept_ = true; }
+
+ private:
+  Dossier& dossier_;
+  FileStatus created_;
+  bool kept_ = false;
+};
 
 // The context the stages work in: the dossier as read at start-up, seen through the run's
 // scheduler of copies and the overlay behind it.
@@ -111,6 +145,8 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   // stamped, the new header is locked as well, until the end.
   const bool hadHeader = Exists(dossier.fs, FileName(dossier, stem::S_VRN_NM));
   RecordFile header = OpenLockedHeader(dossier);
+  std::optional<CreatedHeader> created;
+  if (!hadHeader) created.emplace(dossier, header.Raw().Status());
   std::unique_ptr<File> stampedHeader;
   const std::uint64_t headerLength = header.Raw().Length();
   header.Read(1, dossier.header);
@@ -123,12 +159,14 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   // first, whatever the header says by now.
   const bool interrupted = Exists(dossier.fs, CommitJournalPath(dossier));
   if (!interrupted && dossier.dataVersion > kLastOldVersion) {
+    if (created) created->Keep();
     report.outcome = RunOutcome::kAlreadyCurrent;
     report.versionAfter = dossier.dataVersion;
     return report;
   }
   if (beforeChange) beforeChange(dossier.dataVersion);
   if (const std::optional<CommitCounts> finished = FinishInterruptedUpdate(dossier, header, stampedHeader)) {
+    if (created) created->Keep();
     report.outcome = RunOutcome::kFinished;
     report.counts = *finished;
     return report;
@@ -151,6 +189,7 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   RunPlan(staged, watch);
   if (settings.onStage) settings.onStage(0, copies);
   report.counts = CommitUpdate(dossier, copies, std::move(journal), header, stampedHeader);
+  if (created) created->Keep();
   // A folder without a header (or with an empty one) held no dossier: it is a new one now.
   report.outcome = hadHeader && headerLength > 0 ? RunOutcome::kUpdated : RunOutcome::kCreated;
   return report;

@@ -287,6 +287,36 @@ TEST(EndToEnd, AFileNameTakenByAFolderEndsTheRunNamingItAndTheHeaderKeepsItsVers
   }
 }
 
+// A folder without a header, on which the run fails: it is left as it was found, without the
+// empty header the run held its lock on (which would read as a dossier of version 0).
+TEST(EndToEnd, AFailedRunOnAFolderWithoutHeaderLeavesNoHeader) {
+  struct Case {
+    std::string what;
+    std::string blocker;  // a folder where the run makes a file, or a name in another case
+    bool folder;
+  };
+  for (const Case& c : {Case{"a folder where a data file goes", "BANQUE_6.ABC", true},
+                        Case{"a data file in another case", "banque_6.abc", false}}) {
+    SCOPED_TRACE(c.what);
+    const TempFolder base;
+    const std::string folder = base.Path() + "S-VRN.ABC" + kFolderSeparator;
+    fs::create_directories(folder);
+    if (c.folder) {
+      fs::create_directory(folder + c.blocker);
+    } else {
+      WriteFile(folder + c.blocker, ByteString(10, 'x'));
+    }
+    const auto before = SnapshotTree(base.Path());
+
+    const RunResult run = RunUpdate("ABC", base.Path());
+
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.errorOutput.find(c.blocker), std::string::npos) << run.errorOutput;
+    EXPECT_EQ(SnapshotTree(base.Path()), before);
+    EXPECT_FALSE(fs::exists(folder + "S-VRN_NM.ABC"));
+  }
+}
+
 TEST(EndToEnd, ADossierCodeThatCouldLeaveTheFolderIsRefusedBeforeAnythingIsTouched) {
   for (const std::string code : {"A/C", "A\\C"}) {
     SCOPED_TRACE(code);

@@ -192,7 +192,7 @@ void StepWatch::EndStep() {
 // The warnings that the folder as it is and the dry run's result give.
 void AddWarnings(CheckReport& report, FileSystem& fs, const DossierNames& names,
                  const std::map<std::string, std::uint64_t>& before, const StepWatch& watch,
-                 const std::string& headerName, const std::string& journalName) {
+                 const std::string& journalName) {
   std::vector<CheckNote>& warnings = report.warnings;
   const bool blocked = !report.blockers.empty();
 
@@ -228,27 +228,6 @@ void AddWarnings(CheckReport& report, FileSystem& fs, const DossierNames& names,
     }
   }
   warnings.insert(warnings.end(), watch.keptBeside.begin(), watch.keptBeside.end());
-
-  // A missing or short header makes the update treat the dossier as version 0.
-  const auto header = before.find(headerName);
-  if ((header == before.end() || !HoldsDataVersion(header->second)) && report.version && *report.version == 0) {
-    std::vector<std::string> later;
-    for (const auto& [name, length] : before) {
-      if (names.RecordLengthOf(name) != 0 && !names.IsShared(name) && report.after.contains(name) &&
-          !watch.written.contains(name)) {
-        later.push_back(name);
-      }
-    }
-    if (!later.empty()) {
-      const std::string state =
-          header == before.end() ? "is missing" : "holds " + std::to_string(header->second) + " bytes, too few for a data version";
-      std::string message = state + ": the update treats the dossier as version 0 and runs every stage, although the folder "
-                                    "holds files of later layouts (";
-      for (std::size_t i = 0; i < later.size() && i < 3; ++i) message += (i > 0 ? ", '" : "'") + later[i] + "'";
-      if (later.size() > 3) message += ", ...";
-      warnings.push_back({headerName, message + ")"});
-    }
-  }
 
   if (report.spaceAvailable && report.spaceNeeded > *report.spaceAvailable) {
     warnings.push_back({"", "the update needs " + std::to_string(report.spaceNeeded) +
@@ -340,7 +319,7 @@ CheckReport CheckDossier(const Dossier& dossier) {
     const auto space = std::filesystem::space(dossier.folder, error);
     if (!error) report.spaceAvailable = space.available;
 
-    AddWarnings(report, fs, names, before, watch, headerName, journalName);
+    AddWarnings(report, fs, names, before, watch, journalName);
   }
 
   // Two trade dossiers of one code share their files: each conversion of them runs twice.

@@ -9,6 +9,7 @@
 #include "conversions/catalogue.h"
 #include "run/copy_scheduler.h"
 #include "conversions/data_files.h"
+#include "run/damaged_header.h"
 #include "run/dossier_names.h"
 #include "base/errors.h"
 #include "run/overlay_file_system.h"
@@ -164,6 +165,7 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
     report.versionAfter = dossier.dataVersion;
     return report;
   }
+  if (!interrupted) RefuseDamagedHeader(dossier, headerLength);
   if (beforeChange) beforeChange(dossier.dataVersion);
   if (const std::optional<CommitCounts> finished = FinishInterruptedUpdate(dossier, header, stampedHeader)) {
     if (created) created->Keep();

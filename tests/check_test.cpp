@@ -96,7 +96,6 @@ TEST(Check, WarnsOfWhatAPersonShouldKnowBeforeTheUpdate) {
   ByteString tradeDossiers = test::ReadFile(folder + "C983_DOS.ABC");
   tradeDossiers += tradeDossiers.substr(0, 542);  // a second trade dossier "001"
   test::WriteFile(folder + "C983_DOS.ABC", tradeDossiers);
-  std::filesystem::resize_file(folder + "S-VRN_NM.ABC", 120);
 
   const CheckReport report = CheckIn(base.Path());
   EXPECT_EQ(report.GetOutcome(), CheckReport::Outcome::kWarnings) << CheckReportText(report);
@@ -108,7 +107,6 @@ TEST(Check, WarnsOfWhatAPersonShouldKnowBeforeTheUpdate) {
   EXPECT_TRUE(HasNote(report.warnings, "LINK.ABC", "symbolic link"));
 #endif
   EXPECT_TRUE(HasNote(report.warnings, "C983_DOS.ABC", "same trade-dossier code '001'"));
-  EXPECT_TRUE(HasNote(report.warnings, "S-VRN_NM.ABC", "CLIEN_73.001"));
   EXPECT_TRUE(report.blockers.empty());
 
   // An old file of the folder that stays beside its filled new file (version 119: the

@@ -8,6 +8,7 @@
 #endif
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -207,8 +208,8 @@ TEST(EndToEnd, TheStampWritesVersion171AndKeepsEveryOtherHeaderByte) {
 TEST(EndToEnd, AHeaderOf139BytesCountsAsVersion0AndOneOf140BytesReadsItsLowByte) {
   {
     SCOPED_TRACE("139 bytes: version 0, every stage runs");
-    const SampleDossier dossier(150);
-    dossier.Remove("BANQUE_6.ABC");
+    // Version-0 files only: beside converted ones, a short header is refused (above).
+    const SampleDossier dossier(0, {"--trade-dossiers", "1"});
     dossier.Write("C204_BNQ.ABC", PatternRecords(219, 1));  // a stage-1 file
     const ByteString header = dossier.Read("S-VRN_NM.ABC").substr(0, 139);
     dossier.Write("S-VRN_NM.ABC", header);
@@ -314,6 +315,44 @@ TEST(EndToEnd, AFailedRunOnAFolderWithoutHeaderLeavesNoHeader) {
     EXPECT_NE(run.errorOutput.find(c.blocker), std::string::npos) << run.errorOutput;
     EXPECT_EQ(SnapshotTree(base.Path()), before);
     EXPECT_FALSE(fs::exists(folder + "S-VRN_NM.ABC"));
+  }
+}
+
+// A header cut short (or lost) beside files already converted by a later release would send
+// them through every stage again: the update refuses, naming the header and such a file,
+// before anything changes, and the check blocks with the same message. Beside version-0
+// files only, the short header is the version-0 dossier it reads as. (One trade dossier: the
+// sample gives the second the file an update stopped halfway leaves, a converted one.)
+TEST(EndToEnd, AShortOrMissingHeaderBesideConvertedFilesIsRefusedAndTheCheckBlocks) {
+  struct Case {
+    int version;
+    std::optional<std::size_t> headerKept;  // the header's first bytes kept; nothing: removed
+    bool refused;
+  };
+  for (const Case& c : {Case{150, 3, true}, Case{150, std::nullopt, true}, Case{80, 139, true}, Case{0, 3, false}}) {
+    SCOPED_TRACE("version " + std::to_string(c.version) + ", header " + (c.headerKept ? std::to_string(*c.headerKept) : "removed"));
+    const SampleDossier dossier(c.version, {"--trade-dossiers", "1"});
+    if (c.headerKept) {
+      dossier.Write("S-VRN_NM.ABC", dossier.Read("S-VRN_NM.ABC").substr(0, *c.headerKept));
+    } else {
+      dossier.Remove("S-VRN_NM.ABC");
+    }
+    const auto before = SnapshotTree(dossier.Base());
+
+    const RunResult check = RunProgram(DU_UPDATE_EXE, {"--check", "ABC", dossier.Base()});
+    const RunResult run = dossier.Update();
+
+    if (!c.refused) {
+      EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+      continue;
+    }
+    const std::string said = "the header '" + dossier.File("S-VRN_NM.ABC") + "' is ";
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.errorOutput.find(said), std::string::npos) << run.errorOutput;
+    EXPECT_NE(run.errorOutput.find("restore the header from a backup"), std::string::npos) << run.errorOutput;
+    EXPECT_EQ(SnapshotTree(dossier.Base()), before);
+    EXPECT_EQ(check.exitStatus, 1);
+    EXPECT_NE(check.output.find("already holds records of a later release"), std::string::npos) << check.output;
   }
 }
 

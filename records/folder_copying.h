@@ -1,52 +1,63 @@
 // What a backup needs of the system beyond the file-system seam: folders of its own, the
-// space left for them, and whole-file copies that may share blocks with their originals.
+// space left for them, and whole-file copies that may share blocks with their originals,
+// each done in one folder opened once (a view, records/folder_view.h).
 //
 // The run itself never needs any of this, so it is no part of FileSystem: the POSIX and
-// Windows file systems implement it besides (SystemFolderCopying), and a test that fakes a
-// backup's storage implements these four operations and nothing else. Every failure throws
-// FileError naming the operation, the path and the system's reason. The methods may be called
-// from several threads at once where the file system's Capabilities().threadSafe holds.
+// Windows file systems implement it besides (SystemFolderCopying), and so do the memory and
+// the storages of tests. Every failure throws FileError naming the operation, the path and
+// the system's reason. The methods may be called from several threads at once where the file
+// system's Capabilities().threadSafe holds.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "records/file_system.h"
 
 namespace du {
 
+class FolderView;
+
 class FolderCopying {
  public:
   virtual ~FolderCopying() = default;
 
+  // The view of `folder` in which backups are made (the folder itself and the names directly
+  // in it, as FileSystem::OpenFolder): where the system has folder handles, through one
+  // opened now, so that nothing it creates, changes or removes can be sent elsewhere by a
+  // folder renamed or replaced by a link afterwards. On the system's own, a link named here
+  // is followed, once; in a view, `folder` is the view's folder or a folder directly in it,
+  // never followed as a link. A missing folder, or one that is not a folder, is an error.
+  virtual std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) = 0;
   // Creates a folder that only its creator may read, write and enter (on Windows: with the
-  // access list its parent passes on). An existing name, even a folder, is an error; so is
-  // a missing parent. Durable once the parent folder is flushed.
+  // access list its parent passes on). An existing name, even a folder or a link, is an
+  // error; so is a missing parent. Durable once the parent folder is flushed.
   virtual void MakeFolder(const std::string& path) = 0;
   // Removes an empty folder. A missing folder, or one that holds anything, is an error.
   virtual void RemoveFolder(const std::string& path) = 0;
   // The bytes that this process, not being root, may still write on the file system that
   // holds `folder` (within any quota). A missing folder is an error.
   virtual std::uint64_t FreeSpace(const std::string& folder) = 0;
-  // Creates the new file `to` holding the bytes of the regular file `from`, and returns once
-  // they have reached the disk (not `to`'s name: flush its folder). Where the file system
-  // shares blocks (Capabilities().sharesBlocks) and the volume can, the copy is a reflink:
-  // it shares every block of `from`, costs neither time nor space, and either file changes
-  // alone when written later; elsewhere it is a whole copy, every byte written and flushed.
-  // `from` is never followed as a link: a link, a folder or any other file that is not a
-  // regular file is an error naming it, and so is a missing `from`. `to` starts readable and
-  // writable by its creator only, where the system has permission bits. An existing `to`
-  // may be an error. On failure `to` may be left, partly written: the caller removes it.
-  virtual void ReflinkOrCopy(const std::string& from, const std::string& to) = 0;
+  // Creates the new file `to` holding the bytes of the open file `from` (opened for reading
+  // through any file system), and returns once they have reached the disk (not `to`'s name:
+  // flush its folder). Where the file system shares blocks (Capabilities().sharesBlocks) and
+  // the volume can, the copy shares every block of `from` (a reflink), costs neither time nor
+  // space, and either file changes alone when written later; elsewhere it is a whole copy,
+  // every byte written and flushed. An existing `to`, even a link or a FIFO, is an error
+  // ("File exists"); `to` starts readable and writable by its creator only, where the system
+  // has permission bits. On failure `to` may be left, partly written: the caller removes it.
+  virtual void ReflinkOrCopy(File& from, const std::string& to) = 0;
 };
+
+// A view of one folder that also makes backups there.
+class FolderView : public FileSystem, public FolderCopying {};
 
 // The system's own: the same object as SystemFileSystem().
 FolderCopying& SystemFolderCopying();
 
-// A whole copy made through the seam: `from` opened for reading, `to` replaced (created, or
-// emptied), every byte written in large blocks, then `to` flushed. What ReflinkOrCopy does
-// where blocks cannot be shared; a test's storage makes its copies this way through the file
-// system it fails. On failure `to` may be left partly written: the caller removes it.
-void CopyWholeFile(FileSystem& fs, const std::string& from, const std::string& to);
+// A whole copy through the seam: every byte of `from` written to `to` in large blocks, then
+// `to` flushed. What ReflinkOrCopy does where blocks cannot be shared.
+void CopyWholeFile(File& from, File& to);
 
 }  // namespace du

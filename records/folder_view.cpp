@@ -11,12 +11,17 @@ std::string WithFinalSeparator(std::string folder) {
   return folder;
 }
 
-std::string EntryOf(const std::string& folder, const std::string& path, const std::string& operation) {
+std::optional<std::string> EntryIn(const std::string& folder, const std::string& path) {
   if (path == folder || (!folder.empty() && path == folder.substr(0, folder.size() - 1))) return "";
   if (path.starts_with(folder)) {
     std::string name = path.substr(folder.size());
     if (IsPlainFileName(name)) return name;
   }
+  return std::nullopt;
+}
+
+std::string EntryOf(const std::string& folder, const std::string& path, const std::string& operation) {
+  if (std::optional<std::string> name = EntryIn(folder, path)) return *name;
   throw FileError(operation, path, "it is not in the folder '" + folder + "', the only one this run works in");
 }
 
@@ -43,7 +48,7 @@ void ConfinedFileSystem::Rename(const std::string& from, const std::string& to) 
 }
 
 void ConfinedFileSystem::CopyPermissions(const std::string& from, const std::string& to) {
-  FileSystemWrapper::CopyPermissions(Checked(from, "read the permissions of"), Checked(to, "set the permissions of"));
+  FileSystemWrapper::CopyPermissions(from, Checked(to, "set the permissions of"));
 }
 
 void ConfinedFileSystem::SyncFolder(const std::string& folder) {
@@ -67,6 +72,30 @@ std::unique_ptr<FileSystem> ConfinedFileSystem::OpenFolder(const std::string& fo
 
 std::unique_ptr<FileSystem> FileSystem::OpenFolder(const std::string& folder) {
   return std::make_unique<ConfinedFileSystem>(*this, folder);
+}
+
+ConfinedFolderView::ConfinedFolderView(FileSystem& files, FolderCopying& copying, std::string folder)
+    : files_(files, std::move(folder)), copying_(copying) {}
+
+std::unique_ptr<FolderView> ConfinedFolderView::OpenCopyingFolder(const std::string& folder) {
+  const std::optional<FileStatus> status = files_.Status(files_.Checked(folder, "open the folder"));
+  if (!status) throw FileError("open the folder", folder, "No such file or directory");
+  if (status->kind != FileStatus::Kind::kFolder) throw FileError("open the folder", folder, "it is not a folder");
+  return std::make_unique<ConfinedFolderView>(files_.Target(), copying_, folder);
+}
+
+void ConfinedFolderView::MakeFolder(const std::string& path) { copying_.MakeFolder(files_.Checked(path, "create the folder")); }
+
+void ConfinedFolderView::RemoveFolder(const std::string& path) {
+  copying_.RemoveFolder(files_.Checked(path, "remove the folder"));
+}
+
+std::uint64_t ConfinedFolderView::FreeSpace(const std::string& folder) {
+  return copying_.FreeSpace(files_.Checked(folder, "read the free space of"));
+}
+
+void ConfinedFolderView::ReflinkOrCopy(File& from, const std::string& to) {
+  copying_.ReflinkOrCopy(from, files_.Checked(to, "copy '" + from.Path() + "' to"));
 }
 
 }  // namespace du

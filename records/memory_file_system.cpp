@@ -1,6 +1,8 @@
 // The file system in memory.
 #include "records/memory_file_system.h"
 
+#include "records/folder_view.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -140,7 +142,7 @@ MemoryFileSystem::MemoryFileSystem() : device_(reinterpret_cast<std::uintptr_t>(
   root_ = NewNode(Kind::kFolder, 0755);
 }
 
-MemoryFileSystem::MemoryFileSystem(const MemoryFileSystem& other) : FileSystem() {
+MemoryFileSystem::MemoryFileSystem(const MemoryFileSystem& other) : FolderView() {
   const std::lock_guard lock(other.mutex_);
   device_ = other.device_;
   nextNumber_ = other.nextNumber_;
@@ -235,11 +237,16 @@ FileSystemCapabilities MemoryFileSystem::Capabilities() const {
   return {.threadSafe = true, .renameReplacesOpenFiles = true, .flushesFolders = true, .sharesBlocks = false};
 }
 
-void MemoryFileSystem::ReflinkOrCopy(const std::string& from, const std::string& to) {
-  // Opening `from` refuses what is not a regular file; an existing `to` is refused here, as
-  // the system refuses it.
-  if (Status(to)) throw FileError("copy '" + from + "' to", to, "File exists");
-  CopyWholeFile(*this, from, to);
+void MemoryFileSystem::ReflinkOrCopy(File& from, const std::string& to) {
+  CopyWholeFile(from, *Open(to, OpenMode::kCreateNew));
+}
+
+std::unique_ptr<FolderView> MemoryFileSystem::OpenCopyingFolder(const std::string& folder) {
+  {
+    const std::lock_guard lock(mutex_);
+    FolderOrThrow("open the folder", folder);
+  }
+  return std::make_unique<ConfinedFolderView>(*this, *this, folder);
 }
 
 std::unique_ptr<File> MemoryFileSystem::Open(const std::string& path, OpenMode mode) {

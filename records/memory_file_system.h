@@ -25,7 +25,7 @@
 
 namespace du {
 
-class MemoryFileSystem final : public FileSystem, public FolderCopying {
+class MemoryFileSystem final : public FolderView {
  public:
   // Empty but for its root folder "/" (a relative path is read from the root).
   MemoryFileSystem();
@@ -47,12 +47,14 @@ class MemoryFileSystem final : public FileSystem, public FolderCopying {
   void SyncFolder(const std::string& folder) override;
   void SyncAll(const std::string& folder) override;
   std::vector<std::string> ListFolder(const std::string& folder) override;
+  // A view that checks each path (the memory needs no handles: nothing else changes it).
+  std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) override;
   void MakeFolder(const std::string& path) override;
   void RemoveFolder(const std::string& path) override;
   // What SetFreeSpace set (a tebibyte unless told).
   std::uint64_t FreeSpace(const std::string& folder) override;
   // Always a whole copy.
-  void ReflinkOrCopy(const std::string& from, const std::string& to) override;
+  void ReflinkOrCopy(File& from, const std::string& to) override;
 
   // For tests.
   void SetFreeSpace(std::uint64_t bytes);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "base/errors.h"
 #include "records/file_system.h"
@@ -129,7 +130,7 @@ class PosixFile final : public File {
 // path, which every path given must start with), or the names of the whole system, reached
 // by their paths (AT_FDCWD). Every operation is a system call relative to the handle on the
 // last part of the name, which is never followed as a link.
-class PosixNames : public FileSystem {
+class PosixNames final : public FolderView {
  public:
   PosixNames() = default;
   // Takes `folderHandle`, a descriptor of `folder` (which ends with a separator).
@@ -208,9 +209,8 @@ class PosixNames : public FileSystem {
     // The source is not followed either: a link's target is no file of the dossier. (A
     // folder named with its final "/" is the folder even when the name is a link to it.)
     struct stat source {};
-    if (::fstatat(at_, Name(from, "read the permissions of").c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0) {
-      Fail("read the permissions of", from);
-    }
+    const auto [sourceAt, sourceName] = Source(from);
+    if (::fstatat(sourceAt, sourceName.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0) Fail("read the permissions of", from);
     if (!S_ISREG(source.st_mode) && !S_ISDIR(source.st_mode)) {
       throw FileError("read the permissions of", from, WhatItIs(source.st_mode));
     }
@@ -279,6 +279,61 @@ class PosixNames : public FileSystem {
                                         at_ == AT_FDCWD ? WithFinalSeparator(folder) : folder_);
   }
 
+  std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) override {
+    const std::string name = Name(folder, "open the folder");
+    if (at_ == AT_FDCWD || name == ".") {
+      return std::make_unique<PosixNames>(OpenFolderHandle(folder, "open the folder"),
+                                          at_ == AT_FDCWD ? WithFinalSeparator(folder) : folder_);
+    }
+    // A folder of this one: never through a link.
+    int fd;
+    do {
+      fd = ::openat(at_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) Fail("open the folder", folder);
+    return std::make_unique<PosixNames>(fd, WithFinalSeparator(folder));
+  }
+
+  void MakeFolder(const std::string& path) override {
+    if (::mkdirat(at_, Name(path, "create the folder").c_str(), 0700) != 0) Fail("create the folder", path);
+  }
+
+  void RemoveFolder(const std::string& path) override {
+    if (::unlinkat(at_, Name(path, "remove the folder").c_str(), AT_REMOVEDIR) != 0) Fail("remove the folder", path);
+  }
+
+  std::uint64_t FreeSpace(const std::string& folder) override {
+    const int fd = OpenFolderHandle(folder, "read the free space of");
+    struct statvfs st {};
+    const int result = ::fstatvfs(fd, &st);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0) throw FileError("read the free space of", Shown(folder), SystemReason(error));
+    return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
+  }
+
+  // A reflink (FICLONE: Btrfs, XFS, ...) where the file system can share blocks; elsewhere
+  // (another file system, or one without reflinks) a whole copy.
+  void ReflinkOrCopy(File& from, const std::string& to) override {
+    int fd;
+    do {
+      fd = ::openat(at_, Name(to, "create").c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) Fail("create", to);
+    PosixFile copy(fd, to);
+    if (const auto* source = dynamic_cast<const PosixFile*>(&from)) {
+      if (::ioctl(fd, FICLONE, source->Descriptor()) == 0) {
+        copy.Sync();
+        return;
+      }
+      const int error = errno;
+      if (error != EOPNOTSUPP && error != EXDEV && error != EINVAL && error != ENOTTY && error != ENOSYS) {
+        throw FileError("share the blocks of '" + from.Path() + "' with", to, SystemReason(error));
+      }
+    }
+    CopyWholeFile(from, copy);
+  }
+
  protected:
   // The name to give the system calls for `path`: the path itself for the whole system,
   // and, in a folder, the entry's name ("." for the folder itself). A path outside the
@@ -287,6 +342,15 @@ class PosixNames : public FileSystem {
     if (at_ == AT_FDCWD) return path.empty() ? "." : path;
     const std::string name = EntryOf(folder_, path, operation);
     return name.empty() ? "." : name;
+  }
+
+  // Where to read `path` from, which may lie outside a view's folder: a read cannot be sent
+  // to change anything.
+  std::pair<int, std::string> Source(const std::string& path) const {
+    if (at_ != AT_FDCWD) {
+      if (const std::optional<std::string> name = EntryIn(folder_, path)) return {at_, name->empty() ? "." : *name};
+    }
+    return {AT_FDCWD, path.empty() ? "." : path};
   }
 
  private:
@@ -322,52 +386,8 @@ class PosixNames : public FileSystem {
   std::string folder_;
 };
 
-// The whole system's names, and the copies of a backup. Stateless: every operation is a
-// system call on the names and descriptors it is given.
-class Posix final : public PosixNames, public FolderCopying {
- public:
-  void MakeFolder(const std::string& path) override {
-    if (::mkdir(path.c_str(), 0700) != 0) Fail("create the folder", path);
-  }
-
-  void RemoveFolder(const std::string& path) override {
-    if (::rmdir(path.c_str()) != 0) Fail("remove the folder", path);
-  }
-
-  std::uint64_t FreeSpace(const std::string& folder) override {
-    struct statvfs st {};
-    if (::statvfs(folder.c_str(), &st) != 0) Fail("read the free space of", folder);
-    return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
-  }
-
-  // A reflink (FICLONE: Btrfs, XFS, ...) where the file system can share blocks; elsewhere
-  // (another file system, or one without reflinks) a whole copy.
-  void ReflinkOrCopy(const std::string& from, const std::string& to) override {
-    {
-      const std::unique_ptr<File> source = Open(from, OpenMode::kRead);
-      int fd;
-      do {
-        fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      } while (fd < 0 && errno == EINTR);
-      if (fd < 0) Fail("create", to);
-      const int sourceFd = static_cast<PosixFile&>(*source).Descriptor();
-      if (::ioctl(fd, FICLONE, sourceFd) == 0 && ::fsync(fd) == 0) {
-        ::close(fd);
-        return;
-      }
-      const int error = errno;
-      ::close(fd);
-      ::unlink(to.c_str());
-      if (error != EOPNOTSUPP && error != EXDEV && error != EINVAL && error != ENOTTY && error != ENOSYS) {
-        throw FileError("share the blocks of '" + from + "' with", to, SystemReason(error));
-      }
-    }
-    CopyWholeFile(*this, from, to);
-  }
-};
-
-Posix& ThePosixFileSystem() {
-  static Posix instance;  // stateless
+PosixNames& ThePosixFileSystem() {
+  static PosixNames instance;  // the whole system's names: stateless
   return instance;
 }
 

@@ -18,6 +18,7 @@
 #include "base/errors.h"
 #include "records/file_system.h"
 #include "records/folder_copying.h"
+#include "records/folder_view.h"
 #include "base/path_syntax.h"
 #include "base/windows_text.h"
 
@@ -246,7 +247,7 @@ void CheckRegularFile(HANDLE handle, const std::string& path) {
   if (kind != FileStatus::Kind::kRegular) throw FileError("open", path, WhatItIs(kind));
 }
 
-class Windows final : public FileSystem, public FolderCopying {
+class Windows final : public FolderView {
  public:
   // Not safe for threads: SyncAll flushes the files this process wrote from one list of the
   // whole process, where a file is noted once, at its first write, and every flush empties
@@ -343,6 +344,15 @@ class Windows final : public FileSystem, public FolderCopying {
 
   void SyncAll(const std::string& /*folder*/) override { written_.FlushAll(); }
 
+  // A view that checks each path and passes it on by its path: no folder handle here yet. A
+  // link named here is followed.
+  std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) override {
+    const DWORD attributes = ::GetFileAttributesW(WidePath(folder, "open the folder").c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) Fail("open the folder", folder);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw FileError("open the folder", folder, "it is not a folder");
+    return std::make_unique<ConfinedFolderView>(*this, *this, folder);
+  }
+
   // The folder takes the access list its parent passes on: Windows has no mode bits.
   void MakeFolder(const std::string& path) override {
     if (!::CreateDirectoryW(WidePath(path, "create the folder").c_str(), nullptr)) Fail("create the folder", path);
@@ -365,8 +375,8 @@ class Windows final : public FileSystem, public FolderCopying {
   // bytes crossing the network, and where the volume can, it shares the blocks. A source
   // that is a link is copied as the link, never followed, which a read of the copy then
   // refuses. The copy is flushed before it counts.
-  void ReflinkOrCopy(const std::string& from, const std::string& to) override {
-    Open(from, OpenMode::kRead);  // refuses anything but a regular file, naming it
+  void ReflinkOrCopy(File& source, const std::string& to) override {
+    const std::string& from = source.Path();
     const std::string operation = "copy '" + from + "' to";
     const std::wstring wideFrom = WidePath(from, "copy");
     const std::wstring wideTo = WidePath(to, "copy");

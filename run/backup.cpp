@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <cstdio>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "base/errors.h"
 #include "base/path_syntax.h"
 #include "base/sha256.h"
+#include "records/folder_view.h"
 
 namespace du {
 namespace {
@@ -73,26 +76,78 @@ BackedUpFile ReadWhole(File& file, const std::string& name, Sink sink) {
   return result;
 }
 
-// The copy (shared blocks or a whole flushed copy, as the storage can), then the original's
-// size and checksum, which the copy is checked against.
-BackedUpFile CopyFile(FileSystem& fs, FolderCopying& storage, const std::string& from, const std::string& to,
-                      const std::string& name) {
-  storage.ReflinkOrCopy(from, to);
-  const std::unique_ptr<File> source = fs.Open(from, OpenMode::kRead);
-  return ReadWhole(*source, name, [](std::uint64_t, ConstByteSpan) {});
+// A name nobody can guess: 16 hexadecimal digits from the system's random source.
+std::string RandomToken() {
+  std::random_device random;
+  const std::uint64_t token = (std::uint64_t{random()} << 32) ^ random();
+  std::array<char, 17> hex{};
+  std::snprintf(hex.data(), hex.size(), "%016llx", static_cast<unsigned long long>(token));
+  return hex.data();
 }
 
-// Whatever a backup that failed had made goes again (best effort: the failure is what counts).
-void RemovePartialBackup(FileSystem& fs, FolderCopying& storage, const std::string& folder) {
-  try {
-    for (const std::string& name : fs.ListFolder(folder)) fs.Remove(folder + name);
-    storage.RemoveFolder(folder);
-  } catch (const std::exception&) {
+// A backup folder being made: its partial folder, created by this run under a name nobody can
+// guess and opened once without following a link, so that every copy goes into it whatever
+// happens to its name meanwhile. Until Keep(), the run's own entries are removed again at the
+// end, through that handle, and then the folder itself (a folder someone else put in its
+// place is left alone unless empty): nothing else is ever removed.
+class PartialBackup {
+ public:
+  // `path`: the folder's path, without a final separator.
+  PartialBackup(FolderView& backups, const std::string& path)
+      : backups_(backups), path_(path), inside_(WithFinalSeparator(path)) {
+    backups_.MakeFolder(path_);
+    try {
+      folder_ = backups_.OpenCopyingFolder(path_);
+    } catch (...) {
+      RemoveFolderQuietly();
+      throw;
+    }
   }
-}
+  ~PartialBackup() {
+    if (kept_) return;
+    for (const std::string& name : created_) {
+      try {
+        folder_->Remove(inside_ + name);
+      } catch (...) {  // best effort: the failure that ended the backup is what counts
+      }
+    }
+    RemoveFolderQuietly();
+  }
+  PartialBackup(const PartialBackup&) = delete;
+  PartialBackup& operator=(const PartialBackup&) = delete;
 
-std::string MakeBackup(FileSystem& fs, FolderCopying& storage, const std::string& dossierFolder, const std::string& code,
-                       std::int16_t version, const std::string& backupFolder, const std::string& partial, std::chrono::system_clock::time_point now) {
+  FolderView& Folder() { return *folder_; }
+  // The folder's path, with and without its final separator.
+  const std::string& Path() const { return inside_; }
+  const std::string& Name() const { return path_; }
+  // Notes a name about to be created in the folder, before it is: a failure halfway still
+  // removes it.
+  std::string Creates(const std::string& name) {
+    created_.push_back(name);
+    return inside_ + name;
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  void RemoveFolderQuietly() {
+    try {
+      backups_.RemoveFolder(path_);
+    } catch (...) {
+    }
+  }
+
+  FolderView& backups_;
+  std::string path_;
+  std::string inside_;
+  std::unique_ptr<FolderView> folder_;
+  std::vector<std::string> created_;
+  bool kept_ = false;
+};
+
+std::string MakeBackup(FileSystem& fs, const std::string& dossierFolder, const std::string& code, std::int16_t version,
+                       FolderView& backups, const std::string& backupFolder, PartialBackup& partial,
+                       std::chrono::system_clock::time_point now) {
+  FolderView& into = partial.Folder();
   std::vector<std::string> names = fs.ListFolder(dossierFolder);
   std::sort(names.begin(), names.end());
   if (std::find(names.begin(), names.end(), kBackupManifestName) != names.end()) {
@@ -101,11 +156,14 @@ std::string MakeBackup(FileSystem& fs, FolderCopying& storage, const std::string
   }
   std::vector<BackedUpFile> files;
   for (const std::string& name : names) {
+    // The copy (shared blocks or a whole flushed copy, as the storage can), then the
+    // original's size and checksum, which the copy is checked against.
     const std::string from = dossierFolder + name;
-    const std::string to = partial + name;
-    BackedUpFile file = CopyFile(fs, storage, from, to, name);
-    fs.CopyPermissions(from, to);
-    files.push_back(std::move(file));
+    const std::unique_ptr<File> source = fs.Open(from, OpenMode::kRead);
+    const std::string to = partial.Creates(name);
+    into.ReflinkOrCopy(*source, to);
+    into.CopyPermissions(from, to);
+    files.push_back(ReadWhole(*source, name, [](std::uint64_t, ConstByteSpan) {}));
   }
 
   std::string manifest = "# dossier-update backup of dossier " + code + " at data version " + std::to_string(version) +
@@ -114,28 +172,36 @@ std::string MakeBackup(FileSystem& fs, FolderCopying& storage, const std::string
     manifest += std::to_string(file.size) + " " + ToHex(file.digest) + " " + ManifestName(file.name) + "\n";
   }
   {
-    const std::unique_ptr<File> out = fs.Open(partial + std::string(kBackupManifestName), OpenMode::kReplace);
+    const std::unique_ptr<File> out = into.Open(partial.Creates(std::string(kBackupManifestName)), OpenMode::kCreateNew);
     out->WriteAt(0, ConstByteSpan(reinterpret_cast<const Byte*>(manifest.data()), manifest.size()));
     out->Sync();
   }
 
   // Every copy read back against its original's size and checksum.
   for (const BackedUpFile& file : files) {
-    const std::unique_ptr<File> copy = fs.Open(partial + file.name, OpenMode::kRead);
+    const std::unique_ptr<File> copy = into.Open(partial.Path() + file.name, OpenMode::kRead);
     const BackedUpFile read = ReadWhole(*copy, file.name, [](std::uint64_t, ConstByteSpan) {});
     if (read.size != file.size || read.digest != file.digest) {
-      throw DossierError("the copy of '" + dossierFolder + file.name + "' in '" + partial + "' does not match the original");
+      throw DossierError("the copy of '" + dossierFolder + file.name + "' in '" + partial.Path() + "' does not match the original");
     }
   }
   // The folder itself stays its creator's alone: the copies inside keep their own permissions.
-  fs.SyncFolder(partial);
+  into.SyncFolder(partial.Path());
 
   // The final name, never one that is taken.
   const std::string stem = backupFolder + "S-VRN." + code + "-" + std::to_string(version) + "-" + Timestamp(now);
   std::string final = stem;
-  for (int n = 2; Exists(fs, final); ++n) final = stem + "-" + std::to_string(n);
-  fs.Rename(partial, final);
-  fs.SyncFolder(backupFolder);
+  for (int n = 2; Exists(backups, final); ++n) final = stem + "-" + std::to_string(n);
+  // Only the folder the copies went into takes the final name: whoever may write the backup
+  // folder could have put something else under the partial folder's name meanwhile.
+  const std::optional<FileStatus> named = backups.Status(partial.Name());
+  const FileStatus made = *into.Status(partial.Path());
+  if (!named || named->kind != FileStatus::Kind::kFolder || named->device != made.device || named->fileNumber != made.fileNumber) {
+    throw DossierError("the folder '" + partial.Path() + "' was replaced by someone else while the backup was made in it");
+  }
+  backups.Rename(partial.Name(), final);
+  partial.Keep();
+  backups.SyncFolder(backupFolder);
   return final + kFolderSeparator;
 }
 
@@ -148,10 +214,8 @@ std::string BackUpDossier(FileSystem& fs, FolderCopying& storage, const std::str
   }
   const std::string what = "no backup of the dossier '" + dossierFolder + "' could be made in '" + backupFolder +
                            "', so the dossier was not changed: ";
-  const std::string partial = backupFolder + "S-VRN." + code + "-" + std::to_string(version) + "-" + Timestamp(now) +
-                              ".dossier-update-partial" + kFolderSeparator;
-  bool made = false;
   try {
+    const std::unique_ptr<FolderView> backups = storage.OpenCopyingFolder(backupFolder);
     // Room for a real copy of every file and the manifest, each in whole blocks, before
     // anything is written.
     std::uint64_t needed = kSpaceBlock;
@@ -159,15 +223,14 @@ std::string BackUpDossier(FileSystem& fs, FolderCopying& storage, const std::str
       const std::uint64_t length = fs.Open(dossierFolder + name, OpenMode::kRead)->Length();
       needed += (length + kSpaceBlock - 1) / kSpaceBlock * kSpaceBlock;
     }
-    const std::uint64_t free = storage.FreeSpace(backupFolder);
+    const std::uint64_t free = backups->FreeSpace(backupFolder);
     if (needed > free) {
       throw DossierError("it needs " + std::to_string(needed) + " bytes and " + std::to_string(free) + " bytes are free");
     }
-    storage.MakeFolder(partial);
-    made = true;
-    return MakeBackup(fs, storage, dossierFolder, code, version, backupFolder, partial, now);
+    PartialBackup partial(*backups, backupFolder + "S-VRN." + code + "-" + std::to_string(version) + "-" + Timestamp(now) +
+                                        "." + RandomToken() + ".dossier-update-partial");
+    return MakeBackup(fs, dossierFolder, code, version, *backups, backupFolder, partial, now);
   } catch (const DossierError& error) {
-    if (made) RemovePartialBackup(fs, storage, partial);
     throw DossierError(what + error.what());
   }
 }

@@ -26,7 +26,7 @@ void UpdateDossier(FileSystem& fs, Progress& progress, const DossierLocation& lo
       [&](std::int16_t versionBefore) {
         run.versionSeen = versionBefore;
         if (options.backupFolder) {
-          BackUpDossier(fs, *options.backupStorage, dossier.folder, dossier.code, versionBefore, *options.backupFolder);
+          BackUpDossier(*folder, *options.backupStorage, dossier.folder, dossier.code, versionBefore, *options.backupFolder);
         }
       },
       settings);

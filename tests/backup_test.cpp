@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <string>
@@ -18,6 +20,7 @@
 #include "run/backup.h"
 #include "run/dossier_run.h"
 #include "records/folder_copying.h"
+#include "records/folder_view.h"
 #include "base/errors.h"
 #include "base/sha256.h"
 #include "tests/crash_scenarios.h"
@@ -106,12 +109,16 @@ TEST(Backup, ACurrentDossierIsNotCopied) {
 class TestStorage final : public FolderCopying {
  public:
   TestStorage(FileSystem& copies, std::optional<std::uint64_t> free) : copies_(copies), free_(free) {}
+  std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) override {
+    SystemFolderCopying().OpenCopyingFolder(folder);  // a folder that is none fails as there
+    return std::make_unique<ConfinedFolderView>(copies_, *this, folder);
+  }
   void MakeFolder(const std::string& path) override { SystemFolderCopying().MakeFolder(path); }
   void RemoveFolder(const std::string& path) override { SystemFolderCopying().RemoveFolder(path); }
   std::uint64_t FreeSpace(const std::string& folder) override {
     return free_ ? *free_ : SystemFolderCopying().FreeSpace(folder);
   }
-  void ReflinkOrCopy(const std::string& from, const std::string& to) override { CopyWholeFile(copies_, from, to); }
+  void ReflinkOrCopy(File& from, const std::string& to) override { CopyWholeFile(from, *copies_.Open(to, OpenMode::kCreateNew)); }
 
  private:
   FileSystem& copies_;
@@ -175,6 +182,102 @@ TEST(Backup, ABackupFolderWithoutTheSpaceIsRefused) {
   EXPECT_NE(run.errorOutput.find("bytes are free"), std::string::npos) << run.errorOutput;
   EXPECT_TRUE(empty);
   EXPECT_EQ(Differences(before, StateOf(folder)), "");
+}
+
+// Another user who may write the backup folder swaps the backup's partial folder, as soon as
+// it appears (or once the run has opened it), for a link to a folder of root's: the backup
+// fails, nothing in the linked folder is created, changed or removed, and the dossier is
+// not changed.
+class SwappingView final : public FolderView {
+ public:
+  SwappingView(std::unique_ptr<FolderView> inner, std::function<void(const std::string&)> afterMake,
+               std::function<void(const std::string&)> afterOpen)
+      : inner_(std::move(inner)), afterMake_(std::move(afterMake)), afterOpen_(std::move(afterOpen)) {}
+  FileSystemCapabilities Capabilities() const override { return inner_->Capabilities(); }
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override { return inner_->Open(path, mode); }
+  std::optional<FileStatus> Status(const std::string& path) override { return inner_->Status(path); }
+  void Remove(const std::string& path) override { inner_->Remove(path); }
+  void Rename(const std::string& from, const std::string& to) override { inner_->Rename(from, to); }
+  void CopyPermissions(const std::string& from, const std::string& to) override { inner_->CopyPermissions(from, to); }
+  void SyncFolder(const std::string& folder) override { inner_->SyncFolder(folder); }
+  void SyncAll(const std::string& folder) override { inner_->SyncAll(folder); }
+  std::vector<std::string> ListFolder(const std::string& folder) override { return inner_->ListFolder(folder); }
+  std::unique_ptr<FileSystem> OpenFolder(const std::string& folder) override { return inner_->OpenFolder(folder); }
+  std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) override {
+    std::unique_ptr<FolderView> opened = inner_->OpenCopyingFolder(folder);
+    if (afterOpen_) std::exchange(afterOpen_, nullptr)(folder);
+    return opened;
+  }
+  void MakeFolder(const std::string& path) override {
+    inner_->MakeFolder(path);
+    if (afterMake_) std::exchange(afterMake_, nullptr)(path);
+  }
+  void RemoveFolder(const std::string& path) override { inner_->RemoveFolder(path); }
+  std::uint64_t FreeSpace(const std::string& folder) override { return inner_->FreeSpace(folder); }
+  void ReflinkOrCopy(File& from, const std::string& to) override { inner_->ReflinkOrCopy(from, to); }
+
+ private:
+  std::unique_ptr<FolderView> inner_;
+  std::function<void(const std::string&)> afterMake_;
+  std::function<void(const std::string&)> afterOpen_;
+};
+
+TEST(Backup, APartialFolderSwappedForALinkByAnotherUserLeadsNowhere) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root, to play another user";
+  for (const bool afterOpen : {false, true}) {
+    SCOPED_TRACE(afterOpen ? "swapped once the run opened it" : "swapped as soon as it appeared");
+    const TempFolder shared;
+    ::chmod(shared.Path().c_str(), 0711);
+    const std::string backups = shared.Path() + "backups/";
+    fs::create_directory(backups);
+    ASSERT_EQ(::chown(backups.c_str(), kOtherUser, kOtherUser), 0);
+    const std::string victim = shared.Path() + "root-only/";
+    fs::create_directory(victim);
+    WriteFile(victim + "C201_CDM.001", "root's own");
+    WriteFile(victim + "ledger", "root's ledger");
+    const auto victimBefore = SnapshotTree(victim);
+    const TempFolder base;
+    WriteSample(base.Path(), 62);
+    const FolderState before = StateOf(base.Path() + "S-VRN.ABC/");
+
+    const auto swap = [&](const std::string& partial) {
+      std::string name = partial;
+      if (name.back() == '/') name.pop_back();
+      ASSERT_TRUE(AsOtherUser([&] {
+        fs::rename(name, backups + "moved");
+        fs::create_directory_symlink(victim, name);
+      }));
+    };
+    class : public FolderCopying {
+     public:
+      std::function<void(const std::string&)> afterMake, afterOpen;
+      std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) override {
+        return std::make_unique<SwappingView>(SystemFolderCopying().OpenCopyingFolder(folder), afterMake, afterOpen);
+      }
+      void MakeFolder(const std::string&) override { ADD_FAILURE() << "made a folder by its path"; }
+      void RemoveFolder(const std::string&) override { ADD_FAILURE() << "removed a folder by its path"; }
+      std::uint64_t FreeSpace(const std::string&) override { ADD_FAILURE() << "free space by a path"; return 0; }
+      void ReflinkOrCopy(File&, const std::string&) override { ADD_FAILURE() << "copied by a path"; }
+    } storage;
+    (afterOpen ? storage.afterOpen : storage.afterMake) = swap;
+    DossierRunOptions options;
+    options.backupFolder = backups;
+    options.backupStorage = &storage;
+    SilentProgress progress;
+    DossierRun run;
+
+    try {
+      UpdateDossier(SystemFileSystem(), progress, LocateDossier("ABC", base.Path()), options, run);
+      ADD_FAILURE() << "the run went on";
+    } catch (const DossierError& error) {
+      EXPECT_NE(std::string(error.what()).find("no backup of the dossier"), std::string::npos) << error.what();
+    }
+    int links = 0;
+    for (const auto& entry : fs::directory_iterator(backups)) links += entry.is_symlink() ? 1 : 0;
+    EXPECT_EQ(links, 1) << "the swap did not happen, or its link was renamed";
+    EXPECT_EQ(SnapshotTree(victim), victimBefore);
+    EXPECT_EQ(Differences(before, StateOf(base.Path() + "S-VRN.ABC/")), "");
+  }
 }
 #endif
 

@@ -295,26 +295,25 @@ TEST(SystemFileSystem, RenamesOverAnOpenFileAsItsCapabilitiesSay) {
 #ifndef _WIN32
 // POSIX files may be used from several threads, folders flushed, and a backup's copies share
 // blocks where the volume can; where it cannot (here, most likely), the copy is whole, and
-// either way it is the original's bytes, apart from it, and never made from a link.
+// either way it is the original's bytes, apart from it, and never written over an existing
+// name or through a link planted there.
 TEST(SystemFileSystem, PosixCopiesForTheBackupShareBlocksOrAreWhole) {
   EXPECT_EQ(PosixFileSystem().Capabilities(),
             (FileSystemCapabilities{.threadSafe = true, .renameReplacesOpenFiles = true, .flushesFolders = true, .sharesBlocks = true}));
   test::TempFolder temp;
-  FolderCopying& storage = SystemFolderCopying();
+  const std::unique_ptr<FolderView> folder = SystemFolderCopying().OpenCopyingFolder(temp.Path());
   const std::string original = temp.Path() + "C995_CLI.001";
   WriteFile(original, "customers");
-  storage.ReflinkOrCopy(original, temp.Path() + "copy");
+  const auto source = [&] { return SystemFileSystem().Open(original, OpenMode::kRead); };
+  folder->ReflinkOrCopy(*source(), temp.Path() + "copy");
   WriteFile(original, "changed");
   EXPECT_EQ(ReadFile(temp.Path() + "copy"), "customers");
-  EXPECT_THROW(storage.ReflinkOrCopy(original, temp.Path() + "copy"), FileError) << "copied over an existing file";
-  std::filesystem::create_symlink(original, temp.Path() + "link");
-  try {
-    storage.ReflinkOrCopy(temp.Path() + "link", temp.Path() + "linked");
-    ADD_FAILURE() << "copied through a link";
-  } catch (const FileError& error) {
-    EXPECT_NE(std::string(error.what()).find("symbolic link"), std::string::npos) << error.what();
-  }
-  EXPECT_FALSE(Exists(SystemFileSystem(), temp.Path() + "linked"));
+  EXPECT_THROW(folder->ReflinkOrCopy(*source(), temp.Path() + "copy"), FileError) << "copied over an existing file";
+  WriteFile(temp.Path() + "target", "kept");
+  std::filesystem::create_symlink(temp.Path() + "target", temp.Path() + "link");
+  EXPECT_THROW(folder->ReflinkOrCopy(*source(), temp.Path() + "link"), FileError) << "copied through a link";
+  EXPECT_EQ(ReadFile(temp.Path() + "target"), "kept");
+  EXPECT_THROW(folder->ReflinkOrCopy(*source(), temp.Path() + "sub/copy"), FileError) << "copied outside the folder";
 }
 #endif
 

@@ -215,15 +215,17 @@ TEST(WindowsFileSystem, FoldersAndWholeFileCopiesForTheBackup) {
   EXPECT_GT(storage.FreeSpace(folder), 0U);
   const std::string original = temp.Path() + "C995_CLI.001";
   test::WriteFile(original, "customers");
-  storage.ReflinkOrCopy(original, folder + "C995_CLI.001");
+  const std::unique_ptr<FolderView> into = storage.OpenCopyingFolder(folder);
+  into->ReflinkOrCopy(*fs.Open(original, OpenMode::kRead), folder + "C995_CLI.001");
   EXPECT_EQ(test::ReadFile(folder + "C995_CLI.001"), "customers");
-  EXPECT_NE(FailureOf([&] { storage.ReflinkOrCopy(original, folder + "C995_CLI.001"); }), "") << "copied over an existing file";
+  EXPECT_NE(FailureOf([&] { into->ReflinkOrCopy(*fs.Open(original, OpenMode::kRead), folder + "C995_CLI.001"); }), "")
+      << "copied over an existing file";
   EXPECT_NE(FailureOf([&] { storage.RemoveFolder(folder); }), "") << "removed a folder that holds a file";
+  into.reset();
   fs.Remove(folder + "C995_CLI.001");
   fs.Rename(folder, temp.Path() + "S-VRN.ABC-62\\");
   storage.RemoveFolder(temp.Path() + "S-VRN.ABC-62\\");
   EXPECT_FALSE(Exists(fs, temp.Path() + "S-VRN.ABC-62"));
-  EXPECT_NE(FailureOf([&] { storage.ReflinkOrCopy(temp.Path(), temp.Path() + "copy"); }).find("it is a folder"), std::string::npos);
 }
 
 TEST(WindowsFileSystem, ReplacingEmptiesTheFileCreatingKeepsIt) {

@@ -215,7 +215,7 @@ TEST(WindowsFileSystem, FoldersAndWholeFileCopiesForTheBackup) {
   EXPECT_GT(storage.FreeSpace(folder), 0U);
   const std::string original = temp.Path() + "C995_CLI.001";
   test::WriteFile(original, "customers");
-  const std::unique_ptr<FolderView> into = storage.OpenCopyingFolder(folder);
+  std::unique_ptr<FolderView> into = storage.OpenCopyingFolder(folder);
   into->ReflinkOrCopy(*fs.Open(original, OpenMode::kRead), folder + "C995_CLI.001");
   EXPECT_EQ(test::ReadFile(folder + "C995_CLI.001"), "customers");
   EXPECT_NE(FailureOf([&] { into->ReflinkOrCopy(*fs.Open(original, OpenMode::kRead), folder + "C995_CLI.001"); }), "")

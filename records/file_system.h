@@ -130,7 +130,8 @@ class FileSystem {
   // Durable once the folders are flushed (SyncFolder), where they can be.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   // Gives `to` the permission bits of `from`, and its owner and group where allowed. From a
-  // folder, `to` takes its read and write bits only. Neither is followed as a link: a link,
+  // folder, a file `to` takes its read and write bits only, and a folder `to` all of them (a
+  // backup's folder takes its dossier folder's); any other `to` is an error. Neither is followed as a link: a link,
   // and a missing `from` or `to`, are errors. Where the system keeps access lists instead
   // of bits (Windows), `to` keeps those its folder gave it and this does nothing.
   virtual void CopyPermissions(const std::string& from, const std::string& to) = 0;

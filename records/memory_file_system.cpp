@@ -322,15 +322,16 @@ void MemoryFileSystem::CopyPermissions(const std::string& from, const std::strin
   if (source.node->kind != Kind::kRegular && source.node->kind != Kind::kFolder) {
     throw FileError("read the permissions of", from, WhatItIs(source.node->kind));
   }
-  const unsigned mode = source.node->kind == Kind::kFolder ? source.node->mode & 0666 : source.node->mode & 07777;
   const Place target = Find(to, false);
   if (target.error != 0 || !target.node) {
     throw FileError("set the permissions of", to, Reason(target.error != 0 ? target.error : ENOENT));
   }
   // Opened without following a link, as the POSIX file system opens it.
   if (target.node->kind == Kind::kSymbolicLink) throw FileError("set the permissions of", to, Reason(ELOOP));
-  if (target.node->kind != Kind::kRegular) throw FileError("set the permissions of", to, WhatItIs(target.node->kind));
-  target.node->mode = mode;
+  const bool folders = source.node->kind == Kind::kFolder && target.node->kind == Kind::kFolder;
+  if (target.node->kind != Kind::kRegular && !folders) throw FileError("set the permissions of", to, WhatItIs(target.node->kind));
+  // A file takes a folder's read and write bits only; a folder takes all of them.
+  target.node->mode = source.node->kind == Kind::kFolder && !folders ? source.node->mode & 0666 : source.node->mode & 07777;
 }
 
 void MemoryFileSystem::SyncFolder(const std::string& folder) {

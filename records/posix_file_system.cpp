@@ -214,19 +214,20 @@ class PosixNames final : public FolderView {
     if (!S_ISREG(source.st_mode) && !S_ISDIR(source.st_mode)) {
       throw FileError("read the permissions of", from, WhatItIs(source.st_mode));
     }
-    // A file takes a folder's read and write bits, never its execute or special bits.
-    const mode_t mode = S_ISDIR(source.st_mode) ? source.st_mode & 0666 : source.st_mode & 07777;
     int fd;
     do {
       fd = ::openat(at_, Name(to, "set the permissions of").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) Fail("set the permissions of", to);
     struct stat target {};
-    if (::fstat(fd, &target) != 0 || !S_ISREG(target.st_mode)) {
+    if (::fstat(fd, &target) != 0 || !(S_ISREG(target.st_mode) || (S_ISDIR(source.st_mode) && S_ISDIR(target.st_mode)))) {
       const int error = errno;
       ::close(fd);
       throw FileError("set the permissions of", to, S_ISREG(target.st_mode) ? SystemReason(error) : WhatItIs(target.st_mode));
     }
+    // A file takes a folder's read and write bits, never its execute or special bits; a
+    // folder takes all of them.
+    const mode_t mode = S_ISDIR(source.st_mode) && !S_ISDIR(target.st_mode) ? source.st_mode & 0666 : source.st_mode & 07777;
     // Owner and group first (a change of owner clears the set-id bits), where the process
     // may set them: elsewhere the owner stays the process's own, as for any file it creates,
     // and the group the source's when the process belongs to it.

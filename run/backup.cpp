@@ -185,7 +185,9 @@ std::string MakeBackup(FileSystem& fs, const std::string& dossierFolder, const s
       throw DossierError("the copy of '" + dossierFolder + file.name + "' in '" + partial.Path() + "' does not match the original");
     }
   }
-  // The folder itself stays its creator's alone: the copies inside keep their own permissions.
+  // The folder takes the dossier folder's owner, group and permissions, so that a copy of it
+  // put back in the dossier's place is the dossier's users' again.
+  into.CopyPermissions(dossierFolder, partial.Path());
   into.SyncFolder(partial.Path());
 
   // The final name, never one that is taken.

@@ -57,6 +57,7 @@ TEST(Backup, ABackupPutsTheDossierBackByteForByte) {
   WriteFile(folder + "name with space", "odd name");  // a backslash is a separator there
 #else
   ::chmod((folder + "S-VRN_EX.ABC").c_str(), 0640);
+  ::chmod(folder.c_str(), 02750);
   WriteFile(folder + "name with space and \\ backslash", "odd name");
 #endif
   const FolderState before = StateOf(folder);
@@ -68,6 +69,16 @@ TEST(Backup, ABackupPutsTheDossierBackByteForByte) {
   const std::string name = OnlyEntry(backups.Path());
   EXPECT_TRUE(std::regex_match(name, std::regex("S-VRN\\.ABC-62-[0-9]{8}-[0-9]{6}"))) << name;
   const std::string backup = backups.Path() + name + kFolderSeparator;
+#ifndef _WIN32
+  // The backup folder is the dossier folder's users' as the dossier folder is, so that a
+  // copy of it put back in its place is theirs.
+  struct stat dossierFolder {}, backupFolder {};
+  ASSERT_EQ(::stat(folder.c_str(), &dossierFolder), 0);
+  ASSERT_EQ(::stat(backup.c_str(), &backupFolder), 0);
+  EXPECT_EQ(backupFolder.st_mode & 07777, 02750u);
+  EXPECT_EQ(backupFolder.st_uid, dossierFolder.st_uid);
+  EXPECT_EQ(backupFolder.st_gid, dossierFolder.st_gid);
+#endif
   FolderState copied = StateOf(backup);
   const std::string manifest = copied.at(std::string(kBackupManifestName)).bytes;
   copied.erase(std::string(kBackupManifestName));

@@ -17,13 +17,16 @@ std::string WarningText(const FileNote& warning) {
 
 std::vector<std::string> WarningLines(const std::string& code, const RunReport& report) {
   std::vector<std::string> lines;
-  for (const FileNote& warning : report.warnings) lines.push_back(Substitute(Tr("{1}: warning: {2}"), {code, WarningText(warning)}));
+  for (const FileNote& warning : report.warnings) {
+    lines.push_back(Substitute(Tr("{1}: warning: {2}"), {code, WarningText(warning)}));
+  }
   return lines;
 }
 
 std::string OutcomeLine(const std::string& code, const RunReport& report, double seconds) {
   const auto warningCount = static_cast<unsigned long>(report.warnings.size());
-  const std::string warnings = Substitute(TrPlural("{1} warning", "{1} warnings", warningCount), {std::to_string(warningCount)});
+  const std::string warnings =
+      Substitute(TrPlural("{1} warning", "{1} warnings", warningCount), {std::to_string(warningCount)});
   switch (report.outcome) {
     case RunOutcome::kAlreadyCurrent:
       return Substitute(Tr("{1}: already at version {2}, nothing to do"), {code, std::to_string(report.versionBefore)});

@@ -217,7 +217,8 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   // A folder without a header (or with an empty one) held no dossier: it is a new one now.
   report.outcome = hadHeader && headerLength > 0 ? RunOutcome::kUpdated : RunOutcome::kCreated;
   if (ownWarnings) {
-    report.warnings = ownWarnings->Found(FilesOf(dossier.fs, dossier.folder).value_or(std::map<std::string, std::uint64_t>{}), false);
+    const auto after = FilesOf(dossier.fs, dossier.folder).value_or(std::map<std::string, std::uint64_t>{});
+    report.warnings = ownWarnings->Found(after, false);
   }
   return report;
 }

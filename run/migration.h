@@ -38,8 +38,8 @@ struct RunReport {
   std::int16_t versionBefore = 0;  // the data version read at start-up
   std::int16_t versionAfter = 0;   // the data version the header says at the end
   CommitCounts counts;             // the files the commit put in place and removed
-  // What a person should know of what the stages did (run/update_warnings.h): told by a run
-  // that updated or created the dossier; none for one that was current or finished an
+  // What a person should know of this run (run/update_warnings.h): found by a run that
+  // updated or created the dossier; none for one that was current or finished an
   // interrupted update.
   std::vector<FileNote> warnings{};
 };

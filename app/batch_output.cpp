@@ -87,19 +87,27 @@ void BatchDisplay::Finished(std::size_t index, const BatchResult& result) {
   progress_.bytesDone += dossiers_[index].bytes;
   switch (mode_) {
     case Mode::kBar:
-      if (result.error) {
+      if (result.error || !result.run.report.warnings.empty()) {
         ClearBar();
-        out_ << DossierLine(dossiers_[index], result) << '\n';
+        out_ << DossierLine(dossiers_[index], result) << '\n' << std::flush;
+        ShowWarnings(index, result);
       }
       Draw();
       break;
     case Mode::kLines:
       out_ << DossierLine(dossiers_[index], result) << '\n' << std::flush;
+      ShowWarnings(index, result);
       break;
     case Mode::kQuiet:
       if (result.error) error_ << "dossier-update: " << dossiers_[index].location.code << ": " << *result.error << '\n';
       break;
   }
+}
+
+void BatchDisplay::ShowWarnings(std::size_t index, const BatchResult& result) {
+  if (result.error) return;
+  for (const std::string& line : WarningLines(dossiers_[index].location.code, result.run.report)) error_ << line << '\n';
+  error_ << std::flush;
 }
 
 void BatchDisplay::End() { ClearBar(); }
@@ -138,6 +146,18 @@ std::string BatchSummary(const std::vector<BatchDossier>& dossiers, const std::v
   for (std::size_t i = 0; i < results.size(); ++i) {
     if (results[i].error) text += "  " + DossierLine(dossiers[i], results[i]) + '\n';
   }
+  std::string warned;
+  unsigned long withWarnings = 0;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    if (results[i].error || results[i].run.report.warnings.empty()) continue;
+    warned += (warned.empty() ? "" : ", ") + dossiers[i].location.code;
+    ++withWarnings;
+  }
+  if (withWarnings > 0) {
+    text += Substitute(TrPlural("{1} dossier with warnings: {2}", "{1} dossiers with warnings: {2}", withWarnings),
+                       {std::to_string(withWarnings), warned}) +
+            '\n';
+  }
   return text;
 }
 
@@ -160,7 +180,13 @@ std::string BatchReportJson(const std::vector<BatchDossier>& dossiers, const std
     json += ", \"files_converted\": " + number(report.counts.filesConverted);
     json += ", \"bytes_written\": " + number(report.counts.bytesWritten);
     json += ", \"seconds\": " + std::string(result.error ? "null" : seconds.data());
-    json += ", \"error\": " + (result.error ? JsonString(*result.error) : std::string("null")) + "}";
+    json += ", \"error\": " + (result.error ? JsonString(*result.error) : std::string("null"));
+    json += ", \"warnings\": [";
+    for (std::size_t k = 0; k < report.warnings.size(); ++k) {
+      json += (k > 0 ? ", " : "") + std::string("{\"file\": ") + JsonString(report.warnings[k].file) +
+              ", \"message\": " + JsonString(report.warnings[k].message) + "}";
+    }
+    json += "]}";
   }
   return json + (results.empty() ? "]}\n" : "\n]}\n");
 }

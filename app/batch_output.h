@@ -28,8 +28,10 @@ std::string ProgressBarLine(const BatchProgress& progress, std::size_t width);
 class BatchDisplay final : public BatchObserver {
  public:
   enum class Mode {
-    kBar,    // a terminal: the bar, redrawn in place, and failures above it as they happen
-    kLines,  // elsewhere: one line per dossier as it ends (its outcome, or its failure)
+    kBar,    // a terminal: the bar, redrawn in place, and failures and dossiers with warnings
+             // above it as they happen, the warnings on the error stream
+    kLines,  // elsewhere: one line per dossier as it ends (its outcome, or its failure), its
+             // warnings after it on the error stream
     kQuiet,  // nothing, but each failure on the error stream
   };
   BatchDisplay(const std::vector<BatchDossier>& dossiers, Mode mode, std::ostream& out, std::ostream& error,
@@ -42,6 +44,8 @@ class BatchDisplay final : public BatchObserver {
  private:
   void Draw();
   void ClearBar();
+  // The warning lines of a dossier that was updated, on the error stream.
+  void ShowWarnings(std::size_t index, const BatchResult& result);
 
   const std::vector<BatchDossier>& dossiers_;
   Mode mode_;
@@ -57,12 +61,14 @@ class BatchDisplay final : public BatchObserver {
 // The line of one dossier: its outcome line, or "XYZ: failed: <message>".
 std::string DossierLine(const BatchDossier& dossier, const BatchResult& result);
 
-// "5 dossiers: 2 updated, 1 already current, 1 created, 0 finished, 1 failed" and a line per
-// failure with its message.
+// "5 dossiers: 2 updated, 1 already current, 1 created, 0 finished, 1 failed", a line per
+// failure with its message, and, when some dossiers were updated with warnings, the line
+// "2 dossiers with warnings: ABC, XYZ".
 std::string BatchSummary(const std::vector<BatchDossier>& dossiers, const std::vector<BatchResult>& results);
 
 // {"dossiers": [{"code", "folder", "outcome", "version_before", "version_after",
-// "files_converted", "bytes_written", "seconds", "error"}, ...]}, one dossier a line.
+// "files_converted", "bytes_written", "seconds", "error", "warnings": [{"file", "message"}]},
+// ...]}, one dossier a line.
 std::string BatchReportJson(const std::vector<BatchDossier>& dossiers, const std::vector<BatchResult>& results);
 
 }  // namespace du

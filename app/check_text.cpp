@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "app/outcome_line.h"
 #include "base/json_text.h"
 
 namespace du {
@@ -134,7 +135,7 @@ std::string CheckReportText(const CheckReport& report) {
   if (report.spaceAvailable) out << "; " << *report.spaceAvailable << " bytes are free";
   out << '\n';
   for (const CheckNote& note : report.warnings) {
-    out << "warning: " << (note.file.empty() ? "" : "'" + note.file + "' ") << note.message << '\n';
+    out << "warning: " << WarningText(note) << '\n';
   }
   for (const CheckNote& note : report.blockers) out << "blocked: " << note.message << '\n';
   out << "outcome: " << CheckOutcomeName(report.GetOutcome()) << '\n';

@@ -83,7 +83,10 @@ int UpdateOneDossier(const du::ProgramOptions& options) {
     progress->ShowText(du::ProgressText());
     du::DossierRun run;
     du::UpdateDossier(du::SystemFileSystem(), *progress, location, RunOptions(options), run);
-    if (!options.quiet) std::cout << du::OutcomeLine(location.code, run.report, run.seconds) << '\n';
+    if (!options.quiet) {
+      std::cout << du::OutcomeLine(location.code, run.report, run.seconds) << '\n' << std::flush;
+      for (const std::string& line : du::WarningLines(location.code, run.report)) std::cerr << line << '\n';
+    }
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "dossier-update: " << error.what() << '\n';

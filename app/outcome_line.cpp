@@ -11,11 +11,30 @@ std::string SecondsText(double seconds) {
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
+std::string WarningText(const FileNote& warning) {
+  return (warning.file.empty() ? "" : "'" + warning.file + "' ") + warning.message;
+}
+
+std::vector<std::string> WarningLines(const std::string& code, const RunReport& report) {
+  std::vector<std::string> lines;
+  for (const FileNote& warning : report.warnings) {
+    lines.push_back(Substitute(Tr("{1}: warning: {2}"), {code, WarningText(warning)}));
+  }
+  return lines;
+}
+
 std::string OutcomeLine(const std::string& code, const RunReport& report, double seconds) {
+  const auto warningCount = static_cast<unsigned long>(report.warnings.size());
+  const std::string warnings =
+      Substitute(TrPlural("{1} warning", "{1} warnings", warningCount), {std::to_string(warningCount)});
   switch (report.outcome) {
     case RunOutcome::kAlreadyCurrent:
       return Substitute(Tr("{1}: already at version {2}, nothing to do"), {code, std::to_string(report.versionBefore)});
     case RunOutcome::kCreated:
+      if (warningCount > 0) {
+        return Substitute(Tr("{1}: no header found, created a new dossier at version {2} with {3}"),
+                          {code, std::to_string(report.versionAfter), warnings});
+      }
       return Substitute(Tr("{1}: no header found, created a new dossier at version {2}"),
                         {code, std::to_string(report.versionAfter)});
     case RunOutcome::kFinished:
@@ -25,11 +44,17 @@ std::string OutcomeLine(const std::string& code, const RunReport& report, double
   }
   const auto converted = static_cast<unsigned long>(report.counts.filesConverted);
   const auto removed = static_cast<unsigned long>(report.counts.filesRemoved);
+  const std::string convertedText =
+      Substitute(TrPlural("{1} file converted", "{1} files converted", converted), {std::to_string(converted)});
+  const std::string removedText = Substitute(TrPlural("{1} removed", "{1} removed", removed), {std::to_string(removed)});
+  if (warningCount > 0) {
+    return Substitute(Tr("{1}: updated from version {2} to {3} with {4}, {5}, {6}, {7} s"),
+                      {code, std::to_string(report.versionBefore), std::to_string(report.versionAfter), warnings,
+                       convertedText, removedText, SecondsText(seconds)});
+  }
   return Substitute(Tr("{1}: updated from version {2} to {3}, {4}, {5}, {6} s"),
-                    {code, std::to_string(report.versionBefore), std::to_string(report.versionAfter),
-                     Substitute(TrPlural("{1} file converted", "{1} files converted", converted), {std::to_string(converted)}),
-                     Substitute(TrPlural("{1} removed", "{1} removed", removed), {std::to_string(removed)}),
-                     SecondsText(seconds)});
+                    {code, std::to_string(report.versionBefore), std::to_string(report.versionAfter), convertedText,
+                     removedText, SecondsText(seconds)});
 }
 
 }  // namespace du

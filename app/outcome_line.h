@@ -2,13 +2,23 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "run/migration.h"
 
 namespace du {
 
-// For example "ABC: updated from version 62 to 171, 37 files converted, 12 removed, 0.4 s".
+// For example "ABC: updated from version 62 to 171, 37 files converted, 12 removed, 0.4 s",
+// or, with warnings, "ABC: updated from version 62 to 171 with 2 warnings, 37 files
+// converted, 12 removed, 0.4 s".
 std::string OutcomeLine(const std::string& code, const RunReport& report, double seconds);
+
+// A warning as the check and the run tell it: "'NOTES.TXT' is not a file of the dossier ...".
+std::string WarningText(const FileNote& warning);
+
+// The lines that follow the outcome line on standard error, one per warning of the run:
+// "ABC: warning: 'NOTES.TXT' is not a file of the dossier ...".
+std::vector<std::string> WarningLines(const std::string& code, const RunReport& report);
 
 // Seconds with one decimal and a point, whatever the locale: "0.4".
 std::string SecondsText(double seconds);

@@ -15,56 +15,10 @@
 #include "run/overlay_file_system.h"
 #include "records/published_file.h"
 #include "layouts/shared_records.h"
-#include "base/windows1252.h"
+#include "run/update_warnings.h"
 
 namespace du {
 namespace {
-
-// The names of the dossier's data files, by the naming module's grammar with the dossier's
-// own trade-dossier codes: which stem a name is, and so its record length.
-class DossierNames {
- public:
-  DossierNames(std::string code, std::vector<std::string> tradeCodes)
-      : code_(std::move(code)), tradeCodes_(std::move(tradeCodes)) {}
-
-  std::size_t RecordLengthOf(const std::string& name) const {
-    const FileStem* file = DataFileStem(name, code_, tradeCodes_);
-    return file == nullptr ? 0 : file->recordLength;
-  }
-
-  // The four files every version holds and opens from several places: the header, the
-  // exercises, the trade dossiers and the trade dossiers' settings.
-  bool IsShared(const std::string& name) const {
-    const FileStem* file = DataFileStem(name, code_, tradeCodes_);
-    return file != nullptr && (file->stem == stem::S_VRN_NM.stem || file->stem == stem::S_VRN_EX.stem ||
-                               file->stem == stem::C983_DOS.stem || file->stem == stem::C201_CDM.stem);
-  }
-
-  bool IsLeftover(const std::string& name) const { return IsUpdateFileName(name, code_); }
-
- private:
-  std::string code_;
-  std::vector<std::string> tradeCodes_;
-};
-
-// The regular files of the folder beneath, with their lengths; nothing when there is no folder.
-std::optional<std::map<std::string, std::uint64_t>> FilesOf(FileSystem& fs, const std::string& folder) {
-  std::vector<std::string> names;
-  try {
-    names = fs.ListFolder(folder);
-  } catch (const FileError&) {
-    return std::nullopt;
-  }
-  std::map<std::string, std::uint64_t> files;
-  for (const std::string& name : names) {
-    try {
-      files[name] = fs.Open(folder + name, OpenMode::kRead)->Length();
-    } catch (const FileError&) {
-      // Not a file that can be read (a folder, a socket...): the warnings name it.
-    }
-  }
-  return files;
-}
 
 // What a report says of a file that a step used in one way or more: the strongest of them.
 int Weight(FileEventKind kind) {
@@ -139,7 +93,6 @@ class StepWatch final : public Progress, public StepListener {
 
   std::vector<std::int16_t> startedStages;
   std::set<std::string> written;  // names the update wrote, created or rewrote
-  std::vector<CheckNote> keptBeside;
 
  private:
   std::optional<std::uint64_t> Known(const std::string& name) const {
@@ -167,11 +120,6 @@ void StepWatch::EndStep() {
   for (const FileEvent& event : events) {
     const auto [named, added] = byName.try_emplace(event.file, event.kind);
     if (!added && Weight(event.kind) > Weight(named->second)) named->second = event.kind;
-    // An old file of the folder as it was, never one the run made itself.
-    if (event.kind == FileEventKind::kKept && before_.contains(event.from)) {
-      keptBeside.push_back({event.from, "stays as it is, not converted: '" + event.file + "' already holds " +
-                                            std::to_string(event.records) + " records"});
-    }
   }
 
   CheckedStep step{stage_, stepName_, {}};
@@ -187,53 +135,6 @@ void StepWatch::EndStep() {
     step.files.push_back({name, before, after, names_.RecordLengthOf(name), kind, ActionText(kind)});
   }
   if (!step.files.empty()) report_.steps.push_back(std::move(step));
-}
-
-// The warnings that the folder as it is and the dry run's result give.
-void AddWarnings(CheckReport& report, FileSystem& fs, const DossierNames& names,
-                 const std::map<std::string, std::uint64_t>& before, const StepWatch& watch,
-                 const std::string& journalName) {
-  std::vector<CheckNote>& warnings = report.warnings;
-  const bool blocked = !report.blockers.empty();
-
-  // Entries that are not plain files: the update never follows or reads them.
-  std::vector<std::string> entries;
-  try {
-    entries = fs.ListFolder(report.folder);
-  } catch (const FileError&) {
-    // No folder: the blockers say so.
-  }
-  for (const std::string& name : entries) {
-    const auto status = fs.Status(report.folder + name);
-    if (!status) continue;
-    if (status->kind == FileStatus::Kind::kSymbolicLink) {
-      warnings.push_back({name, "is a symbolic link"});
-    } else if (status->kind != FileStatus::Kind::kRegular) {
-      warnings.push_back({name, "is not a regular file"});
-    }
-  }
-
-  for (const auto& [name, length] : before) {
-    const std::size_t recordLength = names.RecordLengthOf(name);
-    if (name == journalName) {
-      if (!blocked) warnings.push_back({name, "the commit journal of an interrupted update: the update finishes that update"});
-    } else if (names.IsLeftover(name)) {
-      warnings.push_back({name, report.after.contains(name) ? "left by an interrupted update; it stays"
-                                                            : "left by an interrupted update; the update removes it"});
-    } else if (recordLength == 0) {
-      warnings.push_back({name, "is not a file of the dossier that the update knows; it stays as it is"});
-    } else if (length % recordLength != 0 && !report.after.contains(name) && !blocked) {
-      warnings.push_back({name, "ends with " + std::to_string(length % recordLength) + " bytes that are not a whole record of " +
-                                    std::to_string(recordLength) + " bytes; the update drops them"});
-    }
-  }
-  warnings.insert(warnings.end(), watch.keptBeside.begin(), watch.keptBeside.end());
-
-  if (report.spaceAvailable && report.spaceNeeded > *report.spaceAvailable) {
-    warnings.push_back({"", "the update needs " + std::to_string(report.spaceNeeded) +
-                                " bytes of free space for its new files, and the disk of the dossier has " +
-                                std::to_string(*report.spaceAvailable)});
-  }
 }
 
 }  // namespace
@@ -263,14 +164,13 @@ CheckReport CheckDossier(const Dossier& dossier) {
   FileSystem& fs = folder ? *folder : dossier.fs;
   CheckReport report;
   report.folder = dossier.folder;
-  const std::map<std::string, std::uint64_t> before = FilesOf(fs, dossier.folder).value_or(std::map<std::string, std::uint64_t>{});
+  // The folder as the update finds it, and what the update's warnings are found from.
+  UpdateWarnings warnings(fs, dossier.folder, dossier.code);
+  const std::map<std::string, std::uint64_t>& before = warnings.FilesBefore();
 
   const std::string headerName = std::string(stem::S_VRN_NM.stem) + dossier.code;
   const std::string journalName = headerName + std::string(kCommitJournalSuffix);
-  std::vector<std::string> tradeCodes;
-  const std::vector<std::string> rawCodes = ReadTradeDossierCodes(fs, dossier.folder + std::string(stem::C983_DOS.stem) + dossier.code);
-  for (const std::string& code : rawCodes) tradeCodes.push_back(Windows1252ToUtf8(code));
-  const DossierNames names(dossier.code, tradeCodes);
+  const DossierNames& names = warnings.Names();
 
   if (const auto header = before.find(headerName); header != before.end()) {
     HeaderBytes bytes{};
@@ -291,6 +191,7 @@ CheckReport CheckDossier(const Dossier& dossier) {
     settings.commitCopies = CommitCopies::kLengthOnly;
     settings.onStage = [&watch](std::int16_t threshold, CopyScheduler& copies) { watch.StageStarts(threshold, copies); };
     settings.onStep = [&watch](const PlanStep& row, const StepScope& where) { watch.StepStarts(row, where); };
+    settings.warnings = &warnings;
     bool finished = false;
     try {
       RunMigration(dryRun, {}, settings);
@@ -319,19 +220,14 @@ CheckReport CheckDossier(const Dossier& dossier) {
     const auto space = std::filesystem::space(dossier.folder, error);
     if (!error) report.spaceAvailable = space.available;
 
-    AddWarnings(report, fs, names, before, watch, journalName);
-  }
-
-  // Two trade dossiers of one code share their files: each conversion of them runs twice.
-  std::map<std::string, std::vector<std::size_t>> recordsByCode;
-  for (std::size_t i = 0; i < rawCodes.size(); ++i) recordsByCode[rawCodes[i]].push_back(i + 1);
-  for (const auto& [code, records] : recordsByCode) {
-    if (records.size() < 2) continue;
-    std::string list;
-    for (const std::size_t record : records) list += (list.empty() ? "" : ", ") + std::to_string(record);
-    report.warnings.push_back({std::string(stem::C983_DOS.stem) + dossier.code,
-                               "records " + list + " hold the same trade-dossier code '" + Windows1252ToUtf8(code) +
-                                   "': they share their files, which the update converts once for each"});
+    // The update's own warnings, as it tells them once it has run, and what only a check
+    // can tell beforehand.
+    report.warnings = warnings.Found(report.after, !finished);
+    if (report.spaceAvailable && report.spaceNeeded > *report.spaceAvailable) {
+      report.warnings.push_back({"", "the update needs " + std::to_string(report.spaceNeeded) +
+                                         " bytes of free space for its new files, and the disk of the dossier has " +
+                                         std::to_string(*report.spaceAvailable)});
+    }
   }
   return report;
 }

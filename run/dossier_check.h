@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "conversions/dossier.h"
+#include "run/update_warnings.h"
 
 namespace du {
 
@@ -39,10 +40,9 @@ struct CheckedStep {
   std::vector<CheckedFile> files;
 };
 
-struct CheckNote {
-  std::string file;  // the file's name in the dossier folder, or its path; "" when none applies
-  std::string message;
-};
+// A warning or a blocker: the file's name in the dossier folder, or its path ("" when none
+// applies), and the message.
+using CheckNote = FileNote;
 
 struct CheckReport {
   enum class Outcome { kOk, kWarnings, kBlocked };

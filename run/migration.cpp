@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include "run/update_commit.h"
@@ -104,6 +106,20 @@ class CreatedHeader {
   bool kept_ = false;
 };
 
+// Passes each file event of the stages to the warnings and to the dossier's own listener.
+class WarningsAndListener final : public StepListener {
+ public:
+  WarningsAndListener(UpdateWarnings& warnings, StepListener* listener) : warnings_(warnings), listener_(listener) {}
+  void FileChanged(const FileEvent& event) override {
+    warnings_.FileChanged(event);
+    if (listener_ != nullptr) listener_->FileChanged(event);
+  }
+
+ private:
+  UpdateWarnings& warnings_;
+  StepListener* listener_;
+};
+
 // The context the stages work in: the dossier as read at start-up, seen through the run's
 // scheduler of copies and the overlay behind it.
 Dossier StagedDossier(const Dossier& dossier, CopyScheduler& copies) {
@@ -175,6 +191,10 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   }
 
   CheckTradeDossierCodes(dossier);
+  // The folder as this run finds it, before its leftovers go: what its warnings are found from.
+  std::optional<UpdateWarnings> ownWarnings;
+  UpdateWarnings& warnings =
+      settings.warnings != nullptr ? *settings.warnings : ownWarnings.emplace(dossier.fs, dossier.folder, dossier.code);
   // Nothing of the dossier changed before an interrupted run's commit: what it left besides
   // the original files goes, and this run starts from the same files as that one did.
   RemoveLeftoversOfInterruptedRun(dossier.fs, dossier.folder, dossier.code);
@@ -185,6 +205,8 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   OverlayFileSystem overlay(dossier.fs, dossier.folder);
   CopyScheduler copies(overlay, settings.copyThreads, settings.commitCopies);
   Dossier staged = StagedDossier(dossier, copies);
+  WarningsAndListener listener(warnings, dossier.listener);
+  staged.listener = &listener;
   PlanWatch watch;
   if (settings.onStage) watch.stageStarts = [&](std::int16_t stage) { settings.onStage(stage, copies); };
   watch.rowStarts = settings.onStep;
@@ -194,6 +216,10 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   if (created) created->Keep();
   // A folder without a header (or with an empty one) held no dossier: it is a new one now.
   report.outcome = hadHeader && headerLength > 0 ? RunOutcome::kUpdated : RunOutcome::kCreated;
+  if (ownWarnings) {
+    const auto after = FilesOf(dossier.fs, dossier.folder).value_or(std::map<std::string, std::uint64_t>{});
+    report.warnings = ownWarnings->Found(after, false);
+  }
   return report;
 }
 

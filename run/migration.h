@@ -10,6 +10,7 @@
 #include "run/update_commit.h"
 #include "plan/stage_plan.h"
 #include "run/copy_scheduler.h"
+#include "run/update_warnings.h"
 #include "conversions/dossier.h"
 
 namespace du {
@@ -37,6 +38,10 @@ struct RunReport {
   std::int16_t versionBefore = 0;  // the data version read at start-up
   std::int16_t versionAfter = 0;   // the data version the header says at the end
   CommitCounts counts;             // the files the commit put in place and removed
+  // What a person should know of this run (run/update_warnings.h): found by a run that
+  // updated or created the dossier; none for one that was current or finished an
+  // interrupted update.
+  std::vector<FileNote> warnings{};
 };
 
 // Called once the run holds the dossier's lock and knows it will change it, before anything
@@ -63,6 +68,10 @@ struct RunSettings {
   // Told each step of the plan as it is about to run, with the exercise or trade dossier it
   // works on.
   std::function<void(const PlanStep& step, const StepScope& where)> onStep;
+  // Who finds the run's warnings, made by the caller on the folder as the run finds it, and
+  // asked by the caller once the run has ended or failed; it hears the stages' file events.
+  // None: the run finds its warnings itself and puts them in its report.
+  UpdateWarnings* warnings = nullptr;
 };
 
 // Runs the update of the dossier whose `code` and `folder` are set. Every failure throws.

@@ -160,13 +160,13 @@ TEST(Batch, OneFailingDossierStopsNoOtherAndTheReportSaysWhatHappened) {
   const std::vector<std::string> entries = {
       "\\{\"code\": \"ABC\", \"folder\": \"" + folder + "S-VRN.ABC/\", \"outcome\": \"updated\", \"version_before\": 0, "
       "\"version_after\": 171, \"files_converted\": [1-9][0-9]*, \"bytes_written\": [1-9][0-9]*, \"seconds\": [0-9]+\\.[0-9]{3}, "
-      "\"error\": null\\}",
+      "\"error\": null, \"warnings\": \\[\\]\\}",
       "\\{\"code\": \"CUR\", .*\"outcome\": \"current\", \"version_before\": 171, \"version_after\": 171, "
-      "\"files_converted\": 0, \"bytes_written\": 0, .*\"error\": null\\}",
+      "\"files_converted\": 0, \"bytes_written\": 0, .*\"error\": null, \"warnings\": \\[\\]\\}",
       "\\{\"code\": \"DEF\", .*\"outcome\": \"updated\", \"version_before\": 150, .*",
       "\\{\"code\": \"NEW\", .*\"outcome\": \"created\", \"version_before\": 0, \"version_after\": 171, .*",
       "\\{\"code\": \"XYZ\", .*\"outcome\": \"failed\", \"version_before\": 0, \"version_after\": null, "
-      "\"files_converted\": null, \"bytes_written\": null, \"seconds\": null, \"error\": \"[^\"]*trade-dossier code[^\"]*\"\\}",
+      "\"files_converted\": null, \"bytes_written\": null, \"seconds\": null, \"error\": \"[^\"]*trade-dossier code[^\"]*\", \"warnings\": \\[\\]\\}",
   };
   std::string pattern = "\\{\"dossiers\": \\[\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -184,7 +184,7 @@ TEST(Batch, TheReportStaysValidJsonWhateverAMessageHolds) {
   EXPECT_EQ(BatchReportJson(dossiers, results),
             "{\"dossiers\": [\n  {\"code\": \"A\\\"C\", \"folder\": \"/d\\\\x/S-VRN.A\\\"C/\", \"outcome\": \"failed\", "
             "\"version_before\": null, \"version_after\": null, \"files_converted\": null, \"bytes_written\": null, "
-            "\"seconds\": null, \"error\": \"bad \\\"name\\\"\\u000a\\u0001 \xC3\xA9 \xEF\xBF\xBD end\"}\n]}\n");
+            "\"seconds\": null, \"error\": \"bad \\\"name\\\"\\u000a\\u0001 \xC3\xA9 \xEF\xBF\xBD end\", \"warnings\": []}\n]}\n");
   EXPECT_EQ(BatchReportJson({}, {}), "{\"dossiers\": []}\n");
 }
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "app/check_text.h"
+#include "app/outcome_line.h"
 #include "run/command_line.h"
 #include "run/dossier_check.h"
 #include "plan/stage_plan.h"
@@ -81,6 +83,23 @@ std::string StepsOffThePlan(const CheckReport& report) {
 
 }  // namespace
 
+std::vector<std::string> RunWarningLines(const std::string& code, const CheckReport& report) {
+  std::vector<std::string> lines;
+  for (const CheckNote& note : report.warnings) {
+    if (!note.file.empty()) lines.push_back(code + ": warning: " + WarningText(note));
+  }
+  return lines;
+}
+
+std::vector<std::string> WarningLinesIn(const std::string& errorOutput, const std::string& code) {
+  std::vector<std::string> lines;
+  std::istringstream text(errorOutput);
+  for (std::string line; std::getline(text, line);) {
+    if (line.starts_with(code + ": warning: ")) lines.push_back(line);
+  }
+  return lines;
+}
+
 RunResult ExpectCheckPredictsUpdate(const std::string& code, const std::string& base, const std::string& what) {
   DossierLocation location;
   try {
@@ -101,6 +120,13 @@ RunResult ExpectCheckPredictsUpdate(const std::string& code, const std::string& 
       << what << ": the update ended with " << run.exitStatus << "\n" << run.errorOutput << CheckReportText(report);
   EXPECT_EQ(Differences(AsStored(report.after), RegularFiles(location.folder)), "") << what;
   EXPECT_EQ(StepsOffThePlan(report), "") << what;
+  // A run that updated or created the dossier tells the warnings the check gave, in the same
+  // order; one that was current or finished an interrupted update tells none.
+  const bool ranItsStages = run.exitStatus == 0 && (run.output.starts_with(location.code + ": updated from") ||
+                                                    run.output.starts_with(location.code + ": no header found"));
+  EXPECT_EQ(WarningLinesIn(run.errorOutput, location.code),
+            ranItsStages ? RunWarningLines(location.code, report) : std::vector<std::string>{})
+      << what << "\n" << run.output;
   return run;
 }
 

@@ -1,0 +1,116 @@
+#include "run/update_warnings.h"
+
+#include "base/errors.h"
+#include "base/windows1252.h"
+#include "layouts/shared_records.h"
+#include "conversions/catalogue.h"
+#include "run/commit_journal.h"
+#include "run/dossier_names.h"
+
+namespace du {
+namespace {
+
+std::vector<std::string> Utf8Codes(const std::vector<std::string>& codes) {
+  std::vector<std::string> utf8;
+  for (const std::string& code : codes) utf8.push_back(Windows1252ToUtf8(code));
+  return utf8;
+}
+
+}  // namespace
+
+std::size_t DossierNames::RecordLengthOf(const std::string& name) const {
+  const FileStem* file = DataFileStem(name, code_, tradeCodes_);
+  return file == nullptr ? 0 : file->recordLength;
+}
+
+bool DossierNames::IsShared(const std::string& name) const {
+  const FileStem* file = DataFileStem(name, code_, tradeCodes_);
+  return file != nullptr && (file->stem == stem::S_VRN_NM.stem || file->stem == stem::S_VRN_EX.stem ||
+                             file->stem == stem::C983_DOS.stem || file->stem == stem::C201_CDM.stem);
+}
+
+bool DossierNames::IsLeftover(const std::string& name) const { return IsUpdateFileName(name, code_); }
+
+std::optional<std::map<std::string, std::uint64_t>> FilesOf(FileSystem& fs, const std::string& folder) {
+  std::vector<std::string> names;
+  try {
+    names = fs.ListFolder(folder);
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+  std::map<std::string, std::uint64_t> files;
+  for (const std::string& name : names) {
+    try {
+      files[name] = fs.Open(folder + name, OpenMode::kRead)->Length();
+    } catch (const FileError&) {
+      // Not a file that can be read (a folder, a socket...): the warnings name it.
+    }
+  }
+  return files;
+}
+
+UpdateWarnings::UpdateWarnings(FileSystem& fs, const std::string& folder, const std::string& code)
+    : code_(code),
+      tradeCodes_(ReadTradeDossierCodes(fs, folder + std::string(stem::C983_DOS.stem) + code)),
+      names_(code, Utf8Codes(tradeCodes_)),
+      before_(FilesOf(fs, folder).value_or(std::map<std::string, std::uint64_t>{})) {
+  // Entries that are not plain files: the update never follows or reads them.
+  std::vector<std::string> entries;
+  try {
+    entries = fs.ListFolder(folder);
+  } catch (const FileError&) {
+    // No folder: the update fails on its missing header.
+  }
+  for (const std::string& name : entries) {
+    const auto status = fs.Status(folder + name);
+    if (!status) continue;
+    if (status->kind == FileStatus::Kind::kSymbolicLink) {
+      entries_.push_back({name, "is a symbolic link"});
+    } else if (status->kind != FileStatus::Kind::kRegular) {
+      entries_.push_back({name, "is not a regular file"});
+    }
+  }
+}
+
+void UpdateWarnings::FileChanged(const FileEvent& event) {
+  // An old file of the folder as it was, never one the run made itself.
+  if (event.kind == FileEventKind::kKept && before_.contains(event.from)) {
+    keptBeside_.push_back({event.from, "stays as it is, not converted: '" + event.file + "' already holds " +
+                                           std::to_string(event.records) + " records"});
+  }
+}
+
+std::vector<FileNote> UpdateWarnings::Found(const std::map<std::string, std::uint64_t>& after, bool failed) const {
+  std::vector<FileNote> warnings = entries_;
+  const std::string journalName = std::string(stem::S_VRN_NM.stem) + code_ + std::string(kCommitJournalSuffix);
+  for (const auto& [name, length] : before_) {
+    const std::size_t recordLength = names_.RecordLengthOf(name);
+    if (name == journalName) {
+      if (!failed) warnings.push_back({name, "the commit journal of an interrupted update: the update finishes that update"});
+    } else if (names_.IsLeftover(name)) {
+      warnings.push_back({name, after.contains(name) ? "left by an interrupted update; it stays"
+                                                     : "left by an interrupted update; the update removes it"});
+    } else if (recordLength == 0) {
+      warnings.push_back({name, "is not a file of the dossier that the update knows; it stays as it is"});
+    } else if (length % recordLength != 0 && !after.contains(name) && !failed) {
+      warnings.push_back({name, "ends with " + std::to_string(length % recordLength) + " bytes that are not a whole record of " +
+                                    std::to_string(recordLength) + " bytes; the update drops them"});
+    }
+  }
+  warnings.insert(warnings.end(), keptBeside_.begin(), keptBeside_.end());
+
+  // Two trade dossiers of one code share their files: each conversion of them runs twice.
+  std::map<std::string, std::vector<std::size_t>> recordsByCode;
+  for (std::size_t i = 0; i < tradeCodes_.size(); ++i) recordsByCode[tradeCodes_[i]].push_back(i + 1);
+  for (const auto& [code, records] : recordsByCode) {
+    if (records.size() < 2) continue;
+    std::string list;
+    for (const std::size_t record : records) list += (list.empty() ? "" : ", ") + std::to_string(record);
+    warnings.push_back({std::string(stem::C983_DOS.stem) + code_,
+                        "records " + list + " hold the same trade-dossier code '" + Windows1252ToUtf8(code) +
+                            "': they share their files, which the update converts once for each"});
+  }
+  return warnings;
+}
+
+}  // namespace du

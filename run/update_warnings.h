@@ -1,0 +1,77 @@
+// What a person should know of an update beyond its outcome: the files of the dossier folder
+// that the update leaves as they are, drops the end of, or removes as leftovers of an
+// interrupted update. The check tells them before an update, the update itself once it has
+// run; both find them here, from the folder as the update finds it, the file events of its
+// steps, and the folder as it leaves it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversions/step_events.h"
+#include "records/file_system.h"
+
+namespace du {
+
+// Something to know about one file of the dossier folder.
+struct FileNote {
+  std::string file;  // the file's name in the dossier folder, or its path; "" when none applies
+  std::string message;
+};
+
+// The names of the dossier's data files, by the naming module's grammar with the dossier's
+// own trade-dossier codes: which stem a name is, and so its record length.
+class DossierNames {
+ public:
+  DossierNames(std::string code, std::vector<std::string> tradeCodes)
+      : code_(std::move(code)), tradeCodes_(std::move(tradeCodes)) {}
+
+  // 0 when the name is no data file of the dossier.
+  std::size_t RecordLengthOf(const std::string& name) const;
+  // The four files every version holds and opens from several places: the header, the
+  // exercises, the trade dossiers and the trade dossiers' settings.
+  bool IsShared(const std::string& name) const;
+  // A file the update itself writes beside a data file, which a later run removes.
+  bool IsLeftover(const std::string& name) const;
+
+ private:
+  std::string code_;
+  std::vector<std::string> tradeCodes_;
+};
+
+// The regular files of the folder beneath, with their lengths; nothing when there is no folder.
+std::optional<std::map<std::string, std::uint64_t>> FilesOf(FileSystem& fs, const std::string& folder);
+
+// Finds the warnings of one update of a dossier. It hears the file events of the update's
+// stages (an old file that stays beside its new one, which already holds records).
+class UpdateWarnings final : public StepListener {
+ public:
+  // Reads the dossier folder `folder` (ending with "/") of the dossier `code` through `fs`,
+  // as the update finds it: its files, its entries that are no regular files, and the codes
+  // of its trade dossiers. Nothing is written.
+  UpdateWarnings(FileSystem& fs, const std::string& folder, const std::string& code);
+
+  void FileChanged(const FileEvent& event) override;
+
+  const DossierNames& Names() const { return names_; }
+  const std::map<std::string, std::uint64_t>& FilesBefore() const { return before_; }
+  // The trade-dossier codes, record by record, as their Windows-1252 bytes.
+  const std::vector<std::string>& TradeDossierCodes() const { return tradeCodes_; }
+
+  // The warnings of the update that left the folder holding `after`. `failed`: the update
+  // stopped before its end, so nothing that only an update that ends does is told.
+  std::vector<FileNote> Found(const std::map<std::string, std::uint64_t>& after, bool failed) const;
+
+ private:
+  std::string code_;
+  std::vector<std::string> tradeCodes_;
+  DossierNames names_;
+  std::map<std::string, std::uint64_t> before_;
+  std::vector<FileNote> entries_;     // entries of the folder that are no regular files
+  std::vector<FileNote> keptBeside_;  // old files that stay beside their filled new files
+};
+
+}  // namespace du

@@ -1,0 +1,164 @@
+// A run tells the warnings its check gives: the outcome line counts them, each follows on
+// standard error, a batch's report lists them for each dossier and its summary names the
+// dossiers that have some; the run still ends with status 0.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/batch_output.h"
+#include "app/check_text.h"
+#include "app/outcome_line.h"
+#include "base/json_text.h"
+#include "run/command_line.h"
+#include "run/dossier_check.h"
+#include "tests/check_prediction.h"
+#include "tests/test_support.h"
+#include "tools/sample_writer.h"
+
+namespace du::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteSample(const std::string& base, const std::string& code, int version, std::uint32_t seed) {
+  sample::SampleOptions options;
+  options.out = base;
+  options.code = code;
+  options.version = version;
+  options.records = 3;
+  options.seed = seed;
+  sample::WriteSampleDossier(options);
+}
+
+// A dossier of version 0 whose update drops the partial last record of a file, leaves a file
+// that is none of the dossier's, and removes two files an interrupted run left.
+void WriteDossierWithWarnings(const std::string& base, const std::string& code) {
+  WriteSample(base, code, 0, 7);
+  const std::string folder = base + "S-VRN." + code + "/";
+  std::ofstream(folder + "C995_CLI.001", std::ios::app | std::ios::binary) << "xyz";
+  WriteFile(folder + "NOTES.TXT", "notes");
+  WriteFile(folder + "CLIEN_55.001.dossier-update-new", "half");
+  WriteFile(folder + "C203_FCT.001.dossier-update-tmp", "half");
+}
+
+CheckReport CheckIn(const std::string& code, const std::string& base) {
+  SilentProgress progress;
+  Dossier dossier(SystemFileSystem(), progress);
+  const DossierLocation location = LocateDossier(code, base);
+  dossier.code = location.code;
+  dossier.folder = location.folder;
+  return CheckDossier(dossier);
+}
+
+const std::vector<std::string> kWarningLines = {
+    "ABC: warning: 'C203_FCT.001.dossier-update-tmp' left by an interrupted update; the update removes it",
+    "ABC: warning: 'C995_CLI.001' ends with 3 bytes that are not a whole record of 390 bytes; the update drops them",
+    "ABC: warning: 'CLIEN_55.001.dossier-update-new' left by an interrupted update; the update removes it",
+    "ABC: warning: 'NOTES.TXT' is not a file of the dossier that the update knows; it stays as it is",
+};
+
+TEST(RunWarnings, TheRunTellsTheWarningsOfItsCheckAndDoesWhatTheySay) {
+  const EnvironmentVariable language("LANGUAGE", std::nullopt);
+  const TempFolder base;
+  WriteDossierWithWarnings(base.Path(), "ABC");
+  const std::string folder = base.Path() + "S-VRN.ABC/";
+  const CheckReport check = CheckIn("ABC", base.Path());
+
+  const RunResult run = RunUpdate("ABC", base.Path());
+
+  ASSERT_EQ(run.exitStatus, 0) << run.errorOutput;
+  EXPECT_TRUE(std::regex_match(
+      run.output, std::regex("ABC: updated from version 0 to 171 with 4 warnings, [0-9]+ files converted, [0-9]+ removed, "
+                             "[0-9]+\\.[0-9] s\n")))
+      << run.output;
+  EXPECT_EQ(WarningLinesIn(run.errorOutput, "ABC"), kWarningLines) << run.errorOutput;
+  EXPECT_EQ(RunWarningLines("ABC", check), kWarningLines) << CheckReportText(check);
+  // What the warnings said is what happened.
+  EXPECT_EQ(ReadFile(folder + "NOTES.TXT"), "notes");
+  EXPECT_FALSE(fs::exists(folder + "C995_CLI.001"));
+  EXPECT_FALSE(fs::exists(folder + "CLIEN_55.001.dossier-update-new"));
+  EXPECT_FALSE(fs::exists(folder + "C203_FCT.001.dossier-update-tmp"));
+
+  // Run again, the dossier is current: nothing to tell but the file that is none of its own,
+  // which a current dossier's run never looks at.
+  const RunResult again = RunUpdate("ABC", base.Path());
+  EXPECT_EQ(again.output, "ABC: already at version 171, nothing to do\n");
+  EXPECT_EQ(WarningLinesIn(again.errorOutput, "ABC"), std::vector<std::string>{});
+}
+
+TEST(RunWarnings, ABatchReportsEachDossiersWarningsAndNamesTheDossiersThatHaveSome) {
+  const EnvironmentVariable language("LANGUAGE", std::nullopt);
+  const TempFolder base;
+  WriteDossierWithWarnings(base.Path(), "ABC");
+  WriteSample(base.Path(), "DEF", 150, 2);
+  const CheckReport check = CheckIn("ABC", base.Path());
+  const std::string report = base.Path() + "report.json";
+
+  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--all", base.Path(), "--jobs", "2", "--report", report});
+
+  ASSERT_EQ(run.exitStatus, 0) << run.output << run.errorOutput;
+  EXPECT_NE(run.output.find("ABC: updated from version 0 to 171 with 4 warnings, "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("DEF: updated from version 150 to 171, "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("2 dossiers: 2 updated, 0 already current, 0 created, 0 finished, 0 failed\n"
+                            "1 dossier with warnings: ABC\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(WarningLinesIn(run.errorOutput, "ABC"), kWarningLines) << run.errorOutput;
+  EXPECT_EQ(WarningLinesIn(run.errorOutput, "DEF"), std::vector<std::string>{}) << run.errorOutput;
+
+  std::string warnings;
+  for (const CheckNote& note : check.warnings) {
+    warnings += (warnings.empty() ? "" : ", ") + std::string("{\"file\": ") + JsonString(note.file) +
+                ", \"message\": " + JsonString(note.message) + "}";
+  }
+  const std::string json = ReadFile(report);
+  EXPECT_NE(json.find("\"error\": null, \"warnings\": [" + warnings + "]}"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"message\": \"ends with 3 bytes that are not a whole record of 390 bytes; the update drops them\""),
+            std::string::npos)
+      << json;
+  EXPECT_TRUE(std::regex_search(json, std::regex("\\{\"code\": \"DEF\", [^\n]*\"error\": null, \"warnings\": \\[\\]\\}")))
+      << json;
+}
+
+TEST(RunWarnings, TheOutcomeLineCountsTheWarningsWhereTheyReadNaturally) {
+  RunReport updated{RunOutcome::kUpdated, 80, 171, {34, 33, 1000}, {{"NOTES.TXT", "is not a file"}}};
+  EXPECT_EQ(OutcomeLine("ABC", updated, 0.43),
+            "ABC: updated from version 80 to 171 with 1 warning, 34 files converted, 33 removed, 0.4 s");
+  EXPECT_EQ(WarningLines("ABC", updated), std::vector<std::string>{"ABC: warning: 'NOTES.TXT' is not a file"});
+  updated.warnings.push_back({"LINK.ABC", "is a symbolic link"});
+  EXPECT_EQ(OutcomeLine("ABC", updated, 0.43),
+            "ABC: updated from version 80 to 171 with 2 warnings, 34 files converted, 33 removed, 0.4 s");
+  const RunReport created{RunOutcome::kCreated, 0, 171, {5, 0, 0}, {{"NOTES.TXT", "is not a file"}}};
+  EXPECT_EQ(OutcomeLine("ABC", created, 0.1), "ABC: no header found, created a new dossier at version 171 with 1 warning");
+}
+
+// The outcome line, the warning lines' frame and the summary in French; the warnings' own
+// reasons stay English.
+TEST(RunWarnings, AreToldInFrenchWhenTheLocaleAsksForIt) {
+  const EnvironmentVariable all("LC_ALL", "C.UTF-8");
+  const EnvironmentVariable language("LANGUAGE", "fr");
+  const TempFolder base;
+  WriteDossierWithWarnings(base.Path(), "ABC");
+
+  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--all", base.Path()});
+
+  ASSERT_EQ(run.exitStatus, 0) << run.output << run.errorOutput;
+#ifdef DU_TEST_FRENCH
+  EXPECT_NE(run.output.find("ABC : mis \xC3\xA0 jour de la version 0 \xC3\xA0 la version 171 avec 4 avertissements, "),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\n1 dossier avec avertissements : ABC\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.errorOutput.find("ABC : avertissement : 'NOTES.TXT' is not a file of the dossier"), std::string::npos)
+      << run.errorOutput;
+#else
+  EXPECT_NE(run.output.find("\n1 dossier with warnings: ABC\n"), std::string::npos) << run.output;
+  GTEST_SKIP() << "built without message catalogues: English only";
+#endif
+}
+
+}  // namespace
+}  // namespace du::test

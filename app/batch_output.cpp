@@ -7,6 +7,7 @@
 
 #include "base/json_text.h"
 #include "base/messages.h"
+#include "base/terminal_text.h"
 #include "app/outcome_line.h"
 
 namespace du {
@@ -63,7 +64,7 @@ std::string ProgressBarLine(const BatchProgress& p, std::size_t width) {
   line += Substitute(Tr("{1} elapsed, {2} left"), {Duration(p.elapsedSeconds), left});
   if (!p.inProgress.empty()) {
     line += " ";
-    for (const std::string& code : p.inProgress) line += " " + code;
+    for (const std::string& code : p.inProgress) line += " " + TerminalSafe(code);
   }
   return CutToWidth(line, width);
 }
@@ -99,7 +100,9 @@ void BatchDisplay::Finished(std::size_t index, const BatchResult& result) {
       ShowWarnings(index, result);
       break;
     case Mode::kQuiet:
-      if (result.error) error_ << "dossier-update: " << dossiers_[index].location.code << ": " << *result.error << '\n';
+      if (result.error) {
+        error_ << "dossier-update: " << TerminalSafe(dossiers_[index].location.code) << ": " << TerminalSafe(*result.error) << '\n';
+      }
       break;
   }
 }
@@ -127,7 +130,7 @@ void BatchDisplay::ClearBar() {
 }
 
 std::string DossierLine(const BatchDossier& dossier, const BatchResult& result) {
-  if (result.error) return Substitute(Tr("{1}: failed: {2}"), {dossier.location.code, *result.error});
+  if (result.error) return Substitute(Tr("{1}: failed: {2}"), {TerminalSafe(dossier.location.code), TerminalSafe(*result.error)});
   return OutcomeLine(dossier.location.code, result.run.report, result.run.seconds);
 }
 
@@ -150,7 +153,7 @@ std::string BatchSummary(const std::vector<BatchDossier>& dossiers, const std::v
   unsigned long withWarnings = 0;
   for (std::size_t i = 0; i < results.size(); ++i) {
     if (results[i].error || results[i].run.report.warnings.empty()) continue;
-    warned += (warned.empty() ? "" : ", ") + dossiers[i].location.code;
+    warned += (warned.empty() ? "" : ", ") + TerminalSafe(dossiers[i].location.code);
     ++withWarnings;
   }
   if (withWarnings > 0) {

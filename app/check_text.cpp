@@ -4,6 +4,7 @@
 
 #include "app/outcome_line.h"
 #include "base/json_text.h"
+#include "base/terminal_text.h"
 
 namespace du {
 namespace {
@@ -110,7 +111,7 @@ std::string CheckReportJson(const CheckReport& report) {
 
 std::string CheckReportText(const CheckReport& report) {
   std::ostringstream out;
-  out << "dossier '" << report.folder << "': ";
+  out << "dossier '" << TerminalSafe(report.folder) << "': ";
   out << (report.version ? "data version " + std::to_string(*report.version) : std::string("data version not read"));
   out << (report.stages.empty() ? "; no stage runs" : "; stages " + Thresholds(report.stages, ", ") + " run") << '\n';
   std::int16_t stage = 0;
@@ -119,7 +120,7 @@ std::string CheckReportText(const CheckReport& report) {
     stage = step.stage;
     out << "  " << (step.name.empty() ? std::string("before its first step") : step.name) << ":\n";
     for (const CheckedFile& file : step.files) {
-      out << "    " << file.name << ": " << file.action;
+      out << "    " << TerminalSafe(file.name) << ": " << file.action;
       if (file.kind == FileEventKind::kRemoved || file.kind == FileEventKind::kRead || file.kind == FileEventKind::kKept) {
         out << " (" << Described(file.lengthBefore, file.recordLength) << ")";
       } else {
@@ -130,14 +131,14 @@ std::string CheckReportText(const CheckReport& report) {
     }
   }
   out << "after the update, the folder holds " << report.after.size() << " files:\n";
-  for (const auto& [name, length] : report.after) out << "  " << name << "  " << length << " bytes\n";
+  for (const auto& [name, length] : report.after) out << "  " << TerminalSafe(name) << "  " << length << " bytes\n";
   out << "space: the update writes " << report.spaceNeeded << " bytes beside the dossier's files";
   if (report.spaceAvailable) out << "; " << *report.spaceAvailable << " bytes are free";
   out << '\n';
   for (const CheckNote& note : report.warnings) {
     out << "warning: " << WarningText(note) << '\n';
   }
-  for (const CheckNote& note : report.blockers) out << "blocked: " << note.message << '\n';
+  for (const CheckNote& note : report.blockers) out << "blocked: " << TerminalSafe(note.message) << '\n';
   out << "outcome: " << CheckOutcomeName(report.GetOutcome()) << '\n';
   return out.str();
 }
@@ -151,12 +152,14 @@ std::string BatchCheckText(const std::vector<BatchDossier>& dossiers, const std:
     if (result.report) {
       out += CheckReportText(*result.report);
     } else {
-      out += "dossier '" + dossiers[i].location.folder + "': " + ReasonOf(result) + "\n";
+      out += "dossier '" + TerminalSafe(dossiers[i].location.folder) + "': " + TerminalSafe(ReasonOf(result)) + "\n";
     }
     out += "\n";
     const CheckReport::Outcome outcome = OutcomeOf(result);
     ++counts[static_cast<int>(outcome)];
-    if (outcome == CheckReport::Outcome::kBlocked) failures += "  " + dossiers[i].location.code + ": " + ReasonOf(result) + "\n";
+    if (outcome == CheckReport::Outcome::kBlocked) {
+      failures += "  " + TerminalSafe(dossiers[i].location.code) + ": " + TerminalSafe(ReasonOf(result)) + "\n";
+    }
   }
   out += "checked " + std::to_string(results.size()) + (results.size() == 1 ? " dossier: " : " dossiers: ") +
          std::to_string(counts[static_cast<int>(CheckReport::Outcome::kOk)]) + " ok, " +

@@ -31,6 +31,7 @@
 #include "app/program_options.h"
 #include "app/terminal_progress.h"
 #include "base/errors.h"
+#include "base/terminal_text.h"
 #include "records/file_system.h"
 
 #ifdef DU_WITH_WINDOW
@@ -71,7 +72,7 @@ int CheckOneDossier(const du::ProgramOptions& options) {
     std::cout << (options.json ? du::CheckReportJson(report) : du::CheckReportText(report)) << std::flush;
     return report.ExitStatus();
   } catch (const std::exception& error) {
-    std::cerr << "dossier-update: " << error.what() << '\n';
+    std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';
     return 1;
   }
 }
@@ -89,7 +90,7 @@ int UpdateOneDossier(const du::ProgramOptions& options) {
     }
     return 0;
   } catch (const std::exception& error) {
-    std::cerr << "dossier-update: " << error.what() << '\n';
+    std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';
     return 1;
   }
 }
@@ -136,7 +137,7 @@ int CheckEveryDossier(const du::ProgramOptions& options) {
     std::cout << (options.json ? du::BatchCheckJson(dossiers, results) : du::BatchCheckText(dossiers, results)) << std::flush;
     return du::BatchCheckExitStatus(results);
   } catch (const std::exception& error) {
-    std::cerr << "dossier-update: " << error.what() << '\n';
+    std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';
     return 1;
   }
 }
@@ -161,7 +162,7 @@ int UpdateEveryDossier(const du::ProgramOptions& options) {
     const bool failed = std::any_of(results.begin(), results.end(), [](const du::BatchResult& r) { return r.error.has_value(); });
     return failed ? 1 : 0;
   } catch (const std::exception& error) {
-    std::cerr << "dossier-update: " << error.what() << '\n';
+    std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';
     return 1;
   }
 }
@@ -186,7 +187,7 @@ int main(int argc, char** argv) {
     if (options.check) return options.allBaseFolder ? CheckEveryDossier(options) : CheckOneDossier(options);
     return options.allBaseFolder ? UpdateEveryDossier(options) : UpdateOneDossier(options);
   } catch (const du::UsageError& error) {
-    std::cerr << "dossier-update: " << error.what() << "\n\n" << du::UsageText();
+    std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << "\n\n" << du::UsageText();
     return 1;
   }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/messages.h"
+#include "base/terminal_text.h"
 
 namespace du {
 
@@ -12,18 +13,19 @@ std::string SecondsText(double seconds) {
 }
 
 std::string WarningText(const FileNote& warning) {
-  return (warning.file.empty() ? "" : "'" + warning.file + "' ") + warning.message;
+  return TerminalSafe((warning.file.empty() ? "" : "'" + warning.file + "' ") + warning.message);
 }
 
 std::vector<std::string> WarningLines(const std::string& code, const RunReport& report) {
   std::vector<std::string> lines;
   for (const FileNote& warning : report.warnings) {
-    lines.push_back(Substitute(Tr("{1}: warning: {2}"), {code, WarningText(warning)}));
+    lines.push_back(Substitute(Tr("{1}: warning: {2}"), {TerminalSafe(code), WarningText(warning)}));
   }
   return lines;
 }
 
-std::string OutcomeLine(const std::string& code, const RunReport& report, double seconds) {
+std::string OutcomeLine(const std::string& dossierCode, const RunReport& report, double seconds) {
+  const std::string code = TerminalSafe(dossierCode);
   const auto warningCount = static_cast<unsigned long>(report.warnings.size());
   const std::string warnings =
       Substitute(TrPlural("{1} warning", "{1} warnings", warningCount), {std::to_string(warningCount)});

@@ -14,6 +14,7 @@ namespace du {
 std::string OutcomeLine(const std::string& code, const RunReport& report, double seconds);
 
 // A warning as the check and the run tell it: "'NOTES.TXT' is not a file of the dossier ...".
+// (Made safe for a terminal and a log, as every name the outcome lines print.)
 std::string WarningText(const FileNote& warning);
 
 // The lines that follow the outcome line on standard error, one per warning of the run:

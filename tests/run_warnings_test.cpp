@@ -160,5 +160,32 @@ TEST(RunWarnings, AreToldInFrenchWhenTheLocaleAsksForIt) {
 #endif
 }
 
+#ifndef _WIN32
+// A name that holds terminal commands and a line break reaches the terminal and the log as
+// text: the outcome's warning, the check and the batch's lines print it escaped, on one line.
+TEST(RunWarnings, NamesThatHoldTerminalCommandsArePrintedEscapedOnOneLine) {
+  const TempFolder base;
+  sample::SampleOptions options;
+  options.out = base.Path();
+  options.records = 2;
+  sample::WriteSampleDossier(options);
+  const std::string hostile = "notes\x1B]0;OWNED\x07\x1B[2J\nB.txt";
+  WriteFile(base.Path() + "S-VRN.ABC/" + hostile, "x");
+  const std::string shown = "notes\\x1B]0;OWNED\\x07\\x1B[2J\\x0AB.txt";
+
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--check", "ABC", base.Path()}, std::vector<std::string>{"--no-window", "ABC", base.Path()},
+        std::vector<std::string>{"--check", "--all", base.Path()}}) {
+    SCOPED_TRACE(arguments.front() + " " + arguments[1]);
+    const RunResult run = RunProgram(DU_UPDATE_EXE, arguments);
+    const std::string printed = run.output + run.errorOutput;
+    EXPECT_EQ(printed.find('\x1B'), std::string::npos) << printed;
+    EXPECT_EQ(printed.find('\x07'), std::string::npos) << printed;
+    EXPECT_NE(printed.find(shown), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("\nB.txt"), std::string::npos) << printed;
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace du::test

@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/terminal_text.h"
+
 namespace du::inspect {
 
 // `utf8` for a terminal: control characters (C0, DEL, C1) and bytes that are not UTF-8 are
 // written as \xNN, so that a record or a file name can never send the terminal a command.
-std::string TerminalSafe(std::string_view utf8);
+using ::du::TerminalSafe;
 
 // The number of characters of a UTF-8 text (every character of a record text takes one
 // column on a terminal).

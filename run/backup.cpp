@@ -92,8 +92,8 @@ std::string RandomToken() {
 // place is left alone unless empty): nothing else is ever removed.
 class PartialBackup {
  public:
-  // `path`: the folder's path, without a final separator.
-  PartialBackup(FolderView& backups, const std::string& path)
+  // `path`: the folder's path, without a final separator; `marker`: what its marker says.
+  PartialBackup(FolderView& backups, const std::string& path, const std::string& marker)
       : backups_(backups), path_(path), inside_(WithFinalSeparator(path)) {
     backups_.MakeFolder(path_);
     try {
@@ -102,16 +102,16 @@ class PartialBackup {
       RemoveFolderQuietly();
       throw;
     }
+    try {
+      const std::unique_ptr<File> file = folder_->Open(Creates(std::string(kPartialBackupMarkerName)), OpenMode::kCreateNew);
+      file->WriteAt(0, ConstByteSpan(reinterpret_cast<const Byte*>(marker.data()), marker.size()));
+    } catch (...) {
+      RemoveCreated();
+      throw;
+    }
   }
   ~PartialBackup() {
-    if (kept_) return;
-    for (const std::string& name : created_) {
-      try {
-        folder_->Remove(inside_ + name);
-      } catch (...) {  // best effort: the failure that ended the backup is what counts
-      }
-    }
-    RemoveFolderQuietly();
+    if (!kept_) RemoveCreated();
   }
   PartialBackup(const PartialBackup&) = delete;
   PartialBackup& operator=(const PartialBackup&) = delete;
@@ -126,9 +126,23 @@ class PartialBackup {
     created_.push_back(name);
     return inside_ + name;
   }
+  // The backup is complete: its marker goes.
+  void RemoveMarker() { folder_->Remove(inside_ + std::string(kPartialBackupMarkerName)); }
+  // The backup took its final name: the folder stays.
   void Keep() { kept_ = true; }
 
  private:
+  // Best effort: the failure that ended the backup is what counts.
+  void RemoveCreated() {
+    for (const std::string& name : created_) {
+      try {
+        folder_->Remove(inside_ + name);
+      } catch (...) {
+      }
+    }
+    RemoveFolderQuietly();
+  }
+
   void RemoveFolderQuietly() {
     try {
       backups_.RemoveFolder(path_);
@@ -144,15 +158,44 @@ class PartialBackup {
   bool kept_ = false;
 };
 
+// Removes the partial folders of earlier backups of this dossier that a killed run left in
+// the backup folder: folders (never links) whose name a backup of this dossier gives and
+// whose marker names this dossier folder. Only their own entries go, through their handle;
+// a folder that cannot be read or emptied is left as it is.
+void RemoveLeftPartialBackups(FolderView& backups, const std::string& backupFolder, const std::string& code,
+                              const std::string& marker) {
+  const std::string prefix = "S-VRN." + code + "-";
+  for (const std::string& name : backups.ListFolder(backupFolder)) {
+    if (!name.starts_with(prefix) || !name.ends_with(kPartialBackupSuffix)) continue;
+    const std::string path = backupFolder + name;
+    try {
+      const std::optional<FileStatus> status = backups.Status(path);
+      if (!status || status->kind != FileStatus::Kind::kFolder) continue;
+      const std::unique_ptr<FolderView> left = backups.OpenCopyingFolder(path);
+      const std::string inside = WithFinalSeparator(path);
+      const std::unique_ptr<File> file = left->Open(inside + std::string(kPartialBackupMarkerName), OpenMode::kRead);
+      std::string said(marker.size() + 1, '\0');
+      said.resize(file->ReadAt(0, ByteSpan(reinterpret_cast<Byte*>(said.data()), said.size())));
+      if (said != marker) continue;
+      for (const std::string& entry : left->ListFolder(inside)) left->Remove(inside + entry);
+      backups.RemoveFolder(path);
+    } catch (const FileError&) {
+      // Not one this program left, or not one it can clear: it stays.
+    }
+  }
+}
+
 std::string MakeBackup(FileSystem& fs, const std::string& dossierFolder, const std::string& code, std::int16_t version,
                        FolderView& backups, const std::string& backupFolder, PartialBackup& partial,
                        std::chrono::system_clock::time_point now) {
   FolderView& into = partial.Folder();
   std::vector<std::string> names = fs.ListFolder(dossierFolder);
   std::sort(names.begin(), names.end());
-  if (std::find(names.begin(), names.end(), kBackupManifestName) != names.end()) {
-    throw DossierError("the dossier folder holds a file named '" + std::string(kBackupManifestName) +
-                       "', as a backup's manifest is: remove it from the dossier folder first");
+  for (const std::string_view own : {kBackupManifestName, kPartialBackupMarkerName}) {
+    if (std::find(names.begin(), names.end(), own) != names.end()) {
+      throw DossierError("the dossier folder holds a file named '" + std::string(own) +
+                         "', as a backup's own file is: remove it from the dossier folder first");
+    }
   }
   std::vector<BackedUpFile> files;
   for (const std::string& name : names) {
@@ -201,6 +244,7 @@ std::string MakeBackup(FileSystem& fs, const std::string& dossierFolder, const s
   if (!named || named->kind != FileStatus::Kind::kFolder || named->device != made.device || named->fileNumber != made.fileNumber) {
     throw DossierError("the folder '" + partial.Path() + "' was replaced by someone else while the backup was made in it");
   }
+  partial.RemoveMarker();
   backups.Rename(partial.Name(), final);
   partial.Keep();
   backups.SyncFolder(backupFolder);
@@ -208,6 +252,10 @@ std::string MakeBackup(FileSystem& fs, const std::string& dossierFolder, const s
 }
 
 }  // namespace
+
+std::string PartialBackupMarker(const FileStatus& dossierFolder) {
+  return "dossier folder " + std::to_string(dossierFolder.device) + " " + std::to_string(dossierFolder.fileNumber) + "\n";
+}
 
 std::string BackUpDossier(FileSystem& fs, FolderCopying& storage, const std::string& dossierFolder, const std::string& code,
                           std::int16_t version, std::string backupFolder, std::chrono::system_clock::time_point now) {
@@ -229,8 +277,12 @@ std::string BackUpDossier(FileSystem& fs, FolderCopying& storage, const std::str
     if (needed > free) {
       throw DossierError("it needs " + std::to_string(needed) + " bytes and " + std::to_string(free) + " bytes are free");
     }
-    PartialBackup partial(*backups, backupFolder + "S-VRN." + code + "-" + std::to_string(version) + "-" + Timestamp(now) +
-                                        "." + RandomToken() + ".dossier-update-partial");
+    const std::string marker = PartialBackupMarker(*fs.Status(dossierFolder));
+    RemoveLeftPartialBackups(*backups, backupFolder, code, marker);
+    PartialBackup partial(*backups,
+                          backupFolder + "S-VRN." + code + "-" + std::to_string(version) + "-" + Timestamp(now) + "." +
+                              RandomToken() + std::string(kPartialBackupSuffix),
+                          marker);
     return MakeBackup(fs, dossierFolder, code, version, *backups, backupFolder, partial, now);
   } catch (const DossierError& error) {
     throw DossierError(what + error.what());

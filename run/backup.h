@@ -24,6 +24,14 @@ namespace du {
 // The manifest's name inside a backup folder.
 inline constexpr std::string_view kBackupManifestName = "dossier-update-manifest.txt";
 
+// The ending of a backup folder being made, and the marker inside it that names the dossier
+// folder it copies (by identity, which no other folder shares): a later backup of the same
+// dossier removes such a folder that a killed run left, and nothing it does not recognise.
+inline constexpr std::string_view kPartialBackupSuffix = ".dossier-update-partial";
+inline constexpr std::string_view kPartialBackupMarkerName = "dossier-update-partial-of";
+// The marker's text for a dossier folder of this identity.
+std::string PartialBackupMarker(const FileStatus& dossierFolder);
+
 // Copies the files of `dossierFolder` (dossier `code`, read at `version`) into a new folder of
 // `backupFolder` and returns that folder's path (ending in "/"). `fs` reads the dossier, lists
 // folders, checks the copies and names the backup; `storage` makes the backup's folder, tells

@@ -195,6 +195,51 @@ TEST(Backup, ABackupFolderWithoutTheSpaceIsRefused) {
   EXPECT_EQ(Differences(before, StateOf(folder)), "");
 }
 
+// A backup killed before it ended leaves its partial folder; the next backup of the same
+// dossier removes it, recognised by the marker inside that names this dossier folder, and
+// nothing else: not another dossier's, not one without a marker, not a link named like one.
+TEST(Backup, APartialFolderThatAKilledBackupLeftIsRemovedByTheNext) {
+  const TempFolder base;
+  const TempFolder backups;
+  WriteSample(base.Path(), 62);
+  const std::string folder = base.Path() + "S-VRN.ABC/";
+  const std::string marker = PartialBackupMarker(*SystemFileSystem().Status(folder));
+  const auto partial = [&](const std::string& token) {
+    return backups.Path() + "S-VRN.ABC-62-20260101-000000." + token + std::string(kPartialBackupSuffix);
+  };
+  const auto make = [&](const std::string& token, const std::optional<std::string>& markerText) {
+    fs::create_directory(partial(token));
+    WriteFile(partial(token) + "/C201_CDM.001", "copied");
+    if (markerText) WriteFile(partial(token) + "/" + std::string(kPartialBackupMarkerName), *markerText);
+  };
+  make("00000000000000aa", marker);
+  make("00000000000000bb", PartialBackupMarker(*SystemFileSystem().Status(base.Path())));
+  make("00000000000000cc", std::nullopt);
+  const TempFolder elsewhere;
+  WriteFile(elsewhere.Path() + std::string(kPartialBackupMarkerName), marker);
+  WriteFile(elsewhere.Path() + "ledger", "kept");
+  fs::create_directory_symlink(elsewhere.Path(), partial("00000000000000dd"));
+
+  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--no-window", "--backup", backups.Path(), "ABC", base.Path()});
+
+  ASSERT_EQ(run.exitStatus, 0) << run.errorOutput;
+  EXPECT_FALSE(fs::exists(partial("00000000000000aa")));
+  for (const std::string token : {"00000000000000bb", "00000000000000cc"}) {
+    EXPECT_EQ(ReadFile(partial(token) + "/C201_CDM.001"), "copied") << token;
+  }
+  EXPECT_TRUE(fs::is_symlink(partial("00000000000000dd")));
+  EXPECT_EQ(ReadFile(elsewhere.Path() + "ledger"), "kept");
+  std::size_t complete = 0;
+  for (const auto& entry : fs::directory_iterator(backups.Path())) {
+    const std::string name = entry.path().filename().string();
+    if (std::regex_match(name, std::regex("S-VRN\\.ABC-62-[0-9]{8}-[0-9]{6}"))) {
+      ++complete;
+      EXPECT_FALSE(fs::exists(entry.path() / std::string(kPartialBackupMarkerName))) << "the marker stayed in the backup";
+    }
+  }
+  EXPECT_EQ(complete, 1u);
+}
+
 // Another user who may write the backup folder swaps the backup's partial folder, as soon as
 // it appears (or once the run has opened it), for a link to a folder of root's: the backup
 // fails, nothing in the linked folder is created, changed or removed, and the dossier is

@@ -43,10 +43,10 @@ demo: build
 
 # Every test, in the plain build and again under AddressSanitizer and UndefinedBehaviorSanitizer;
 # then the Windows suite under Wine, when the cross compiler and Wine are installed. The
-# sanitizer build and its suite run beside the plain suite and the Windows build and suite, so
-# that both cores stay busy (the Windows suite mostly waits on Wine); each side's output is shown
-# in one piece when it ends, with the time each step took.
-test: build
+# sanitizer build and its suite run beside the plain build and suite and the Windows build and
+# suite, so that both cores stay busy (the Windows suite mostly waits on Wine); each side's output
+# is shown in one piece when it ends, with the time each step took.
+test:
 	@$(MAKE) -j2 --output-sync=recurse test-asan test-plain-and-windows
 
 # The sanitizer build and its whole suite.
@@ -54,8 +54,9 @@ test-asan:
 	@$(call timed,$(MAKE) build-asan,build-asan)
 	@$(call timed,cd build-asan && ctest --output-on-failure -j $(JOBS),the sanitizer suite)
 
-# The plain suite, then the Windows suite under Wine when it can run here.
-test-plain-and-windows: build
+# The plain build and its suite, then the Windows build and suite under Wine when it can run here.
+test-plain-and-windows:
+	@$(call timed,$(MAKE) build,build)
 	@$(call timed,cd build && ctest --output-on-failure -j $(JOBS),the plain suite)
 	@$(call timed,$(MAKE) test-windows-if-available,the Windows build and suite)
 

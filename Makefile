@@ -4,16 +4,23 @@ MAKEFLAGS += --no-print-directory
 VERSION ?= 0
 DEMO_DIR ?= demo
 
-.PHONY: build build-asan build-bench bench demo test test-fast test-long release package clean windows test-windows \
+# A build folder is made with Ninja when it is installed (it schedules the compiles of all the
+# targets together and starts faster than make); a folder made earlier keeps its generator.
+generator = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(shell command -v ninja),-G Ninja))
+# Runs the command $(1), then tells how long step $(2) took.
+timed = start=$$(date +%s) && $(1) && echo "[time] $(2): $$(( $$(date +%s) - start )) s"
+
+.PHONY: build build-asan build-bench bench demo test test-asan test-plain-and-windows test-fast test-long release package clean windows test-windows \
         test-windows-crash test-windows-if-available package-windows package-windows-if-available
 
+# The developers' build (optimised, with debug information), its programs and tests.
 build:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDU_WERROR=ON >/dev/null
+	cmake -S . -B build $(call generator,build) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDU_WERROR=ON >/dev/null
 	cmake --build build -j $(JOBS)
 
 # At -O1: the sanitizers find the same faults, and the suite runs several times faster than at -O0.
 build-asan:
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DDU_SANITIZE=ON -DDU_WERROR=ON >/dev/null
+	cmake -S . -B build-asan $(call generator,build-asan) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DDU_SANITIZE=ON -DDU_WERROR=ON >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
 # The benchmarks, in their own build folder so that `make build` and `make test` never build
@@ -22,29 +29,43 @@ build-asan:
 # passes options to dossier-bench, e.g. BENCH_ARGS="--sizes 100 --runs 3".
 BENCH_ARGS ?=
 build-bench:
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDU_BENCH=ON -DDU_TESTS=OFF -DDU_WERROR=ON >/dev/null
+	cmake -S . -B build-bench $(call generator,build-bench) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDU_BENCH=ON -DDU_TESTS=OFF -DDU_WERROR=ON >/dev/null
 	cmake --build build-bench -j $(JOBS) --target dossier-bench dossier-bench-records
 
+# Builds the benchmarks, then runs both programs.
 bench: build-bench
 	build-bench/bench/dossier-bench-records
 	build-bench/bench/dossier-bench $(BENCH_ARGS)
 
+# A sample dossier in $(DEMO_DIR)/ (data version VERSION), listed, updated and listed again.
 demo: build
 	bash tools/demo.sh build $(DEMO_DIR) $(VERSION)
 
 # Every test, in the plain build and again under AddressSanitizer and UndefinedBehaviorSanitizer;
-# then the Windows suite under Wine, when the cross compiler and Wine are installed.
-test: build build-asan
-	cd build && ctest --output-on-failure -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) test-windows-if-available
+# then the Windows suite under Wine, when the cross compiler and Wine are installed. The
+# sanitizer build and its suite run beside the plain build and suite and the Windows build and
+# suite, so that both cores stay busy (the Windows suite mostly waits on Wine); each side's output
+# is shown in one piece when it ends, with the time each step took.
+test:
+	@$(MAKE) -j2 --output-sync=recurse test-asan test-plain-and-windows
+
+# The sanitizer build and its whole suite.
+test-asan:
+	@$(call timed,$(MAKE) build-asan,build-asan)
+	@$(call timed,cd build-asan && ctest --output-on-failure -j $(JOBS),the sanitizer suite)
+
+# The plain build and its suite, then the Windows build and suite under Wine when it can run here.
+test-plain-and-windows:
+	@$(call timed,$(MAKE) build,build)
+	@$(call timed,cd build && ctest --output-on-failure -j $(JOBS),the plain suite)
+	@$(call timed,$(MAKE) test-windows-if-available,the Windows build and suite)
 
 # The Windows executables, cross-built with MinGW-w64 and linked statically:
 # build-windows/dossier-update.exe and build-windows/dossier-sample.exe.
 WINDOWS_CXX ?= x86_64-w64-mingw32-g++-posix
 WINE ?= /usr/lib/wine/wine64
 windows:
-	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release -DDU_WERROR=ON >/dev/null
+	cmake -S . -B build-windows $(call generator,build-windows) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release -DDU_WERROR=ON >/dev/null
 	cmake --build build-windows -j $(JOBS) --target dossier-update dossier-sample
 
 # The cross-built tests under Wine, the byte-for-byte comparison with the Linux build, and the
@@ -58,6 +79,7 @@ test-windows-crash: build windows
 	cmake --build build-windows -j $(JOBS) --target dossier_tests
 	DU_WINDOWS_TEST_FILTER='CrashRecovery.*:-*Long.*' bash tests/windows/run_suite.sh build-windows build
 
+# The Windows suite when the cross compiler and Wine are installed, else a line that says it is skipped.
 test-windows-if-available:
 	@if command -v $(WINDOWS_CXX) >/dev/null && [ -x $(WINE) ]; then $(MAKE) test-windows; else \
 	  echo "SKIPPED: the Windows suite: it needs $(WINDOWS_CXX) and $(WINE)" \
@@ -67,10 +89,12 @@ test-windows-if-available:
 package-windows: windows
 	cd build-windows && cpack -G ZIP
 
+# The Windows ZIP when the cross compiler is installed, else a line that says it is skipped.
 package-windows-if-available:
 	@if command -v $(WINDOWS_CXX) >/dev/null; then $(MAKE) package-windows; else \
 	  echo "SKIPPED: the Windows ZIP: it needs $(WINDOWS_CXX) (Debian: g++-mingw-w64-x86-64-posix mingw-w64)"; fi
 
+# The plain build's tests alone, for a quick check while working.
 test-fast: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 
@@ -82,7 +106,7 @@ test-long: build
 # The build a packager makes (Release, warnings not errors, no tests) in build-release/, and
 # its Debian package there: `sudo apt install ./build-release/dossier-update_*.deb`.
 release:
-	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DDU_TESTS=OFF >/dev/null
+	cmake -S . -B build-release $(call generator,build-release) -DCMAKE_BUILD_TYPE=Release -DDU_TESTS=OFF >/dev/null
 	cmake --build build-release -j $(JOBS)
 
 # Then the Windows ZIP, when the cross compiler is installed.
@@ -90,5 +114,6 @@ package: release
 	cd build-release && cpack -G DEB
 	@$(MAKE) package-windows-if-available
 
+# Removes every build folder and the demo.
 clean:
 	rm -rf build build-asan build-bench build-release build-windows demo

@@ -14,10 +14,6 @@ namespace {
 
 std::size_t Records(const ByteString& file, std::size_t length) { return file.size() / length; }
 
-ByteString Field(const ByteString& file, std::size_t length, std::size_t record, std::size_t offset, std::size_t width) {
-  return file.substr(record * length + offset, width);
-}
-
 // Writes a dossier at `version` whose trade dossiers hold the sample's commercial files, and
 // returns its folder.
 std::string WriteDossier(const sample::SampleOptions& options) {
@@ -67,12 +63,12 @@ TEST(CommercialEndToEnd, AVersion0DossierBringsItsCommercialFilesTo171) {
     const ByteString& customers = after.at("CLIEN_73." + code);
     ASSERT_EQ(customers.size(), Records(old, oldLength) * 622);
     for (std::size_t r = 0; r < Records(old, oldLength); ++r) {
-      EXPECT_EQ(Field(customers, 622, r, 0, 6), Field(old, oldLength, r, 0, 6));
-      EXPECT_EQ(Field(customers, 622, r, 6, 2), "  ");
-      EXPECT_EQ(Field(customers, 622, r, 8, 159), Field(old, oldLength, r, 6, 159));
-      EXPECT_NE(Field(customers, 622, r, 317, 75).find('\t'), std::string::npos);
-      EXPECT_EQ(Field(customers, 622, r, 428, 159), Field(old, oldLength, r, oldest ? 6 : 426, 159));
-      EXPECT_EQ(Field(customers, 622, r, 613, 1), "N");
+      EXPECT_EQ(FieldBytes(customers, 622, r, 0, 6), FieldBytes(old, oldLength, r, 0, 6));
+      EXPECT_EQ(FieldBytes(customers, 622, r, 6, 2), "  ");
+      EXPECT_EQ(FieldBytes(customers, 622, r, 8, 159), FieldBytes(old, oldLength, r, 6, 159));
+      EXPECT_NE(FieldBytes(customers, 622, r, 317, 75).find('\t'), std::string::npos);
+      EXPECT_EQ(FieldBytes(customers, 622, r, 428, 159), FieldBytes(old, oldLength, r, oldest ? 6 : 426, 159));
+      EXPECT_EQ(FieldBytes(customers, 622, r, 613, 1), "N");
     }
 
     // Invoices and orders: the second block copied from the first, then widened.
@@ -81,8 +77,8 @@ TEST(CommercialEndToEnd, AVersion0DossierBringsItsCommercialFilesTo171) {
       const ByteString& widened = after.at(newStem + code);
       ASSERT_EQ(widened.size(), Records(documents, 286) * 448) << newStem;
       for (std::size_t r = 0; r < Records(documents, 286); ++r) {
-        EXPECT_EQ(Field(widened, 448, r, 0, 8) + Field(widened, 448, r, 10, 278), Field(documents, 286, r, 0, 286));
-        EXPECT_EQ(Field(widened, 448, r, 288, 159), Field(documents, 286, r, 8, 159));
+        EXPECT_EQ(FieldBytes(widened, 448, r, 0, 8) + FieldBytes(widened, 448, r, 10, 278), FieldBytes(documents, 286, r, 0, 286));
+        EXPECT_EQ(FieldBytes(widened, 448, r, 288, 159), FieldBytes(documents, 286, r, 8, 159));
       }
     }
 
@@ -95,7 +91,7 @@ TEST(CommercialEndToEnd, AVersion0DossierBringsItsCommercialFilesTo171) {
       const auto length = static_cast<std::size_t>(oldLength2);
       ASSERT_EQ(to.size(), Records(from, length) * static_cast<std::size_t>(newLength)) << newStem;
       for (std::size_t r = 0; r < Records(from, length); ++r) {
-        EXPECT_EQ(Field(to, static_cast<std::size_t>(newLength), r, 0, 8), Field(from, length, r, 0, 8)) << newStem;
+        EXPECT_EQ(FieldBytes(to, static_cast<std::size_t>(newLength), r, 0, 8), FieldBytes(from, length, r, 0, 8)) << newStem;
       }
     }
 

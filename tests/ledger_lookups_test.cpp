@@ -17,9 +17,6 @@ ByteString Account(std::int32_t number, std::string_view name = "Compte") {
   return I32(number) + Text(name, 30) + Text("AB", 3) + Text("CD", 3) + Text("", 8) + I16(7) + "K";
 }
 
-// A 34-byte journal record.
-ByteString Journal(std::string_view code) { return Text(code, 2) + Text("Journal", 30) + I16(0); }
-
 struct Ledger {
   DossierFixture dossier;
   std::string AccountsPath() { return dossier.File("S-VRN_G2.ABC"); }
@@ -37,7 +34,7 @@ ByteString DefaultAccount(std::int32_t number, std::string_view name, std::strin
 TEST(LedgerLookups, FindsAccountsAndJournalsByRecordNumber) {
   Ledger ledger;
   WriteFile(ledger.AccountsPath(), Account(41100000) + Account(0) + Account(53000000) + Account(41100000) + "xyz");
-  WriteFile(ledger.JournalsPath(), Journal("AC") + Journal("CE") + Journal("C ") + Journal("ce"));
+  WriteFile(ledger.JournalsPath(), JournalBytes("AC") + JournalBytes("CE") + JournalBytes("C ") + JournalBytes("ce"));
   const LedgerLookups lookups(ledger.dossier.Context());
 
   EXPECT_EQ(lookups.AccountCount(), 4);
@@ -102,7 +99,7 @@ TEST(LedgerLookups, AddsIntoFreeRecordsFirstAndPublishesOnce) {
 TEST(LedgerLookups, CountsAbove32767EndTheRunBeforeTheFileIsWritten) {
   {
     Ledger ledger;  // a journal file that holds more than a 16-bit count
-    WriteFile(ledger.JournalsPath(), Repeat(Journal("AC"), 32768));
+    WriteFile(ledger.JournalsPath(), Repeat(JournalBytes("AC"), 32768));
     EXPECT_THROW(LedgerLookups(ledger.dossier.Context()), DossierError);
   }
   {

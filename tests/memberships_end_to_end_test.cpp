@@ -10,11 +10,6 @@
 namespace du::test {
 namespace {
 
-ByteString Field(const ByteString& file, std::size_t length, std::size_t record, std::size_t offset,
-                 std::size_t width) {
-  return file.substr(record * length + offset, width);
-}
-
 // The letter and payment-mode index a payment code of the old releases becomes; the sample's
 // trade dossiers name their modes 'Virement', 'Chèque', 'Espèces', 'Carte', 'Prélèvement'.
 ByteString LetterAndIndex(char oldCode) {
@@ -54,8 +49,8 @@ TEST(MembershipsEndToEnd, AVersion0DossierBringsItsMembershipFilesTo171) {
     const ByteString& contributions = after.at("COTIS_17." + code);
     ASSERT_EQ(contributions.size(), 12u * 332);
     for (std::size_t r = 0; r < 12; ++r) {
-      const auto from = [&](std::size_t offset, std::size_t width) { return Field(old, oldLength, r, offset, width); };
-      const auto to = [&](std::size_t offset, std::size_t width) { return Field(contributions, 332, r, offset, width); };
+      const auto from = [&](std::size_t offset, std::size_t width) { return FieldBytes(old, oldLength, r, offset, width); };
+      const auto to = [&](std::size_t offset, std::size_t width) { return FieldBytes(contributions, 332, r, offset, width); };
       EXPECT_EQ(to(0, 2), from(0, 2));
       EXPECT_EQ(to(2, 8), from(2, 6) + "  ");           // ContribText1 widened to 8 characters
       EXPECT_EQ(to(10, 174), from(8, 174));             // ContribText2 to ContribText7
@@ -76,8 +71,8 @@ TEST(MembershipsEndToEnd, AVersion0DossierBringsItsMembershipFilesTo171) {
     const ByteString& payments = after.at("VERST_17." + code);
     ASSERT_EQ(payments.size(), 12u * 100);
     for (std::size_t r = 0; r < 12; ++r) {
-      const auto from = [&](std::size_t offset, std::size_t width) { return Field(oldPayments, 53, r, offset, width); };
-      const auto to = [&](std::size_t offset, std::size_t width) { return Field(payments, 100, r, offset, width); };
+      const auto from = [&](std::size_t offset, std::size_t width) { return FieldBytes(oldPayments, 53, r, offset, width); };
+      const auto to = [&](std::size_t offset, std::size_t width) { return FieldBytes(payments, 100, r, offset, width); };
       EXPECT_EQ(to(0, 8), from(0, 8));
       EXPECT_EQ(to(8, 4), Widened(from(8, 2)));         // PaymentWord1
       EXPECT_EQ(to(12, 2), from(10, 2));
@@ -94,8 +89,8 @@ TEST(MembershipsEndToEnd, AVersion0DossierBringsItsMembershipFilesTo171) {
     const ByteString& receipts = after.at("RFISC_17." + code);
     ASSERT_EQ(receipts.size(), 12u * 295);
     for (std::size_t r = 0; r < 12; ++r) {
-      const auto from = [&](std::size_t offset, std::size_t width) { return Field(oldReceipts, 202, r, offset, width); };
-      const auto to = [&](std::size_t offset, std::size_t width) { return Field(receipts, 295, r, offset, width); };
+      const auto from = [&](std::size_t offset, std::size_t width) { return FieldBytes(oldReceipts, 202, r, offset, width); };
+      const auto to = [&](std::size_t offset, std::size_t width) { return FieldBytes(receipts, 295, r, offset, width); };
       EXPECT_EQ(to(0, 2), from(0, 2));
       EXPECT_EQ(to(2, 8), from(2, 6) + "  ");           // ReceiptText1 widened to 8 characters
       EXPECT_EQ(to(10, 159), from(8, 159));             // ReceiptText2 to ReceiptText6

@@ -26,9 +26,8 @@ using test::FileExists;
 using test::ReadFile;
 using test::Snapshot;
 using test::WriteFile;
+using test::TextBytes;
 using Kind = CommitOperation::Kind;
-
-ConstByteSpan Bytes(std::string_view text) { return {reinterpret_cast<const Byte*>(text.data()), text.size()}; }
 
 ByteString ReadAll(File& file) {
   ByteString bytes(static_cast<std::size_t>(file.Length()), '\0');
@@ -59,10 +58,10 @@ TEST(Overlay, OriginalFilesStayAsTheyAreWhileTheRunSeesItsOwnChanges) {
   const auto before = Snapshot(f.Folder());
   {
     OverlayFileSystem overlay(SystemFileSystem(), f.Folder());
-    overlay.Open(f.File("EDIT.ABC"), OpenMode::kCreate)->WriteAt(2, Bytes("ab"));
+    overlay.Open(f.File("EDIT.ABC"), OpenMode::kCreate)->WriteAt(2, TextBytes("ab"));
     overlay.Open(f.File("EMPTY.ABC"), OpenMode::kReplace);
     overlay.Remove(f.File("GONE.ABC"));
-    overlay.Open(f.File("NEW.ABC"), OpenMode::kCreate)->WriteAt(0, Bytes("new"));
+    overlay.Open(f.File("NEW.ABC"), OpenMode::kCreate)->WriteAt(0, TextBytes("new"));
 
     EXPECT_EQ(ReadThrough(overlay, f.File("EDIT.ABC")), "01ab456789");
     EXPECT_EQ(ReadThrough(overlay, f.File("EMPTY.ABC")), "");
@@ -94,26 +93,26 @@ TEST(Overlay, HandlesOfOneFileShareItsBytesAcrossCopyOnWriteRenameAndRemove) {
   OverlayFileSystem overlay(SystemFileSystem(), f.Folder());
   const auto reader = overlay.Open(f.File("A.ABC"), OpenMode::kRead);
   const auto writer = overlay.Open(f.File("A.ABC"), OpenMode::kCreate);
-  writer->WriteAt(4, Bytes("bb"));
+  writer->WriteAt(4, TextBytes("bb"));
   EXPECT_EQ(ReadAll(*reader), "aaaabb") << "a reader sees the writer's change, as on one file";
-  EXPECT_THROW(reader->WriteAt(0, Bytes("x")), FileError);
+  EXPECT_THROW(reader->WriteAt(0, TextBytes("x")), FileError);
 
   // A published rewrite replaces the name; the open handles keep the bytes they had.
   {
     PublishedFile rewrite(overlay, f.File("A.ABC"));
-    rewrite.Out().WriteAt(0, Bytes("new"));
+    rewrite.Out().WriteAt(0, TextBytes("new"));
     rewrite.Publish();
   }
   EXPECT_EQ(ReadThrough(overlay, f.File("A.ABC")), "new");
   EXPECT_EQ(ReadAll(*reader), "aaaabb");
-  writer->WriteAt(0, Bytes("w"));
+  writer->WriteAt(0, TextBytes("w"));
   EXPECT_EQ(ReadThrough(overlay, f.File("A.ABC")), "new");
 
   // Renaming an original moves a copy; the original waits for the commit.
   WriteFile(f.File("B.ABC"), "bbb");
   const auto onB = overlay.Open(f.File("B.ABC"), OpenMode::kCreate);
   overlay.Rename(f.File("B.ABC"), f.File("C.ABC"));
-  onB->WriteAt(3, Bytes("!"));
+  onB->WriteAt(3, TextBytes("!"));
   EXPECT_EQ(ReadThrough(overlay, f.File("C.ABC")), "bbb!");
   EXPECT_FALSE(Exists(overlay, f.File("B.ABC")));
   EXPECT_EQ(ReadFile(f.File("B.ABC")), "bbb");
@@ -136,8 +135,8 @@ TEST(Overlay, CommitOperationsMakeTheRunsViewTheFolderAndCanBeRepeated) {
   std::vector<CommitOperation> operations;
   {
     OverlayFileSystem overlay(SystemFileSystem(), f.Folder());
-    RecordFile(overlay, f.File("IN_PLACE.ABC"), 5).Write(1, Bytes("abcde"));
-    RecordFile(overlay, f.File("NEW.ABC"), 3).Write(2, Bytes("new"));
+    RecordFile(overlay, f.File("IN_PLACE.ABC"), 5).Write(1, TextBytes("abcde"));
+    RecordFile(overlay, f.File("NEW.ABC"), 3).Write(2, TextBytes("new"));
     RecordFile(overlay, f.File("SHORT_LIVED.ABC"), 3);
     overlay.Remove(f.File("SHORT_LIVED.ABC"));
     overlay.Remove(f.File("OLD.ABC"));
@@ -240,7 +239,7 @@ TEST(Overlay, CopiesOfRecordsAreWrittenOnlyWhenTheirResultIsNeeded) {
     copies.Remove(f.File("B.ABC"));
     // The original changes after the copy was taken: the copy keeps the records it had.
     EXPECT_EQ(copy(copies, "KEPT.ABC", 2, "D.ABC", "d"), 1);
-    copies.Open(f.File("KEPT.ABC"), OpenMode::kCreate)->WriteAt(0, Bytes("K!"));
+    copies.Open(f.File("KEPT.ABC"), OpenMode::kCreate)->WriteAt(0, TextBytes("K!"));
     // A copy renamed is made first; a copy deleted is never made.
     EXPECT_EQ(copy(copies, "KEPT.ABC", 2, "E.ABC", "e"), 1);
     copies.Rename(f.File("E.ABC"), f.File("F.ABC"));
@@ -257,9 +256,9 @@ TEST(Overlay, CopiesOfRecordsAreWrittenOnlyWhenTheirResultIsNeeded) {
     // "C.ABC" is changed in place, "F.ABC" deleted and made again.
     EXPECT_EQ(copy(copies, "C.ABC", 4, "H.ABC", "h"), 3);
     EXPECT_EQ(copy(copies, "F.ABC", 3, "I.ABC", "i"), 1);
-    copies.Open(f.File("C.ABC"), OpenMode::kCreate)->WriteAt(0, Bytes("C"));
+    copies.Open(f.File("C.ABC"), OpenMode::kCreate)->WriteAt(0, TextBytes("C"));
     copies.Remove(f.File("F.ABC"));
-    copies.Open(f.File("F.ABC"), OpenMode::kCreate)->WriteAt(0, Bytes("new"));
+    copies.Open(f.File("F.ABC"), OpenMode::kCreate)->WriteAt(0, TextBytes("new"));
     // An edit in place of an original is a deferred copy too, and chains with the next one.
     const auto upper = [](ConstByteSpan oldRecord, ByteSpan record) {
       record[0] = static_cast<Byte>(std::toupper(oldRecord[0]));

@@ -17,13 +17,11 @@ namespace {
 using Settings = TradeSettingsC201Record;
 using SettingsBytes = std::array<Byte, Settings::kLength>;
 
-ByteString Journal(std::string_view code) { return Text(code, 2) + Text("Journal", 30) + I16(0); }
-
 // A dossier with the default accounts as records 1 to 19 and journals "AC", "CA".
 struct Classification {
   DossierFixture dossier;
   LedgerLookups Lookups() {
-    WriteFile(dossier.File("S-VRN_J2.ABC"), Journal("AC") + Journal("CA"));
+    WriteFile(dossier.File("S-VRN_J2.ABC"), JournalBytes("AC") + JournalBytes("CA"));
     LedgerLookups lookups(dossier.Context());
     CreateDefaultAccounts(lookups);
     return lookups;
@@ -124,7 +122,7 @@ TEST(ClassifyPaymentModes, KeepsAValidOption) {
 
 TEST(ClassifyPaymentModes, MissingAccountsGiveZeroAndAFoundChequeJournalIsUsed) {
   DossierFixture dossier;  // no default accounts; journal "CE" is record 3, no "CA"
-  WriteFile(dossier.File("S-VRN_J2.ABC"), Journal("AC") + Journal("ce") + Journal("CE"));
+  WriteFile(dossier.File("S-VRN_J2.ABC"), JournalBytes("AC") + JournalBytes("ce") + JournalBytes("CE"));
   const LedgerLookups lookups(dossier.Context());
   SettingsBytes settings{};
   ClassifyPaymentModes(lookups, AsBytes(TradeDossierBytes("001")), settings);

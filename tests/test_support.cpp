@@ -176,6 +176,17 @@ ByteString HeaderBytesWithVersion(std::int16_t version) {
   return Text("Association des Amis du Parc", 30) + ByteString(109, ' ') + I16(version);
 }
 
+ConstByteSpan TextBytes(std::string_view text) {
+  return {reinterpret_cast<const Byte*>(text.data()), text.size()};
+}
+
+ByteString JournalBytes(std::string_view code) { return Text(code, 2) + Text("Journal", 30) + I16(0); }
+
+ByteString FieldBytes(const ByteString& file, std::size_t length, std::size_t record, std::size_t offset,
+                      std::size_t width) {
+  return file.substr(record * length + offset, width);
+}
+
 #ifdef _WIN32
 namespace {
 

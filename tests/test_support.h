@@ -83,6 +83,13 @@ ByteString ExerciseBytes(std::string_view date1, std::string_view date2 = {}, st
 ByteString TradeDossierBytes(std::string_view code, const std::vector<std::string>& paymentModes = {});
 // A 141-byte header with this data version.
 ByteString HeaderBytesWithVersion(std::int16_t version);
+// The bytes of a text, as a file's WriteAt takes them (they live as long as the text).
+ConstByteSpan TextBytes(std::string_view text);
+// A 34-byte journal record of the old releases: its code, the name "Journal", no flags.
+ByteString JournalBytes(std::string_view code);
+// The `width` bytes at `offset` of record `record` of a file of `length`-byte records.
+ByteString FieldBytes(const ByteString& file, std::size_t length, std::size_t record, std::size_t offset,
+                      std::size_t width);
 
 struct RunResult {
   int exitStatus;

@@ -22,10 +22,7 @@ namespace {
 using test::ByteString;
 using test::NativePath;
 using test::TempFolder;
-
-ConstByteSpan Bytes(const std::string& text) {
-  return ConstByteSpan(reinterpret_cast<const Byte*>(text.data()), text.size());
-}
+using test::TextBytes;
 
 // Opens a file as another program would, asking for `access` and sharing everything.
 HANDLE OpenAsAnotherProgram(const std::string& path, DWORD access) {
@@ -50,7 +47,7 @@ TEST(WindowsFileSystem, NamesAreUtf8AndReachTheSystemAsUtf16) {
   // "CLIEN_55.été" and "C983_DOS.€œ": trade-dossier codes of Windows-1252 letters.
   const std::string first = temp.Path() + "CLIEN_55.\xC3\xA9t\xC3\xA9";
   const std::string second = temp.Path() + "C983_DOS.\xE2\x82\xAC\xC5\x93";
-  fs.Open(first, OpenMode::kReplace)->WriteAt(0, Bytes("records"));
+  fs.Open(first, OpenMode::kReplace)->WriteAt(0, TextBytes("records"));
   EXPECT_TRUE(Exists(fs, first));
   // The system sees the name as UTF-16, so another program finds the same file.
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(temp.Path()) / L"CLIEN_55.\u00E9t\u00E9"));
@@ -193,11 +190,11 @@ TEST(WindowsFileSystem, FlushingEverythingReachesEveryFileTheRunWrote) {
   TempFolder temp;
   FileSystem& fs = WindowsFileSystem();
   const std::unique_ptr<File> open = fs.Open(temp.Path() + "OPEN", OpenMode::kReplace);
-  open->WriteAt(0, Bytes("still open"));
-  fs.Open(temp.Path() + "CLOSED", OpenMode::kReplace)->WriteAt(0, Bytes("closed"));
-  fs.Open(temp.Path() + "MOVED.tmp", OpenMode::kReplace)->WriteAt(0, Bytes("moved"));
+  open->WriteAt(0, TextBytes("still open"));
+  fs.Open(temp.Path() + "CLOSED", OpenMode::kReplace)->WriteAt(0, TextBytes("closed"));
+  fs.Open(temp.Path() + "MOVED.tmp", OpenMode::kReplace)->WriteAt(0, TextBytes("moved"));
   fs.Rename(temp.Path() + "MOVED.tmp", temp.Path() + "MOVED");
-  fs.Open(temp.Path() + "GONE", OpenMode::kReplace)->WriteAt(0, Bytes("gone"));
+  fs.Open(temp.Path() + "GONE", OpenMode::kReplace)->WriteAt(0, TextBytes("gone"));
   fs.Remove(temp.Path() + "GONE");
   EXPECT_NO_THROW(fs.SyncAll(temp.Path()));
   EXPECT_EQ(test::ReadFile(temp.Path() + "MOVED"), "moved");

@@ -39,12 +39,12 @@ std::optional<std::map<std::string, std::uint64_t>> FilesOf(FileSystem& fs, cons
     return std::nullopt;
   }
   std::map<std::string, std::uint64_t> files;
+  // Lengths as the folder tells them, without opening the files: a file the run holds open
+  // (on Windows, the stamped header) cannot be opened again there.
   for (const std::string& name : names) {
-    try {
-      files[name] = fs.Open(folder + name, OpenMode::kRead)->Length();
-    } catch (const FileError&) {
-      // Not a file that can be read (a folder, a socket...): the warnings name it.
-    }
+    const std::optional<FileStatus> status = fs.Status(folder + name);
+    // Not a regular file (a folder, a link, a socket...): the warnings name it.
+    if (status && status->kind == FileStatus::Kind::kRegular) files[name] = status->length;
   }
   return files;
 }

@@ -296,8 +296,11 @@ TEST(EndToEnd, AFailedRunOnAFolderWithoutHeaderLeavesNoHeader) {
     std::string blocker;  // a folder where the run makes a file, or a name in another case
     bool folder;
   };
-  for (const Case& c : {Case{"a folder where a data file goes", "BANQUE_6.ABC", true},
-                        Case{"a data file in another case", "banque_6.abc", false}}) {
+  std::vector<Case> cases{Case{"a folder where a data file goes", "BANQUE_6.ABC", true}};
+#ifndef _WIN32  // Windows finds a name in any letter case
+  cases.push_back(Case{"a data file in another case", "banque_6.abc", false});
+#endif
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const TempFolder base;
     const std::string folder = base.Path() + "S-VRN.ABC" + kFolderSeparator;
@@ -346,7 +349,7 @@ TEST(EndToEnd, AShortOrMissingHeaderBesideConvertedFilesIsRefusedAndTheCheckBloc
       EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
       continue;
     }
-    const std::string said = "the header '" + dossier.File("S-VRN_NM.ABC") + "' is ";
+    const std::string said = "S-VRN_NM.ABC' is ";
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.errorOutput.find(said), std::string::npos) << run.errorOutput;
     EXPECT_NE(run.errorOutput.find("restore the header from a backup"), std::string::npos) << run.errorOutput;

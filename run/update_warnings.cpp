@@ -82,10 +82,19 @@ void UpdateWarnings::FileChanged(const FileEvent& event) {
 
 std::vector<FileNote> UpdateWarnings::Found(const std::map<std::string, std::uint64_t>& after, bool failed) const {
   std::vector<FileNote> warnings = entries_;
-  const std::string journalName = std::string(stem::S_VRN_NM.stem) + code_ + std::string(kCommitJournalSuffix);
+  const std::string headerName = std::string(stem::S_VRN_NM.stem) + code_;
+  const std::string journalName = headerName + std::string(kCommitJournalSuffix);
   for (const auto& [name, length] : before_) {
     const std::size_t recordLength = names_.RecordLengthOf(name);
-    if (name == journalName) {
+    if (name == headerName && length > 0 && !HoldsDataVersion(length)) {
+      // Beside files already converted the run refuses such a header; beside old files only
+      // it reads as version 0, which the person should know.
+      if (!failed) {
+        warnings.push_back({name, "holds " + std::to_string(length) +
+                                      " bytes, too few for a data version: the update reads the dossier as version 0 "
+                                      "and runs every stage"});
+      }
+    } else if (name == journalName) {
       if (!failed) warnings.push_back({name, "the commit journal of an interrupted update: the update finishes that update"});
     } else if (names_.IsLeftover(name)) {
       warnings.push_back({name, after.contains(name) ? "left by an interrupted update; it stays"

@@ -347,6 +347,9 @@ TEST(EndToEnd, AShortOrMissingHeaderBesideConvertedFilesIsRefusedAndTheCheckBloc
 
     if (!c.refused) {
       EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+      EXPECT_NE(run.errorOutput.find("S-VRN_NM.ABC' holds 3 bytes, too few for a data version"), std::string::npos)
+          << run.errorOutput;
+      EXPECT_EQ(check.exitStatus, 2) << check.output;
       continue;
     }
     const std::string said = "S-VRN_NM.ABC' is ";

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
-#include <cstdio>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "base/errors.h"
 #include "base/path_syntax.h"
+#include "base/random_token.h"
 #include "base/sha256.h"
 #include "records/folder_view.h"
 
@@ -74,15 +73,6 @@ BackedUpFile ReadWhole(File& file, const std::string& name, Sink sink) {
   }
   result.digest = hash.Finish();
   return result;
-}
-
-// A name nobody can guess: 16 hexadecimal digits from the system's random source.
-std::string RandomToken() {
-  std::random_device random;
-  const std::uint64_t token = (std::uint64_t{random()} << 32) ^ random();
-  std::array<char, 17> hex{};
-  std::snprintf(hex.data(), hex.size(), "%016llx", static_cast<unsigned long long>(token));
-  return hex.data();
 }
 
 // A backup folder being made: its partial folder, created by this run under a name nobody can

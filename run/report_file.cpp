@@ -1,11 +1,8 @@
 #include "run/report_file.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <random>
-
 #include "base/errors.h"
 #include "base/path_syntax.h"
+#include "base/random_token.h"
 #include "records/published_file.h"
 
 namespace du {
@@ -54,13 +51,7 @@ ReportFile::ReportFile(FileSystem& fs, std::string path) : path_(std::move(path)
   folder_->Remove(probe);
 }
 
-std::string ReportFile::TemporaryPath() const {
-  std::random_device random;
-  const std::uint64_t token = (std::uint64_t{random()} << 32) ^ random();
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(token));
-  return path_ + "." + hex + std::string(kTemporarySuffix);
-}
+std::string ReportFile::TemporaryPath() const { return path_ + "." + RandomToken() + std::string(kTemporarySuffix); }
 
 void ReportFile::CheckReportName() {
   const std::optional<FileStatus> status = folder_->Status(path_);

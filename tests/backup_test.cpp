@@ -40,7 +40,7 @@ std::string OnlyEntry(const std::string& folder) {
 }
 
 void WriteSample(const std::string& base, int version, int records = 5) {
-  ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", base, "--version", std::to_string(version), "--records", std::to_string(records)})
+  ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", base, "--data-version", std::to_string(version), "--records", std::to_string(records)})
                 .exitStatus,
             0);
 }

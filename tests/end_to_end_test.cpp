@@ -29,7 +29,7 @@ class SampleDossier {
  public:
   explicit SampleDossier(int version, std::vector<std::string> options = {}, std::string base = {}) {
     base_ = temp_.Path() + base;
-    std::vector<std::string> arguments{"--out", base_, "--version", std::to_string(version)};
+    std::vector<std::string> arguments{"--out", base_, "--data-version", std::to_string(version)};
     arguments.insert(arguments.end(), options.begin(), options.end());
     const RunResult written = RunProgram(DU_SAMPLE_EXE, arguments);
     if (written.exitStatus != 0) throw std::runtime_error("dossier-sample failed: " + written.errorOutput);
@@ -436,14 +436,17 @@ TEST(EndToEnd, ASecondRunOnADossierBeingUpdatedEndsAndChangesNothing) {
 
 TEST(EndToEnd, HelpAndVersionTouchNoFile) {
   struct Case {
+    std::string program;
     std::string option;
     std::string shows;
   };
-  for (const Case& c : {Case{"--help", "usage: dossier-update"}, Case{"--version", "17.1"}}) {
-    SCOPED_TRACE(c.option);
+  for (const Case& c : {Case{DU_UPDATE_EXE, "--help", "usage: dossier-update"}, Case{DU_UPDATE_EXE, "--version", "17.1"},
+                        Case{DU_SAMPLE_EXE, "--help", "usage: dossier-sample"}, Case{DU_SAMPLE_EXE, "-h", "usage: dossier-sample"},
+                        Case{DU_SAMPLE_EXE, "--version", "dossier-sample 17.1\n"}}) {
+    SCOPED_TRACE(c.program + " " + c.option);
     const TempFolder workingFolder;
 
-    const RunResult run = RunProgram(DU_UPDATE_EXE, {c.option}, workingFolder.Path());
+    const RunResult run = RunProgram(c.program, {c.option}, workingFolder.Path());
 
     EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
     EXPECT_NE(run.output.find(c.shows), std::string::npos) << run.output;

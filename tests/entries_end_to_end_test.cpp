@@ -30,7 +30,7 @@ ByteString ExpectedReference(const ByteString& old, const std::string& year, con
 
 TEST(EntriesEndToEnd, TheFirstReleasesEntriesAndLinesReachRelease171) {
   TempFolder base;
-  const RunResult written = RunProgram(DU_SAMPLE_EXE, {"--out", base.Path() + "base", "--version", "0",
+  const RunResult written = RunProgram(DU_SAMPLE_EXE, {"--out", base.Path() + "base", "--data-version", "0",
                                                        "--exercises", "3", "--records", "30", "--seed", "7"});
   ASSERT_EQ(written.exitStatus, 0) << written.errorOutput;
   const std::string folder = base.Path() + "base/S-VRN.ABC/";

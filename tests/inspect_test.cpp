@@ -233,7 +233,7 @@ class SampleDossiers : public ::testing::Test {
     temp_ = new TempFolder();
     for (const int version : kVersions) {
       const std::string out = temp_->Path() + "v" + std::to_string(version);
-      const RunResult written = RunProgram(DU_SAMPLE_EXE, {"--out", out, "--version", std::to_string(version),
+      const RunResult written = RunProgram(DU_SAMPLE_EXE, {"--out", out, "--data-version", std::to_string(version),
                                                            "--records", "4", "--exercises", "2"});
       ASSERT_EQ(written.exitStatus, 0) << written.errorOutput;
     }
@@ -545,7 +545,7 @@ const inspect::FileReport* Report(const inspect::FolderReport& report, std::stri
 
 TEST(InspectFolder, EachAnomalyIsFoundOnItsFile) {
   TempFolder base;
-  ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", base.Path(), "--version", "150", "--records", "3"}).exitStatus, 0);
+  ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", base.Path(), "--data-version", "150", "--records", "3"}).exitStatus, 0);
   const std::string folder = base.Path() + "S-VRN.ABC/";
   const auto add = [&](const std::string& name, const ByteString& bytes) { WriteFile(folder + name, bytes); };
   add("COTIS_73.001", ReadFile(folder + "COTIS_73.001") + "xyz");
@@ -705,9 +705,17 @@ TEST(InspectArguments, ErrorsEndWithStatus1AndSayWhy) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.errorOutput.find(c.message), std::string::npos) << run.errorOutput;
   }
-  const RunResult help = RunProgram(DU_INSPECT_EXE, {"--help"});
-  EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_NE(help.output.find("usage: dossier-inspect CODE BASEFOLDER"), std::string::npos);
+  // A usage error is one line and a hint, not the whole usage.
+  const RunResult unknown = RunProgram(DU_INSPECT_EXE, {"--frobnicate"});
+  EXPECT_EQ(unknown.errorOutput, "dossier-inspect: unknown option '--frobnicate'\nTry 'dossier-inspect --help'.\n");
+  for (const std::string option : {"--help", "-h"}) {
+    const RunResult help = RunProgram(DU_INSPECT_EXE, {option});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.output.find("usage: dossier-inspect CODE BASEFOLDER"), std::string::npos);
+  }
+  const RunResult version = RunProgram(DU_INSPECT_EXE, {"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.output, "dossier-inspect 17.1\n");
 }
 
 }  // namespace

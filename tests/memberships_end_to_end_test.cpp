@@ -23,7 +23,7 @@ ByteString Widened(const ByteString& int16) { return int16 + ByteString(2, (int1
 
 TEST(MembershipsEndToEnd, AVersion0DossierBringsItsMembershipFilesTo171) {
   TempFolder base;
-  const RunResult written = RunProgram(DU_SAMPLE_EXE, {"--out", base.Path(), "--version", "0", "--trade-dossiers", "3",
+  const RunResult written = RunProgram(DU_SAMPLE_EXE, {"--out", base.Path(), "--data-version", "0", "--trade-dossiers", "3",
                                                        "--records", "12"});
   ASSERT_EQ(written.exitStatus, 0) << written.errorOutput;
   const std::string folder = base.Path() + "S-VRN.ABC/";

@@ -52,7 +52,7 @@ Change ChangeBetween(const std::map<std::string, ByteString>& before, const std:
 TEST(Outcome, AnUpdateCountsTheFilesItConvertedAndRemoved) {
   const EnvironmentVariable language("LANGUAGE", std::nullopt);
   const TempFolder base;
-  ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", base.Path(), "--version", "62", "--trade-dossiers", "2"}).exitStatus, 0);
+  ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", base.Path(), "--data-version", "62", "--trade-dossiers", "2"}).exitStatus, 0);
   const std::string folder = base.Path() + "S-VRN.ABC/";
   const auto before = Snapshot(folder);
 

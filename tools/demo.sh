@@ -11,7 +11,7 @@ case "$demo" in
 esac
 
 rm -rf -- "$demo"
-"$build/dossier-sample" --out "$demo" --version "$version"
+"$build/dossier-sample" --out "$demo" --data-version "$version"
 folder="$demo/S-VRN.ABC"
 
 echo "A sample dossier of data version $version, in $folder/:"

@@ -21,6 +21,7 @@
 #include "run/overlay_file_system.h"
 #include "records/published_file.h"
 #include "run/commit_journal.h"
+#include "run/migration.h"
 #include "tools/inspect_folder.h"
 #include "tools/inspect_layout.h"
 #include "tools/inspect_records.h"
@@ -41,7 +42,8 @@ constexpr const char* kUsage =
     "  its number of records and what is wrong with it.\n"
     "  The third shows the records of one data file (all, or A to B; A- to the end; A alone),\n"
     "  member by member as its layout declares them; --raw keeps the trailing spaces of texts.\n"
-    "  Exit status: 0 nothing wrong, 2 something wrong (listed), 1 failure.\n";
+    "  Exit status: 0 nothing wrong, 2 something wrong (listed), 1 failure.\n"
+    "  --help (-h) shows this text, --version the release the update brings dossiers to.\n";
 
 struct UsageError : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
@@ -151,6 +153,9 @@ int Run(const std::vector<std::string>& arguments) {
     if (argument == "--help" || argument == "-h") {
       std::cout << kUsage;
       return kNothingWrong;
+    } else if (argument == "--version") {
+      std::cout << "dossier-inspect " << du::kProgramVersion << '\n';
+      return kNothingWrong;
     } else if (argument == "--records") {
       ParseRange(value(), options);
       recordOptions = true;
@@ -207,7 +212,7 @@ int main(int argc, char** argv) {
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& error) {
-    std::cerr << "dossier-inspect: " << error.what() << '\n' << kUsage;
+    std::cerr << "dossier-inspect: " << error.what() << "\nTry 'dossier-inspect --help'.\n";
   } catch (const std::exception& error) {
     std::cout.flush();
     std::cerr << "dossier-inspect: " << error.what() << '\n';

@@ -7,13 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "run/migration.h"
 #include "tools/sample_writer.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: dossier-sample --out DIR [--code ABC] [--version V] [--trade-dossiers N]\n"
+    "usage: dossier-sample --out DIR [--code ABC] [--data-version V] [--trade-dossiers N]\n"
     "                      [--exercises N] [--records N] [--seed S]\n"
+    "       dossier-sample --help | --version\n"
     "  Writes DIR/S-VRN.ABC/, a dossier whose files stand as data version V left them\n"
     "  (default 0), with N trade dossiers 001, 002, ... (default 2), N exercises ending last\n"
     "  year (default 3) and about N records per data file (default 20). The same seed gives\n"
@@ -34,8 +36,12 @@ Number ParseNumber(std::string_view option, std::string_view text) {
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   try {
-    if (arguments.size() == 1 && arguments[0] == "--help") {
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
       std::cout << kUsage;
+      return 0;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+      std::cout << "dossier-sample " << du::kProgramVersion << '\n';
       return 0;
     }
     du::sample::SampleOptions options;
@@ -47,7 +53,7 @@ int main(int argc, char** argv) {
         options.out = value;
       } else if (option == "--code") {
         options.code = value;
-      } else if (option == "--version") {
+      } else if (option == "--data-version") {
         options.version = ParseNumber<int>(option, value);
       } else if (option == "--trade-dossiers") {
         options.tradeDossiers = ParseNumber<int>(option, value);
@@ -64,7 +70,7 @@ int main(int argc, char** argv) {
     du::sample::WriteSampleDossier(options);
     return 0;
   } catch (const std::invalid_argument& error) {
-    std::cerr << "dossier-sample: " << error.what() << '\n' << kUsage;
+    std::cerr << "dossier-sample: " << error.what() << "\nTry 'dossier-sample --help'.\n";
     return 1;
   } catch (const std::exception& error) {
     std::cerr << "dossier-sample: " << error.what() << '\n';

@@ -41,7 +41,7 @@ std::vector<ResultRow> MeasureBatch(const BenchSetup& setup, int dossiers, int v
   std::filesystem::remove_all(source);
   for (int i = 0; i < dossiers; ++i) {
     Checked(RunChild(setup.sampleExe,
-                     {"--out", source, "--code", CodeOf(i), "--version", std::to_string(version), "--records",
+                     {"--out", source, "--code", CodeOf(i), "--data-version", std::to_string(version), "--records",
                       std::to_string(records), "--seed", std::to_string(i + 1)},
                      setup.work + "sample-errors.txt"),
             "dossier-sample");

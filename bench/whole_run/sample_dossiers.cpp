@@ -27,7 +27,7 @@ SampleDossier Write(const std::string& sampleExe, const std::string& base, int v
   std::filesystem::remove_all(base);
   std::filesystem::create_directories(base);
   const ChildRun run = RunChild(sampleExe,
-                                {"--out", base, "--code", kDossierCode, "--version", std::to_string(version),
+                                {"--out", base, "--code", kDossierCode, "--data-version", std::to_string(version),
                                  "--records", std::to_string(records), "--trade-dossiers", std::to_string(tradeDossiers)},
                                 base + "sample-errors.txt");
   if (run.exitStatus != 0) throw std::runtime_error("dossier-sample failed: " + run.errorOutput);

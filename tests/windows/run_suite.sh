@@ -80,7 +80,7 @@ echo "unit and end-to-end tests passed under Wine after $(( $(date +%s) - starte
 for version in 0 62 120 150; do
   base=$work/samples-$version
   mkdir -p "$base/linux" "$base/windows"
-  "$linux_build/dossier-sample" --out "$base/linux" --version "$version" --trade-dossiers 2 --exercises 3 \
+  "$linux_build/dossier-sample" --out "$base/linux" --data-version "$version" --trade-dossiers 2 --exercises 3 \
     --records 40 --seed "$version" >/dev/null || fail "dossier-sample could not write version $version"
   cp -a "$base/linux/." "$base/windows/"
   "$linux_build/dossier-update" --no-window ABC "$base/linux/" >"$work/stdout" 2>"$work/stderr" ||

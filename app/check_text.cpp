@@ -132,7 +132,7 @@ std::string CheckReportText(const CheckReport& report) {
   }
   out << "after the update, the folder holds " << report.after.size() << " files:\n";
   for (const auto& [name, length] : report.after) out << "  " << TerminalSafe(name) << "  " << length << " bytes\n";
-  out << "space: the update writes " << report.spaceNeeded << " bytes beside the dossier's files";
+  out << "space: the update needs at most " << report.spaceNeeded << " bytes free beside the dossier's files";
   if (report.spaceAvailable) out << "; " << *report.spaceAvailable << " bytes are free";
   out << '\n';
   for (const CheckNote& note : report.warnings) {

@@ -212,10 +212,8 @@ CheckReport CheckDossier(const Dossier& dossier) {
 
     // What the folder holds once the update has ended, as it would end.
     report.after = FilesOf(dry, dossier.folder).value_or(std::map<std::string, std::uint64_t>{});
-    for (const auto& [name, length] : report.after) {
-      const auto old = before.find(name);
-      if (old == before.end() || old->second != length || watch.written.contains(name)) report.spaceNeeded += length;
-    }
+    // The most the run's own files take at once, in whole blocks: what must be free.
+    report.spaceNeeded = dry.PeakSpace();
     // The free space of the dossier's disk, where its file system tells it (the system's, by
     // the folder's handle; memory, what a test set); a folder it cannot read leaves it unknown.
     if (auto* const copying = dynamic_cast<FolderCopying*>(&dossier.fs)) {

@@ -54,7 +54,7 @@ struct CheckReport {
   std::map<std::string, std::uint64_t> after;  // every file of the folder after the update
   std::vector<CheckNote> warnings;
   std::vector<CheckNote> blockers;
-  std::uint64_t spaceNeeded = 0;     // bytes the update writes beside the dossier's files
+  std::uint64_t spaceNeeded = 0;     // the most free space the update takes at once, beside the dossier's files
   std::optional<std::uint64_t> spaceAvailable;
 
   Outcome GetOutcome() const;

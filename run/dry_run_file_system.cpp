@@ -19,15 +19,45 @@ constexpr std::uint64_t kPageBytes = DryRunPages::kPageBytes;
 
 }  // namespace
 
+// The disk space the run's own files would take: each in whole blocks of the size most file
+// systems allocate, from its first byte until its last name and handle are gone, as a disk
+// frees it. Files beneath take no more than they have, except where the run lengthens them.
+struct DryRunFileSystem::SpaceUse {
+  static constexpr std::uint64_t kBlock = 4096;
+  static std::uint64_t Blocks(std::uint64_t length) { return (length + kBlock - 1) / kBlock * kBlock; }
+
+  void Charge(std::uint64_t& charged, std::uint64_t now) {
+    if (now <= charged) return;
+    used += now - charged;
+    charged = now;
+    peak = std::max(peak, used);
+  }
+
+  std::uint64_t used = 0;
+  std::uint64_t peak = 0;
+};
+
 struct DryRunFileSystem::Content {
-  explicit Content(std::shared_ptr<DryRunPages> store) : pages(std::move(store)) {}
+  Content(std::shared_ptr<DryRunPages> store, std::shared_ptr<SpaceUse> disk)
+      : pages(std::move(store)), space(std::move(disk)) {}
   ~Content() {
     for (const auto& [number, page] : written) pages->Free(page);
+    space->used -= charged;
   }
   Content(const Content&) = delete;
   Content& operator=(const Content&) = delete;
 
+  // The length is `now`: a file of the run's own takes its blocks, a file beneath those
+  // beyond its own length.
+  void Lengthened(std::uint64_t now) {
+    length = now;
+    space->Charge(charged, SpaceUse::Blocks(now) - std::min(SpaceUse::Blocks(now), SpaceUse::Blocks(baseLength)));
+  }
+
   std::shared_ptr<DryRunPages> pages;
+  std::shared_ptr<SpaceUse> space;
+  std::uint64_t baseLength = 0;  // the length of the file beneath when the run took it
+  std::uint64_t charged = 0;     // the bytes of disk space counted for it
   // The file beneath whose bytes these are where no page was written; "" when none.
   std::string basePath;
   std::unique_ptr<File> base;  // opened when first read
@@ -83,7 +113,7 @@ class DryRunFile final : public File {
       content_->WritePage(fs_.base_, at / kPageBytes, inPage, src.subspan(done, n));
       done += n;
     }
-    content_->length = std::max<std::uint64_t>(content_->length, offset + src.size());
+    content_->Lengthened(std::max<std::uint64_t>(content_->length, offset + src.size()));
   }
 
   std::uint64_t Length() override { return content_->length; }
@@ -106,7 +136,11 @@ class DryRunFile final : public File {
 };
 
 DryRunFileSystem::DryRunFileSystem(FileSystem& base, std::size_t memoryBudget, DryRunPages::OpenScratch openScratch)
-    : base_(base), pages_(std::make_shared<DryRunPages>(memoryBudget, std::move(openScratch))) {}
+    : base_(base),
+      pages_(std::make_shared<DryRunPages>(memoryBudget, std::move(openScratch))),
+      space_(std::make_shared<SpaceUse>()) {}
+
+std::uint64_t DryRunFileSystem::PeakSpace() const { return space_->peak; }
 
 DryRunFileSystem::~DryRunFileSystem() = default;
 
@@ -141,15 +175,15 @@ std::unique_ptr<File> DryRunFileSystem::Open(const std::string& path, OpenMode m
   if (!content && !removed_.contains(path) && Exists(base_, path)) {
     // A file beneath, opened for writing: it must be one that the run could open (a
     // regular file); its bytes are copied only where they are written.
-    content = std::make_shared<Content>(pages_);
+    content = std::make_shared<Content>(pages_, space_);
     content->basePath = path;
-    content->length = base_.Open(path, OpenMode::kRead)->Length();
+    content->length = content->baseLength = base_.Open(path, OpenMode::kRead)->Length();
   }
   if (!content) {
     CheckCanCreate(path);
-    content = std::make_shared<Content>(pages_);
+    content = std::make_shared<Content>(pages_, space_);
   }
-  if (mode == OpenMode::kReplace) content = std::make_shared<Content>(pages_);  // open handles keep the bytes they had
+  if (mode == OpenMode::kReplace) content = std::make_shared<Content>(pages_, space_);  // open handles keep the bytes they had
   own_[path] = content;
   removed_.erase(path);
   return std::make_unique<DryRunFile>(*this, std::move(content), path, true);
@@ -182,9 +216,9 @@ void DryRunFileSystem::Rename(const std::string& from, const std::string& to) {
   if (from == to) return;
   auto content = Own(from);
   if (!content) {
-    content = std::make_shared<Content>(pages_);
+    content = std::make_shared<Content>(pages_, space_);
     content->basePath = from;
-    content->length = base_.Open(from, OpenMode::kRead)->Length();
+    content->length = content->baseLength = base_.Open(from, OpenMode::kRead)->Length();
   }
   CheckCanCreate(to);
   own_.erase(from);

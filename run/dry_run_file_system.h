@@ -47,8 +47,15 @@ class DryRunFileSystem final : public FileSystem {
   void SyncAll(const std::string& folder) override;
   std::vector<std::string> ListFolder(const std::string& folder) override;
 
+  // The most disk space the run's own files took at once, each counted in whole blocks of
+  // 4 KiB from its first byte until its last name and open handle were gone: what the run
+  // needs free beside the dossier's files at its peak, or more, never less. The space that
+  // files beneath give back when the run removes or replaces them is not counted back.
+  std::uint64_t PeakSpace() const;
+
   // Where the bytes of a file live in memory.
   struct Content;
+  struct SpaceUse;
 
  private:
   friend class DryRunFile;
@@ -65,6 +72,7 @@ class DryRunFileSystem final : public FileSystem {
 
   FileSystem& base_;
   std::shared_ptr<DryRunPages> pages_;  // shared with every file's content, which frees its pages
+  std::shared_ptr<SpaceUse> space_;     // shared with every file's content, which gives its space back
   std::map<std::string, std::shared_ptr<Content>> own_;  // paths the run created or opened for writing
   std::set<std::string> removed_;                        // paths beneath that the run removed
 };

@@ -1,0 +1,94 @@
+// The free space the check asks for is enough: on a file system that holds the dossier and
+// exactly that much more, the update completes. Each small file system is a tmpfs of that size,
+// mounted for the test (root only).
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "tests/test_support.h"
+
+namespace du::test {
+namespace {
+
+// A tmpfs of `bytes` mounted on a fresh folder, unmounted at the end.
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::uint64_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (::mount("tmpfs", folder_.Path().c_str(), "tmpfs", 0, options.c_str()) == 0) {
+      mounted_ = true;
+    } else {
+      reason_ = std::strerror(errno);
+    }
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.Path().c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool Mounted() const { return mounted_; }
+  const std::string& Reason() const { return reason_; }
+  const std::string& Path() const { return folder_.Path(); }
+
+ private:
+  TempFolder folder_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
+// The space a folder's files take, in whole pages as tmpfs counts them.
+std::uint64_t SpaceOf(const std::string& folder) {
+  std::uint64_t total = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) total += (entry.file_size() + 4095) / 4096 * 4096;
+  }
+  return total;
+}
+
+std::uint64_t NeededSpace(const std::string& checkJson) {
+  const std::string key = "\"needed\": ";
+  const std::size_t at = checkJson.find(key);
+  if (at == std::string::npos) throw std::runtime_error("no space needed in the check's report: " + checkJson);
+  return std::stoull(checkJson.substr(at + key.size()));
+}
+
+TEST(FreeSpace, AnUpdateHasAllTheSpaceTheCheckAsksFor) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "mounting a small file system needs root";
+  for (const int version : {0, 62, 150}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    const TempFolder source;
+    ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", source.Path(), "--data-version", std::to_string(version), "--records",
+                                         "300", "--trade-dossiers", "3"})
+                  .exitStatus,
+              0);
+    const RunResult measured = RunProgram(DU_UPDATE_EXE, {"--check", "--json", "ABC", source.Path()});
+    const std::uint64_t needed = NeededSpace(measured.output);
+    const std::uint64_t dossier = SpaceOf(source.Path());
+
+    // A disk that holds the dossier and exactly what the check asks for.
+    const SmallDisk disk(dossier + needed);
+    if (!disk.Mounted()) GTEST_SKIP() << "this system does not let the test mount a tmpfs: " << disk.Reason();
+    std::filesystem::copy(source.Path() + "S-VRN.ABC", disk.Path() + "S-VRN.ABC", std::filesystem::copy_options::recursive);
+    const RunResult check = RunProgram(DU_UPDATE_EXE, {"--check", "ABC", disk.Path()});
+    EXPECT_EQ(check.output.find("free space"), std::string::npos) << check.output;
+    const RunResult run = RunUpdate("ABC", disk.Path());
+    EXPECT_EQ(run.exitStatus, 0) << "the check asked for " << needed << " bytes: " << run.errorOutput;
+
+    // With less than that, the check says so.
+    const SmallDisk smaller(dossier + needed / 2);
+    ASSERT_TRUE(smaller.Mounted());
+    std::filesystem::copy(source.Path() + "S-VRN.ABC", smaller.Path() + "S-VRN.ABC", std::filesystem::copy_options::recursive);
+    const RunResult short_ = RunProgram(DU_UPDATE_EXE, {"--check", "ABC", smaller.Path()});
+    EXPECT_EQ(short_.exitStatus, 2) << short_.output;
+    EXPECT_NE(short_.output.find("free space"), std::string::npos) << short_.output;
+  }
+}
+
+}  // namespace
+}  // namespace du::test

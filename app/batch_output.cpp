@@ -38,6 +38,8 @@ std::string CutToWidth(const std::string& text, std::size_t width) {
   return text;
 }
 
+}  // namespace
+
 std::string_view OutcomeName(const BatchResult& result) {
   if (result.error) return "failed";
   switch (result.run.report.outcome) {
@@ -48,8 +50,6 @@ std::string_view OutcomeName(const BatchResult& result) {
   }
   return "failed";
 }
-
-}  // namespace
 
 std::string ProgressBarLine(const BatchProgress& p, std::size_t width) {
   constexpr std::size_t kBarWidth = 20;
@@ -164,8 +164,10 @@ std::string BatchSummary(const std::vector<BatchDossier>& dossiers, const std::v
   return text;
 }
 
-std::string BatchReportJson(const std::vector<BatchDossier>& dossiers, const std::vector<BatchResult>& results) {
-  std::string json = "{\"dossiers\": [";
+std::string BatchReportJson(const ReportHeading& heading, const std::vector<BatchDossier>& dossiers,
+                            const std::vector<BatchResult>& results) {
+  std::string json = "{\"started\": " + JsonString(heading.started) +
+                     ", \"program_version\": " + JsonString(heading.programVersion) + ", \"dossiers\": [";
   for (std::size_t i = 0; i < results.size(); ++i) {
     const BatchResult& result = results[i];
     const RunReport& report = result.run.report;
@@ -183,6 +185,7 @@ std::string BatchReportJson(const std::vector<BatchDossier>& dossiers, const std
     json += ", \"files_converted\": " + number(report.counts.filesConverted);
     json += ", \"bytes_written\": " + number(report.counts.bytesWritten);
     json += ", \"seconds\": " + std::string(result.error ? "null" : seconds.data());
+    json += ", \"backup\": " + (result.run.backupFolder ? JsonString(*result.run.backupFolder) : std::string("null"));
     json += ", \"error\": " + (result.error ? JsonString(*result.error) : std::string("null"));
     json += ", \"warnings\": [";
     for (std::size_t k = 0; k < report.warnings.size(); ++k) {

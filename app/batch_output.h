@@ -58,6 +58,10 @@ class BatchDisplay final : public BatchObserver {
   bool barShown_ = false;
 };
 
+// The outcome of one dossier as the report and the log name it: "updated", "current",
+// "created", "finished" or "failed".
+std::string_view OutcomeName(const BatchResult& result);
+
 // The line of one dossier: its outcome line, or "XYZ: failed: <message>".
 std::string DossierLine(const BatchDossier& dossier, const BatchResult& result);
 
@@ -66,9 +70,16 @@ std::string DossierLine(const BatchDossier& dossier, const BatchResult& result);
 // "2 dossiers with warnings: ABC, XYZ".
 std::string BatchSummary(const std::vector<BatchDossier>& dossiers, const std::vector<BatchResult>& results);
 
-// {"dossiers": [{"code", "folder", "outcome", "version_before", "version_after",
-// "files_converted", "bytes_written", "seconds", "error", "warnings": [{"file", "message"}]},
-// ...]}, one dossier a line.
-std::string BatchReportJson(const std::vector<BatchDossier>& dossiers, const std::vector<BatchResult>& results);
+// What the report says of the whole run, above its dossiers.
+struct ReportHeading {
+  std::string started;         // when the run started: local time, ISO 8601 with the offset
+  std::string programVersion;  // the release of the program that made the report
+};
+
+// {"started", "program_version", "dossiers": [{"code", "folder", "outcome", "version_before",
+// "version_after", "files_converted", "bytes_written", "seconds", "backup", "error",
+// "warnings": [{"file", "message"}]}, ...]}, one dossier a line.
+std::string BatchReportJson(const ReportHeading& heading, const std::vector<BatchDossier>& dossiers,
+                            const std::vector<BatchResult>& results);
 
 }  // namespace du

@@ -31,6 +31,7 @@
 #include "app/program_options.h"
 #include "app/terminal_progress.h"
 #include "base/errors.h"
+#include "base/local_time.h"
 #include "base/terminal_text.h"
 #include "records/file_system.h"
 
@@ -143,6 +144,7 @@ int CheckEveryDossier(const du::ProgramOptions& options) {
 }
 
 int UpdateEveryDossier(const du::ProgramOptions& options) {
+  const du::ReportHeading heading{du::LocalTimeText(std::chrono::system_clock::now()), std::string(du::kProgramVersion)};
   try {
     const std::vector<du::BatchDossier> dossiers = du::FindDossiers(du::SystemFileSystem(), *options.allBaseFolder);
     // The report's folder is checked before any dossier changes.
@@ -158,7 +160,7 @@ int UpdateEveryDossier(const du::ProgramOptions& options) {
         du::RunBatch(du::SystemFileSystem(), dossiers, jobs, RunOptions(options), display);
     display.End();
     if (!options.quiet) std::cout << du::BatchSummary(dossiers, results) << std::flush;
-    if (report) report->Write(du::BatchReportJson(dossiers, results));
+    if (report) report->Write(du::BatchReportJson(heading, dossiers, results));
     const bool failed = std::any_of(results.begin(), results.end(), [](const du::BatchResult& r) { return r.error.has_value(); });
     return failed ? 1 : 0;
   } catch (const std::exception& error) {

@@ -21,10 +21,12 @@
 #include "run/batch_check.h"
 #include "app/check_text.h"
 #include "app/batch_output.h"
+#include "app/log_block.h"
 #include "run/command_line.h"
 #include "run/dossier_check.h"
 #include "run/dossier_run.h"
 #include "run/report_file.h"
+#include "run/run_log.h"
 #include "base/messages.h"
 #include "run/migration.h"
 #include "app/outcome_line.h"
@@ -78,17 +80,36 @@ int CheckOneDossier(const du::ProgramOptions& options) {
   }
 }
 
+// Appends what happened to the dossier to the log, when there is one.
+void LogDossier(std::optional<du::RunLog>& log, const du::DossierLocation& location, const du::BatchResult& result) {
+  if (!log) return;
+  du::BatchDossier dossier;
+  dossier.location = location;
+  log->Append(du::LogBlock(du::LocalTimeText(std::chrono::system_clock::now()), dossier, result));
+}
+
 int UpdateOneDossier(const du::ProgramOptions& options) {
   const du::DossierLocation location = du::ParseCommandLine(du::JoinArguments(options.dossierArguments));
   const std::unique_ptr<du::Progress> progress = OpenProgressDisplay(options.showWindow);
   try {
+    // The log is opened, or refused, before the dossier changes.
+    std::optional<du::RunLog> log;
+    if (options.logPath) log.emplace(du::SystemFileSystem(), *options.logPath);
     progress->ShowText(du::ProgressText());
-    du::DossierRun run;
-    du::UpdateDossier(du::SystemFileSystem(), *progress, location, RunOptions(options), run);
-    if (!options.quiet) {
-      std::cout << du::OutcomeLine(location.code, run.report, run.seconds) << '\n' << std::flush;
-      for (const std::string& line : du::WarningLines(location.code, run.report)) std::cerr << line << '\n';
+    du::BatchResult result;
+    try {
+      du::UpdateDossier(du::SystemFileSystem(), *progress, location, RunOptions(options), result.run);
+    } catch (const std::exception& error) {
+      result.error = error.what();
+      std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';
+      LogDossier(log, location, result);
+      return 1;
     }
+    if (!options.quiet) {
+      std::cout << du::OutcomeLine(location.code, result.run.report, result.run.seconds) << '\n' << std::flush;
+      for (const std::string& line : du::WarningLines(location.code, result.run.report)) std::cerr << line << '\n';
+    }
+    LogDossier(log, location, result);
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';
@@ -155,13 +176,23 @@ int UpdateEveryDossier(const du::ProgramOptions& options) {
                       : width       ? du::BatchDisplay::Mode::kBar
                                     : du::BatchDisplay::Mode::kLines;
     const unsigned jobs = JobsOf(options);
+    // So is the log.
+    std::optional<du::RunLog> log;
+    if (options.logPath) log.emplace(du::SystemFileSystem(), *options.logPath);
     du::BatchDisplay display(dossiers, mode, std::cout, std::cerr, width.value_or(80));
+    std::optional<du::LoggingObserver> logging;
+    if (log) logging.emplace(dossiers, display, *log);
+    du::BatchObserver& observer = logging ? static_cast<du::BatchObserver&>(*logging) : display;
     const std::vector<du::BatchResult> results =
-        du::RunBatch(du::SystemFileSystem(), dossiers, jobs, RunOptions(options), display);
+        du::RunBatch(du::SystemFileSystem(), dossiers, jobs, RunOptions(options), observer);
     display.End();
     if (!options.quiet) std::cout << du::BatchSummary(dossiers, results) << std::flush;
     if (report) report->Write(du::BatchReportJson(heading, dossiers, results));
-    const bool failed = std::any_of(results.begin(), results.end(), [](const du::BatchResult& r) { return r.error.has_value(); });
+    bool failed = std::any_of(results.begin(), results.end(), [](const du::BatchResult& r) { return r.error.has_value(); });
+    if (logging && logging->Failure()) {
+      std::cerr << "dossier-update: " << du::TerminalSafe(*logging->Failure()) << '\n';
+      failed = true;
+    }
     return failed ? 1 : 0;
   } catch (const std::exception& error) {
     std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';

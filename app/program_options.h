@@ -19,6 +19,7 @@ struct ProgramOptions {
   std::optional<unsigned> jobs;              // --jobs N (with --all): dossiers updated at once
   std::optional<std::string> reportPath;     // --report FILE (with --all): the JSON report
   std::optional<std::string> backupFolder;   // --backup DIR: a copy of each dossier before it changes
+  std::optional<std::string> logPath;        // --log FILE: appended to as each dossier ends
   bool check = false;      // --check: tell what an update would do, and change nothing
   bool json = false;       // --json (with --check): the report as one JSON document
   std::vector<std::string> dossierArguments;  // what follows the options: the dossier's command line

@@ -59,14 +59,15 @@ class BatchDisplay final : public BatchObserver {
 };
 
 // The outcome of one dossier as the report and the log name it: "updated", "current",
-// "created", "finished" or "failed".
+// "created", "finished", "failed" or "not started".
 std::string_view OutcomeName(const BatchResult& result);
 
 // The line of one dossier: its outcome line, or "XYZ: failed: <message>".
 std::string DossierLine(const BatchDossier& dossier, const BatchResult& result);
 
-// "5 dossiers: 2 updated, 1 already current, 1 created, 0 finished, 1 failed", a line per
-// failure with its message, and, when some dossiers were updated with warnings, the line
+// "5 dossiers: 2 updated, 1 already current, 1 created, 0 finished, 1 failed" (with ", 2 not
+// started" after a batch that was stopped), a line per failure with its message, the line
+// "  not started: DEF, XYZ" after a batch that was stopped, and, when some dossiers were updated with warnings, the line
 // "2 dossiers with warnings: ABC, XYZ".
 std::string BatchSummary(const std::vector<BatchDossier>& dossiers, const std::vector<BatchResult>& results);
 

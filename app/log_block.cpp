@@ -22,7 +22,8 @@ std::string Line(std::string_view key, std::string_view value) {
 
 std::string LogBlock(const std::string& endedAt, const BatchDossier& dossier, const BatchResult& result) {
   const RunReport& report = result.run.report;
-  const bool failed = result.error.has_value();
+  // A failed dossier has no version after it, and one not started nothing but its name.
+  const bool failed = result.error.has_value() || result.notStarted;
   const std::optional<std::int16_t> before = failed ? result.run.versionSeen : std::optional(report.versionBefore);
   std::array<char, 32> seconds{};
   std::snprintf(seconds.data(), seconds.size(), "%.3f", result.run.seconds);
@@ -39,7 +40,7 @@ std::string LogBlock(const std::string& endedAt, const BatchDossier& dossier, co
   for (const FileNote& warning : warnings) block += Line("warning", WarningText(warning));
   block += Line("backup", result.run.backupFolder.value_or("-"));
   block += Line("error", result.error.value_or("-"));
-  block += Line("seconds", seconds.data());
+  block += Line("seconds", result.notStarted ? "-" : seconds.data());
   return block + "\n";
 }
 
@@ -50,6 +51,10 @@ void LoggingObserver::Started(std::size_t index) { display_.Started(index); }
 
 void LoggingObserver::Finished(std::size_t index, const BatchResult& result) {
   display_.Finished(index, result);
+  Record(index, result);
+}
+
+void LoggingObserver::Record(std::size_t index, const BatchResult& result) {
   if (failure_) return;
   try {
     log_.Append(LogBlock(LocalTimeText(std::chrono::system_clock::now()), dossiers_[index], result));

@@ -16,12 +16,12 @@ namespace du {
 //   folder: /srv/compta/S-VRN.ABC/
 //   version_before: 62                    ("-" when it was never read)
 //   version_after: 171                    ("-" for a failure)
-//   outcome: updated
+//   outcome: updated                      (as the report says it; "not started" too)
 //   warnings: 1
 //   warning: 'NOTES.TXT' is not a file of the dossier ...   (one line per warning)
 //   backup: /srv/backup/S-VRN.ABC-62-20261216-190312/       ("-" when none was made)
 //   error: -                              (the failure's message)
-//   seconds: 0.412
+//   seconds: 0.412                        ("-" for a dossier not started)
 // Every value is made safe for a terminal: a name or a message never splits a line.
 std::string LogBlock(const std::string& endedAt, const BatchDossier& dossier, const BatchResult& result);
 
@@ -33,6 +33,8 @@ class LoggingObserver final : public BatchObserver {
   LoggingObserver(const std::vector<BatchDossier>& dossiers, BatchObserver& display, RunLog& log);
   void Started(std::size_t index) override;
   void Finished(std::size_t index, const BatchResult& result) override;
+  // Appends the block of a dossier (one the batch never started, say) to the log.
+  void Record(std::size_t index, const BatchResult& result);
   const std::optional<std::string>& Failure() const { return failure_; }
 
  private:

@@ -22,6 +22,7 @@
 #include "app/check_text.h"
 #include "app/batch_output.h"
 #include "app/log_block.h"
+#include "app/stop_signals.h"
 #include "run/command_line.h"
 #include "run/dossier_check.h"
 #include "run/dossier_run.h"
@@ -167,6 +168,8 @@ int CheckEveryDossier(const du::ProgramOptions& options) {
 int UpdateEveryDossier(const du::ProgramOptions& options) {
   const du::ReportHeading heading{du::LocalTimeText(std::chrono::system_clock::now()), std::string(du::kProgramVersion)};
   try {
+    // From here on SIGINT and SIGTERM start no further dossier, and the run still tells what it did.
+    const du::StopSignals signals;
     const std::vector<du::BatchDossier> dossiers = du::FindDossiers(du::SystemFileSystem(), *options.allBaseFolder);
     // The report's folder is checked before any dossier changes.
     std::optional<du::ReportFile> report;
@@ -184,14 +187,26 @@ int UpdateEveryDossier(const du::ProgramOptions& options) {
     if (log) logging.emplace(dossiers, display, *log);
     du::BatchObserver& observer = logging ? static_cast<du::BatchObserver&>(*logging) : display;
     const std::vector<du::BatchResult> results =
-        du::RunBatch(du::SystemFileSystem(), dossiers, jobs, RunOptions(options), observer);
+        du::RunBatch(du::SystemFileSystem(), dossiers, jobs, RunOptions(options), observer, &signals.Request());
     display.End();
+    if (logging) {
+      for (std::size_t i = 0; i < results.size(); ++i) {
+        if (results[i].notStarted) logging->Record(i, results[i]);
+      }
+    }
     if (!options.quiet) std::cout << du::BatchSummary(dossiers, results) << std::flush;
     if (report) report->Write(du::BatchReportJson(heading, dossiers, results));
     bool failed = std::any_of(results.begin(), results.end(), [](const du::BatchResult& r) { return r.error.has_value(); });
     if (logging && logging->Failure()) {
       std::cerr << "dossier-update: " << du::TerminalSafe(*logging->Failure()) << '\n';
       failed = true;
+    }
+    if (const int signal = signals.Request().load(); signal != 0) {
+      std::cerr << "dossier-update: "
+                << du::Tr("stopped by a signal: the dossiers under way were finished, no other was started; "
+                          "run the same command again to update the others")
+                << '\n';
+      return du::ExitStatusOfSignal(signal);
     }
     return failed ? 1 : 0;
   } catch (const std::exception& error) {

@@ -39,6 +39,7 @@
 #include "records/file_system.h"
 
 #ifdef DU_WITH_WINDOW
+#include "app/window_failure.h"
 #include "app/window_progress.h"
 #endif
 #ifdef _WIN32
@@ -47,14 +48,39 @@
 
 namespace {
 
-// The window on a desktop, otherwise the terminal.
-std::unique_ptr<du::Progress> OpenProgressDisplay([[maybe_unused]] bool windowWanted) {
+// Where the progress goes: the window on a desktop, otherwise the terminal.
+struct ProgressDisplay {
+  std::unique_ptr<du::Progress> progress;
+  bool window = false;  // the progress window is on the desktop
+};
+
+ProgressDisplay OpenProgressDisplay([[maybe_unused]] bool windowWanted) {
 #ifdef DU_WITH_WINDOW
   if (windowWanted) {
-    if (auto window = du::WindowProgress::Open()) return window;
+    if (auto window = du::WindowProgress::Open()) return {std::move(window), true};
   }
 #endif
-  return std::make_unique<du::TerminalProgress>();
+  return {std::make_unique<du::TerminalProgress>(), false};
+}
+
+// Tells a failure of a single dossier's run: on standard error, and, when the progress window
+// was on the desktop, in a window there too (once the progress window is gone), which the
+// run waits to be closed. Returns the exit status, 1.
+int TellFailure(const std::exception& error, ProgressDisplay& display) {
+  std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n' << std::flush;
+#ifdef DU_WITH_WINDOW
+  if (display.window) {
+    display.progress.reset();
+    try {
+      du::ShowFailureWindow(error.what());
+    } catch (const std::exception&) {
+      // The message is on standard error already.
+    }
+  }
+#else
+  static_cast<void>(display);
+#endif
+  return 1;
 }
 
 du::DossierRunOptions RunOptions(const du::ProgramOptions& options) {
@@ -91,20 +117,25 @@ void LogDossier(std::optional<du::RunLog>& log, const du::DossierLocation& locat
 
 int UpdateOneDossier(const du::ProgramOptions& options) {
   const du::DossierLocation location = du::ParseCommandLine(du::JoinArguments(options.dossierArguments));
-  const std::unique_ptr<du::Progress> progress = OpenProgressDisplay(options.showWindow);
+  ProgressDisplay display = OpenProgressDisplay(options.showWindow);
+  du::Progress& progress = *display.progress;
   try {
     // The log is opened, or refused, before the dossier changes.
     std::optional<du::RunLog> log;
     if (options.logPath) log.emplace(du::SystemFileSystem(), *options.logPath);
-    progress->ShowText(du::ProgressText());
+    progress.ShowText(du::ProgressText());
     du::BatchResult result;
     try {
-      du::UpdateDossier(du::SystemFileSystem(), *progress, location, RunOptions(options), result.run);
+      du::UpdateDossier(du::SystemFileSystem(), progress, location, RunOptions(options), result.run);
     } catch (const std::exception& error) {
       result.error = error.what();
-      std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';
-      LogDossier(log, location, result);
-      return 1;
+      // A log that cannot take the failure hides neither it nor its window.
+      try {
+        LogDossier(log, location, result);
+      } catch (const std::exception& logError) {
+        std::cerr << "dossier-update: " << du::TerminalSafe(logError.what()) << '\n';
+      }
+      return TellFailure(error, display);
     }
     if (!options.quiet) {
       std::cout << du::OutcomeLine(location.code, result.run.report, result.run.seconds) << '\n' << std::flush;
@@ -113,8 +144,7 @@ int UpdateOneDossier(const du::ProgramOptions& options) {
     LogDossier(log, location, result);
     return 0;
   } catch (const std::exception& error) {
-    std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';
-    return 1;
+    return TellFailure(error, display);
   }
 }
 

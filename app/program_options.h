@@ -28,8 +28,8 @@ struct ProgramOptions {
 // Options come first, each as one word (`--jobs 4` or `--jobs=4`); the first word that is no
 // option, or every word after "--", starts the dossier's command line. With -h, --help or
 // --version nothing else is checked. Throws UsageError for an unknown option, a missing or bad
-// value, an option given twice, --jobs or --report without --all, dossier words with --all,
-// and no dossier at all.
+// value, an option given twice, --jobs or --report without --all, --log or --backup with
+// --check, dossier words with --all, and no dossier at all.
 ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments);
 
 // The usage text, in the user's language.

@@ -36,7 +36,14 @@ std::string JsonString(std::string_view text) {
         out.append(text.substr(i, length));
         i += length;
       } else {
-        out += "\xEF\xBF\xBD";
+        // A byte that is not part of UTF-8 becomes the lone low surrogate U+DC80+(byte-0x80),
+        // as Python's surrogateescape reads names: two different names never give one string,
+        // and a reader gets the byte back. Valid UTF-8 cannot hold a surrogate, so nothing
+        // else gives these escapes.
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\udc";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
         ++i;
       }
     }

@@ -1,9 +1,12 @@
 // SHA-256 of a byte stream: the fingerprint the commit journal keeps of the files that tell
-// one dossier's data from another's, and the checksum of the journal itself.
+// one dossier's data from another's, the checksum of the journal itself, and the checksum of
+// each file of a backup. The hashing is the system's cryptographic library's (nettle on Linux,
+// the Windows cryptography API), which uses the processor's SHA instructions where it has them.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,17 +19,16 @@ using Sha256Digest = std::array<Byte, 32>;
 class Sha256 {
  public:
   Sha256();
+  ~Sha256();
+  Sha256(Sha256&&) noexcept;
+  Sha256& operator=(Sha256&&) noexcept;
   void Add(ConstByteSpan bytes);
   // The digest of everything added; the object is spent afterwards.
   Sha256Digest Finish();
 
  private:
-  void Block(const Byte* block);
-
-  std::array<std::uint32_t, 8> state_;
-  std::array<Byte, 64> pending_{};
-  std::size_t pendingLength_ = 0;
-  std::uint64_t totalLength_ = 0;
+  struct State;  // the library's hashing context
+  std::unique_ptr<State> state_;
 };
 
 Sha256Digest Sha256Of(std::string_view bytes);

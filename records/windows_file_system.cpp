@@ -6,19 +6,17 @@
 // programs may read it but neither write it nor open it for writing. Publishing renames
 // with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH. Windows cannot flush a folder: its
 // entries are kept by the file system's own journal, and the flush of everything that the
-// commit asks for flushes, one by one, the data of every file this process wrote. New files
+// commit asks for flushes, one by one, the data of every file the run wrote. New files
 // take the permissions the dossier folder passes on to them; no access list is copied.
 #include <windows.h>
 
 #include <limits>
-#include <map>
-#include <mutex>
-#include <set>
 
 #include "base/errors.h"
 #include "records/file_system.h"
 #include "records/folder_copying.h"
 #include "records/folder_view.h"
+#include "records/unflushed_files.h"
 #include "base/path_syntax.h"
 #include "base/windows_text.h"
 
@@ -86,54 +84,10 @@ OVERLAPPED At(std::uint64_t offset) {
   return at;
 }
 
-class WindowsFile;
-
-// The files this process wrote and has not flushed since, and which of them are open: the
-// commit's flush of everything flushes them, through an open handle where there is one
-// (other handles of the run are not shared for writing).
-class WrittenFiles {
- public:
-  void Opened(const std::string& path, WindowsFile* file) {
-    const std::lock_guard lock(mutex_);
-    open_.emplace(path, file);
-  }
-  void Closed(const std::string& path, WindowsFile* file) {
-    const std::lock_guard lock(mutex_);
-    for (auto [at, end] = open_.equal_range(path); at != end; ++at) {
-      if (at->second == file) {
-        open_.erase(at);
-        break;
-      }
-    }
-  }
-  bool OpenForWriting(const std::string& path) {
-    const std::lock_guard lock(mutex_);
-    return open_.contains(path);
-  }
-  void Written(const std::string& path) {
-    const std::lock_guard lock(mutex_);
-    written_.insert(path);
-  }
-  void Renamed(const std::string& from, const std::string& to) {
-    const std::lock_guard lock(mutex_);
-    if (written_.erase(from) > 0) written_.insert(to);
-  }
-  void Removed(const std::string& path) {
-    const std::lock_guard lock(mutex_);
-    written_.erase(path);
-  }
-  void FlushAll();
-
- private:
-  std::mutex mutex_;
-  std::set<std::string> written_;
-  std::multimap<std::string, WindowsFile*> open_;
-};
-
-class WindowsFile final : public File {
+class WindowsFile final : public File, public UnflushedFiles::OpenFile {
  public:
   // `append`: every write goes at the end (OpenMode::kAppend).
-  WindowsFile(HANDLE handle, std::string path, WrittenFiles* written, bool append = false)
+  WindowsFile(HANDLE handle, std::string path, UnflushedFiles* written, bool append = false)
       : handle_(handle), path_(std::move(path)), written_(written), append_(append) {
     if (written_ != nullptr) written_->Opened(path_, this);
   }
@@ -163,10 +117,6 @@ class WindowsFile final : public File {
 
   void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
     if (written_ == nullptr) Fail("write", path_, ERROR_ACCESS_DENIED);  // opened for reading only
-    if (!src.empty() && !noted_) {
-      written_->Written(path_);
-      noted_ = true;
-    }
     std::size_t done = 0;
     while (done < src.size()) {
       const DWORD want = static_cast<DWORD>(std::min(src.size() - done, kLargestPiece));
@@ -177,6 +127,8 @@ class WindowsFile final : public File {
       if (!::WriteFile(handle_, src.data() + done, want, &put, &at)) Fail("write", path_);
       done += put;
     }
+    // Listed once the bytes are written, so that the run's next flush takes them.
+    if (!src.empty()) written_->Wrote(path_);
   }
 
   std::uint64_t Length() override {
@@ -206,40 +158,31 @@ class WindowsFile final : public File {
   }
 
   // Flushes the file's data, whichever handle of this process wrote it.
-  void Flush() {
+  void Flush() override {
     if (!::FlushFileBuffers(handle_)) Fail("flush", path_);
   }
 
  private:
   HANDLE handle_;
   std::string path_;
-  WrittenFiles* written_;  // null for a file opened only for reading
+  UnflushedFiles* written_;  // the run's list; null for a file opened only for reading
   bool append_;
-  bool noted_ = false;
 };
 
-void WrittenFiles::FlushAll() {
-  const std::lock_guard lock(mutex_);
-  for (const std::string& path : written_) {
-    const auto open = open_.find(path);
-    if (open != open_.end()) {
-      open->second->Flush();
-      continue;
-    }
-    const std::wstring wide = WidePath(path, "flush");
-    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      const DWORD error = ::GetLastError();
-      if (IsMissing(error)) continue;  // removed by another name: nothing left to flush
-      Fail("open for flushing", path, error);
-    }
-    const BOOL flushed = ::FlushFileBuffers(handle);
+// Flushes a file that the run wrote and closed, through a handle opened for the purpose.
+void FlushClosedFile(const std::string& path) {
+  const std::wstring wide = WidePath(path, "flush");
+  const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
-    ::CloseHandle(handle);
-    if (!flushed) Fail("flush", path, error);
+    if (IsMissing(error)) return;  // removed by another name: nothing left to flush
+    Fail("open for flushing", path, error);
   }
-  written_.clear();
+  const BOOL flushed = ::FlushFileBuffers(handle);
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(handle);
+  if (!flushed) Fail("flush", path, error);
 }
 
 // Ends the run unless an open handle is one of a plain file, which the update may work on.
@@ -253,15 +196,15 @@ void CheckRegularFile(HANDLE handle, const std::string& path) {
 
 class Windows final : public FolderView {
  public:
-  // Not safe for threads: SyncAll flushes the files this process wrote from one list of the
-  // whole process, where a file is noted once, at its first write, and every flush empties
-  // the list. A run on another thread that flushes in between leaves the later writes of a
-  // file that stays open out of the next flush. Windows refuses to rename over an open file
+  // Safe for threads: SyncAll flushes, one by one, the files written through this file system
+  // since its last flush (UnflushedFiles), and each run works through a view of its dossier
+  // folder that keeps its own list (OpenFolder), so that the runs of a batch each flush
+  // exactly what they wrote. Windows refuses to rename over an open file
   // ("access denied"), even when its handle allows it to be deleted. It cannot flush a folder:
   // the entries are kept by the file system's own journal, and Rename writes itself through.
   // The system's copy shares blocks where the volume can (block cloning on ReFS).
   FileSystemCapabilities Capabilities() const override {
-    return {.threadSafe = false, .renameReplacesOpenFiles = false, .flushesFolders = false, .sharesBlocks = true};
+    return {.threadSafe = true, .renameReplacesOpenFiles = false, .flushesFolders = false, .sharesBlocks = true};
   }
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
@@ -274,7 +217,7 @@ class Windows final : public FolderView {
     // A reader of a file that the run itself holds for writing must let that writer be: the
     // writer's own handle still keeps everyone else from writing.
     DWORD sharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
-    if (!forWriting && written_.OpenForWriting(path)) sharing |= FILE_SHARE_WRITE;
+    if (!forWriting && written_.IsOpen(path)) sharing |= FILE_SHARE_WRITE;
     const HANDLE handle = ::CreateFileW(wide.c_str(), access, sharing, nullptr, disposition,
                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -346,7 +289,11 @@ class Windows final : public FolderView {
   // (see Capabilities).
   void SyncFolder(const std::string& /*folder*/) override {}
 
-  void SyncAll(const std::string& /*folder*/) override { written_.FlushAll(); }
+  void SyncAll(const std::string& /*folder*/) override { written_.FlushAll(FlushClosedFile); }
+
+  // A view of the folder with a list of written files of its own (see Capabilities), which
+  // checks each path and passes it on by its path: no folder handle here yet.
+  std::unique_ptr<FileSystem> OpenFolder(const std::string& folder) override;
 
   // A view that checks each path and passes it on by its path: no folder handle here yet. A
   // link named here is followed.
@@ -418,8 +365,26 @@ class Windows final : public FolderView {
   }
 
  private:
-  WrittenFiles written_;
+  UnflushedFiles written_;
 };
+
+// What a run's view of its dossier folder is made of: a file system of its own, and the view
+// that confines it to the folder.
+struct WindowsFolderParts {
+  explicit WindowsFolderParts(const std::string& folder) : confined(files, folder) {}
+  Windows files;
+  ConfinedFileSystem confined;
+};
+
+class WindowsFolder final : private WindowsFolderParts, public FileSystemWrapper {
+ public:
+  explicit WindowsFolder(const std::string& folder) : WindowsFolderParts(folder), FileSystemWrapper(confined) {}
+  std::unique_ptr<FileSystem> OpenFolder(const std::string& folder) override { return confined.OpenFolder(folder); }
+};
+
+std::unique_ptr<FileSystem> Windows::OpenFolder(const std::string& folder) {
+  return std::make_unique<WindowsFolder>(folder);
+}
 
 Windows& TheWindowsFileSystem() {
   static Windows instance;

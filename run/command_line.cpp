@@ -82,9 +82,23 @@ std::string RawDossierText(std::string_view commandLine, std::size_t optionWords
       ++at;
     }
   }
-  std::string_view text = commandLine.substr(std::min(commandLine.find_first_not_of(kBlanks, at), commandLine.size()));
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-  return std::string(text);
+  const std::string_view tail = commandLine.substr(std::min(commandLine.find_first_not_of(kBlanks, at), commandLine.size()));
+  // One pair of double quotes comes off: around all the rest, or else around the base folder
+  // alone (what follows the dossier code and its space), as a person types it in a console.
+  std::string text;
+  const std::size_t space = tail.find(' ');
+  if (tail.size() >= 2 && tail.front() == '"' && tail.back() == '"') {
+    text = tail.substr(1, tail.size() - 2);
+  } else if (space != std::string_view::npos && tail.size() >= space + 3 && tail[space + 1] == '"' && tail.back() == '"') {
+    text = std::string(tail.substr(0, space + 1)) + std::string(tail.substr(space + 2, tail.size() - space - 3));
+  } else {
+    return std::string(tail);
+  }
+  // Shells that quote an argument double the backslashes before its closing quote
+  // ("C:\Compta\\"): an even run of them at the end stands for half as many.
+  const std::size_t backslashes = text.size() - (text.find_last_not_of('\\') + 1);
+  if (backslashes >= 2 && backslashes % 2 == 0) text.resize(text.size() - backslashes / 2);
+  return text;
 }
 
 }  // namespace du

@@ -28,9 +28,11 @@ DossierLocation ParseCommandLine(std::string_view text, char folderSeparator = k
 // The dossier's command-line text from the Windows command line, as the host application
 // wrote it: after the program's name and the first `optionWords` words (the options, each
 // word ending at a space or tab outside double quotes), with the spaces after them, and
-// without one pair of double quotes that encloses all the rest. So `ABC C:\Program Files\Compta\`
-// (unquoted, with spaces) and `--no-window "ABC C:\Compta\"` (one option word) both give
-// `ABC C:\...\`. The program's name ends at its closing double quote when it starts with one,
+// without one pair of double quotes that encloses all the rest or else the base folder alone;
+// within such quotes, an even run of backslashes before the closing one (as shells that
+// quote write it) counts half. So `ABC C:\Program Files\Compta\` (unquoted, with spaces),
+// `--no-window "ABC C:\Compta\"` (one option word), `ABC "C:\Program Files\Compta\"` and
+// `ABC "C:\Program Files\Compta\\"` all give `ABC C:\...\`. The program's name ends at its closing double quote when it starts with one,
 // otherwise at the first space or tab.
 std::string RawDossierText(std::string_view commandLine, std::size_t optionWords);
 

@@ -1,7 +1,6 @@
 #include "run/dossier_check.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
 
 #include "run/migration.h"
@@ -12,6 +11,7 @@
 #include "run/dossier_names.h"
 #include "run/dry_run_file_system.h"
 #include "base/errors.h"
+#include "records/folder_copying.h"
 #include "run/overlay_file_system.h"
 #include "records/published_file.h"
 #include "layouts/shared_records.h"
@@ -216,9 +216,14 @@ CheckReport CheckDossier(const Dossier& dossier) {
       const auto old = before.find(name);
       if (old == before.end() || old->second != length || watch.written.contains(name)) report.spaceNeeded += length;
     }
-    std::error_code error;
-    const auto space = std::filesystem::space(dossier.folder, error);
-    if (!error) report.spaceAvailable = space.available;
+    // The free space of the dossier's disk, where its file system tells it (the system's, by
+    // the folder's handle; memory, what a test set); a folder it cannot read leaves it unknown.
+    if (auto* const copying = dynamic_cast<FolderCopying*>(&dossier.fs)) {
+      try {
+        report.spaceAvailable = copying->FreeSpace(dossier.folder);
+      } catch (const FileError&) {
+      }
+    }
 
     // The update's own warnings, as it tells them once it has run, and what only a check
     // can tell beforehand.

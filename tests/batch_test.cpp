@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "run/batch.h"
 #include "app/batch_output.h"
 #include "base/errors.h"
+#include "base/json_text.h"
 #include "tests/crash_scenarios.h"
 #include "tests/fault_injection.h"
 #include "tests/test_support.h"
@@ -188,9 +190,47 @@ TEST(Batch, TheReportStaysValidJsonWhateverAMessageHolds) {
   EXPECT_EQ(BatchReportJson(heading, dossiers, results),
             "{\"started\": \"2026-12-18T09:30:05+01:00\", \"program_version\": \"17.1\", \"dossiers\": [\n  {\"code\": \"A\\\"C\", \"folder\": \"/d\\\\x/S-VRN.A\\\"C/\", \"outcome\": \"failed\", "
             "\"version_before\": null, \"version_after\": null, \"files_converted\": null, \"bytes_written\": null, "
-            "\"seconds\": null, \"backup\": null, \"error\": \"bad \\\"name\\\"\\u000a\\u0001 \xC3\xA9 \xEF\xBF\xBD end\", \"warnings\": []}\n]}\n");
+            "\"seconds\": null, \"backup\": null, \"error\": \"bad \\\"name\\\"\\u000a\\u0001 \xC3\xA9 \\udcff end\", \"warnings\": []}\n]}\n");
   EXPECT_EQ(BatchReportJson(heading, {}, {}),
             "{\"started\": \"2026-12-18T09:30:05+01:00\", \"program_version\": \"17.1\", \"dossiers\": []}\n");
+}
+
+// Reads back a JSON string as a reader that decodes lone surrogates U+DC80..U+DCFF into the
+// bytes 0x80..0xFF would: the escapes JsonString writes, and UTF-8 as it is.
+std::string JsonNameBack(const std::string& json) {
+  EXPECT_TRUE(json.size() >= 2 && json.front() == '"' && json.back() == '"') << json;
+  std::string name;
+  for (std::size_t i = 1; i + 1 < json.size(); ++i) {
+    if (json[i] != '\\') {
+      name += json[i];
+      continue;
+    }
+    const char kind = json[++i];
+    if (kind != 'u') {
+      name += kind;
+      continue;
+    }
+    const unsigned long unit = std::stoul(json.substr(i + 1, 4), nullptr, 16);
+    i += 4;
+    EXPECT_TRUE(unit < 0x20 || (unit >= 0xDC80 && unit <= 0xDCFF)) << json;
+    name += static_cast<char>(unit & 0xFF);
+  }
+  return name;
+}
+
+TEST(Batch, EveryNameKeepsItsBytesInJson) {
+  std::string everyByte;
+  for (int c = 1; c < 256; ++c) everyByte += static_cast<char>(c);
+  const std::vector<std::string> names = {"notes\xff",        "notes\xfe",       "A\nB\x1B]0;x\x07", "\xC3\xA9t\xC3\xA9",
+                                          "\xED\xA0\x80",     "cut \xC3",        "\xF0\x9F\x98\x80 ok", "\xC0\xAF overlong",
+                                          "\xF4\x90\x80\x80", "\\\"quoted\\\"", everyByte};
+  std::set<std::string> strings;
+  for (const std::string& name : names) {
+    const std::string json = JsonString(name);
+    EXPECT_EQ(JsonNameBack(json), name) << json;
+    strings.insert(json);
+  }
+  EXPECT_EQ(strings.size(), names.size()) << "two names gave one JSON string";
 }
 
 TEST(Batch, TheProgressBarShowsCountsBytesTimesAndTheDossiersInProgress) {

@@ -2,6 +2,7 @@
 // dossier's files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <sys/stat.h>
 
@@ -377,8 +378,19 @@ TEST(CommitJournal, RoundTripsAnyFileNameAndRefusesDamage) {
 }
 
 TEST(CommitJournal, ChecksumIsSha256) {
-  // The standard test vector.
+  // The standard known answers: whole messages, and a million bytes added in uneven pieces.
   EXPECT_EQ(ToHex(Sha256Of("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(ToHex(Sha256Of("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(ToHex(Sha256Of("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  Sha256 hash;
+  const std::string piece(999, 'a');
+  for (std::size_t added = 0; added < 1000000;) {
+    const std::size_t take = std::min<std::size_t>(piece.size() - added % 7, 1000000 - added);
+    hash.Add(ConstByteSpan(reinterpret_cast<const Byte*>(piece.data()), take));
+    added += take;
+  }
+  EXPECT_EQ(ToHex(hash.Finish()), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 }  // namespace

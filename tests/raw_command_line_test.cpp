@@ -28,8 +28,16 @@ TEST(RawCommandLine, TheDossierTextIsWhatFollowsTheNameAndTheOptions) {
       {R"(dossier-update.exe --backup "C:\My Backups\" ABC C:\a b\)", 2, R"(ABC C:\a b\)"},
       {R"(dossier-update.exe --backup="C:\My Backups\" ABC C:\D\)", 1, R"(ABC C:\D\)"},
       {R"(dossier-update.exe "ABC C:\Compta\")", 0, R"(ABC C:\Compta\)"},
-      // Only a pair that encloses all the rest comes off, and only one.
-      {R"(dossier-update.exe ABC "C:\a b\")", 0, R"(ABC "C:\a b\")"},
+      // The base folder quoted on its own, as a person types it in a console; a shell that
+      // quotes doubles the backslashes before the closing quote.
+      {R"(dossier-update.exe ABC "C:\Program Files\Compta\")", 0, R"(ABC C:\Program Files\Compta\)"},
+      {R"(dossier-update.exe --quiet ABC "C:\Program Files\Compta\\")", 1, R"(ABC C:\Program Files\Compta\)"},
+      {R"(dossier-update.exe "ABC C:\Compta\\")", 0, R"(ABC C:\Compta\)"},
+      {R"(dossier-update.exe ABC "\\server\share\")", 0, R"(ABC \\server\share\)"},
+      {R"(dossier-update.exe ABC "")", 0, "ABC "},
+      // Unquoted, every backslash stays; only a pair at the ends comes off, and only one.
+      {R"(dossier-update.exe ABC C:\D\\)", 0, R"(ABC C:\D\\)"},
+      {R"(dossier-update.exe ABC C:\"a b"\)", 0, R"(ABC C:\"a b"\)"},
       {R"(dossier-update.exe ""ABC C:\D\"")", 0, R"("ABC C:\D\")"},
       {R"(dossier-update.exe ")", 0, R"(")"},
       {R"("C:\a b\dossier-update.exe")", 0, ""},

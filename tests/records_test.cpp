@@ -19,6 +19,7 @@
 #include "records/published_file.h"
 #include "records/record_copy.h"
 #include "records/record_file.h"
+#include "records/unflushed_files.h"
 #include "base/run_in_parallel.h"
 #include "base/windows1252.h"
 #include "tests/test_support.h"
@@ -316,6 +317,62 @@ TEST(SystemFileSystem, PosixCopiesForTheBackupShareBlocksOrAreWhole) {
   EXPECT_THROW(folder->ReflinkOrCopy(*source(), temp.Path() + "sub/copy"), FileError) << "copied outside the folder";
 }
 #endif
+
+// An open file that counts its flushes.
+class FlushCountingFile final : public UnflushedFiles::OpenFile {
+ public:
+  void Flush() override { ++flushes; }
+  int flushes = 0;
+};
+
+// Where the system flushes one file at a time, the flush before a run's journal must reach
+// every byte that run wrote, whatever was flushed meanwhile.
+TEST(UnflushedFiles, AFlushBeforeTheJournalTakesEveryWriteOfTheRunSinceItsLastFlush) {
+  std::vector<std::string> flushedClosed;
+  const auto flushClosed = [&](const std::string& path) { flushedClosed.push_back(path); };
+
+  // Dossier B's file is open and written when a flush takes it along (another dossier's, on
+  // one shared list); B writes again: B's own flush must flush it again.
+  {
+    UnflushedFiles shared;
+    FlushCountingFile b;
+    shared.Opened("B/C201_CDM.001", &b);
+    shared.Wrote("B/C201_CDM.001");
+    shared.FlushAll(flushClosed);
+    ASSERT_EQ(b.flushes, 1);
+    shared.Wrote("B/C201_CDM.001");
+    shared.FlushAll(flushClosed);
+    EXPECT_EQ(b.flushes, 2) << "a write after a flush was left out of the next flush";
+    shared.FlushAll(flushClosed);
+    EXPECT_EQ(b.flushes, 2) << "nothing was written since the last flush";
+  }
+
+  // Each run on its own list: A's flush never touches B's files, and B's flush takes its
+  // files open or closed, under their last names, and none it removed.
+  UnflushedFiles runA;
+  UnflushedFiles runB;
+  FlushCountingFile a;
+  FlushCountingFile b;
+  runA.Opened("A/x", &a);
+  runB.Opened("B/y", &b);
+  runA.Wrote("A/x");
+  runB.Wrote("B/y");
+  runB.Wrote("B/closed.dossier-update-new");
+  runB.Renamed("B/closed.dossier-update-new", "B/closed");
+  runB.Wrote("B/gone");
+  runB.Removed("B/gone");
+  runA.FlushAll(flushClosed);
+  EXPECT_EQ(a.flushes, 1);
+  EXPECT_EQ(b.flushes, 0);
+  EXPECT_TRUE(flushedClosed.empty());
+  runB.FlushAll(flushClosed);
+  EXPECT_EQ(a.flushes, 1);
+  EXPECT_EQ(b.flushes, 1);
+  EXPECT_EQ(flushedClosed, std::vector<std::string>{"B/closed"});
+  runB.Closed("B/y", &b);
+  EXPECT_FALSE(runB.IsOpen("B/y"));
+  EXPECT_TRUE(runA.IsOpen("A/x"));
+}
 
 }  // namespace
 }  // namespace du

@@ -253,11 +253,19 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   startup.hStdError = errorFile;
   PROCESS_INFORMATION process{};
   const std::wstring folder = NativePath(workingFolder).wstring();
-  const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                        workingFolder.empty() ? nullptr : folder.c_str(), &startup, &process);
+  // Under Wine a process start can fail once while the other shard's processes start beside
+  // it; a few tries with a pause tell that apart from a program that cannot start at all.
+  BOOL started = FALSE;
+  DWORD startError = 0;
+  for (DWORD attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) ::Sleep(200 * attempt);
+    started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                               workingFolder.empty() ? nullptr : folder.c_str(), &startup, &process);
+    if (!started) startError = ::GetLastError();
+  }
   ::CloseHandle(errorFile);
   ::CloseHandle(outputFile);
-  if (!started) throw std::runtime_error("cannot start " + program);
+  if (!started) throw std::runtime_error("cannot start " + program + " (error " + std::to_string(startError) + ")");
   ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 0;
   ::GetExitCodeProcess(process.hProcess, &status);

@@ -38,7 +38,10 @@ std::string CutToWidth(const std::string& text, std::size_t width) {
   return text;
 }
 
+}  // namespace
+
 std::string_view OutcomeName(const BatchResult& result) {
+  if (result.notStarted) return "not started";
   if (result.error) return "failed";
   switch (result.run.report.outcome) {
     case RunOutcome::kUpdated: return "updated";
@@ -48,8 +51,6 @@ std::string_view OutcomeName(const BatchResult& result) {
   }
   return "failed";
 }
-
-}  // namespace
 
 std::string ProgressBarLine(const BatchProgress& p, std::size_t width) {
   constexpr std::size_t kBarWidth = 20;
@@ -135,20 +136,32 @@ std::string DossierLine(const BatchDossier& dossier, const BatchResult& result) 
 }
 
 std::string BatchSummary(const std::vector<BatchDossier>& dossiers, const std::vector<BatchResult>& results) {
-  std::array<unsigned long, 5> counts{};  // updated, current, created, finished, failed
-  for (const BatchResult& result : results) {
-    const std::string_view name = OutcomeName(result);
-    counts[name == "updated" ? 0 : name == "current" ? 1 : name == "created" ? 2 : name == "finished" ? 3 : 4]++;
+  std::array<unsigned long, 6> counts{};  // updated, current, created, finished, failed, not started
+  std::string notStarted;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const std::string_view name = OutcomeName(results[i]);
+    counts[name == "updated" ? 0 : name == "current" ? 1 : name == "created" ? 2 : name == "finished" ? 3 : name == "failed" ? 4 : 5]++;
+    if (results[i].notStarted) notStarted += (notStarted.empty() ? "" : ", ") + TerminalSafe(dossiers[i].location.code);
   }
-  std::string text = Substitute(
-      TrPlural("{1} dossier: {2} updated, {3} already current, {4} created, {5} finished, {6} failed",
-               "{1} dossiers: {2} updated, {3} already current, {4} created, {5} finished, {6} failed", static_cast<unsigned long>(dossiers.size())),
-      {std::to_string(dossiers.size()), std::to_string(counts[0]), std::to_string(counts[1]), std::to_string(counts[2]),
-       std::to_string(counts[3]), std::to_string(counts[4])});
+  const auto total = static_cast<unsigned long>(dossiers.size());
+  const std::string numbers[] = {std::to_string(total),     std::to_string(counts[0]), std::to_string(counts[1]),
+                                 std::to_string(counts[2]), std::to_string(counts[3]), std::to_string(counts[4]),
+                                 std::to_string(counts[5])};
+  // A batch that was stopped counts, and then names, the dossiers it never started.
+  std::string text =
+      counts[5] == 0
+          ? Substitute(TrPlural("{1} dossier: {2} updated, {3} already current, {4} created, {5} finished, {6} failed",
+                                "{1} dossiers: {2} updated, {3} already current, {4} created, {5} finished, {6} failed", total),
+                       {numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]})
+          : Substitute(TrPlural("{1} dossier: {2} updated, {3} already current, {4} created, {5} finished, {6} failed, {7} not started",
+                                "{1} dossiers: {2} updated, {3} already current, {4} created, {5} finished, {6} failed, {7} not started",
+                                total),
+                       {numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5], numbers[6]});
   text += '\n';
   for (std::size_t i = 0; i < results.size(); ++i) {
     if (results[i].error) text += "  " + DossierLine(dossiers[i], results[i]) + '\n';
   }
+  if (!notStarted.empty()) text += "  " + Substitute(Tr("not started: {1}"), {notStarted}) + '\n';
   std::string warned;
   unsigned long withWarnings = 0;
   for (std::size_t i = 0; i < results.size(); ++i) {
@@ -164,12 +177,16 @@ std::string BatchSummary(const std::vector<BatchDossier>& dossiers, const std::v
   return text;
 }
 
-std::string BatchReportJson(const std::vector<BatchDossier>& dossiers, const std::vector<BatchResult>& results) {
-  std::string json = "{\"dossiers\": [";
+std::string BatchReportJson(const ReportHeading& heading, const std::vector<BatchDossier>& dossiers,
+                            const std::vector<BatchResult>& results) {
+  std::string json = "{\"started\": " + JsonString(heading.started) +
+                     ", \"program_version\": " + JsonString(heading.programVersion) + ", \"dossiers\": [";
   for (std::size_t i = 0; i < results.size(); ++i) {
     const BatchResult& result = results[i];
     const RunReport& report = result.run.report;
-    const auto number = [&](auto value) { return result.error ? std::string("null") : std::to_string(value); };
+    // A failed dossier has no figures, and one not started nothing at all.
+    const bool none = result.error || result.notStarted;
+    const auto number = [&](auto value) { return none ? std::string("null") : std::to_string(value); };
     std::array<char, 32> seconds{};
     std::snprintf(seconds.data(), seconds.size(), "%.3f", result.run.seconds);
     json += i == 0 ? "\n" : ",\n";
@@ -177,12 +194,13 @@ std::string BatchReportJson(const std::vector<BatchDossier>& dossiers, const std
     json += ", \"folder\": " + JsonString(dossiers[i].location.folder);
     json += ", \"outcome\": \"" + std::string(OutcomeName(result)) + "\"";
     json += ", \"version_before\": " +
-            (result.error ? (result.run.versionSeen ? std::to_string(*result.run.versionSeen) : "null")
+            (none ? (result.run.versionSeen ? std::to_string(*result.run.versionSeen) : "null")
                           : std::to_string(report.versionBefore));
     json += ", \"version_after\": " + number(report.versionAfter);
     json += ", \"files_converted\": " + number(report.counts.filesConverted);
     json += ", \"bytes_written\": " + number(report.counts.bytesWritten);
-    json += ", \"seconds\": " + std::string(result.error ? "null" : seconds.data());
+    json += ", \"seconds\": " + std::string(none ? "null" : seconds.data());
+    json += ", \"backup\": " + (result.run.backupFolder ? JsonString(*result.run.backupFolder) : std::string("null"));
     json += ", \"error\": " + (result.error ? JsonString(*result.error) : std::string("null"));
     json += ", \"warnings\": [";
     for (std::size_t k = 0; k < report.warnings.size(); ++k) {

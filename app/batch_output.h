@@ -58,17 +58,29 @@ class BatchDisplay final : public BatchObserver {
   bool barShown_ = false;
 };
 
+// The outcome of one dossier as the report and the log name it: "updated", "current",
+// "created", "finished", "failed" or "not started".
+std::string_view OutcomeName(const BatchResult& result);
+
 // The line of one dossier: its outcome line, or "XYZ: failed: <message>".
 std::string DossierLine(const BatchDossier& dossier, const BatchResult& result);
 
-// "5 dossiers: 2 updated, 1 already current, 1 created, 0 finished, 1 failed", a line per
-// failure with its message, and, when some dossiers were updated with warnings, the line
+// "5 dossiers: 2 updated, 1 already current, 1 created, 0 finished, 1 failed" (with ", 2 not
+// started" after a batch that was stopped), a line per failure with its message, the line
+// "  not started: DEF, XYZ" after a batch that was stopped, and, when some dossiers were updated with warnings, the line
 // "2 dossiers with warnings: ABC, XYZ".
 std::string BatchSummary(const std::vector<BatchDossier>& dossiers, const std::vector<BatchResult>& results);
 
-// {"dossiers": [{"code", "folder", "outcome", "version_before", "version_after",
-// "files_converted", "bytes_written", "seconds", "error", "warnings": [{"file", "message"}]},
-// ...]}, one dossier a line.
-std::string BatchReportJson(const std::vector<BatchDossier>& dossiers, const std::vector<BatchResult>& results);
+// What the report says of the whole run, above its dossiers.
+struct ReportHeading {
+  std::string started;         // when the run started: local time, ISO 8601 with the offset
+  std::string programVersion;  // the release of the program that made the report
+};
+
+// {"started", "program_version", "dossiers": [{"code", "folder", "outcome", "version_before",
+// "version_after", "files_converted", "bytes_written", "seconds", "backup", "error",
+// "warnings": [{"file", "message"}]}, ...]}, one dossier a line.
+std::string BatchReportJson(const ReportHeading& heading, const std::vector<BatchDossier>& dossiers,
+                            const std::vector<BatchResult>& results);
 
 }  // namespace du

@@ -21,20 +21,25 @@
 #include "run/batch_check.h"
 #include "app/check_text.h"
 #include "app/batch_output.h"
+#include "app/log_block.h"
+#include "app/stop_signals.h"
 #include "run/command_line.h"
 #include "run/dossier_check.h"
 #include "run/dossier_run.h"
 #include "run/report_file.h"
+#include "run/run_log.h"
 #include "base/messages.h"
 #include "run/migration.h"
 #include "app/outcome_line.h"
 #include "app/program_options.h"
 #include "app/terminal_progress.h"
 #include "base/errors.h"
+#include "base/local_time.h"
 #include "base/terminal_text.h"
 #include "records/file_system.h"
 
 #ifdef DU_WITH_WINDOW
+#include "app/window_failure.h"
 #include "app/window_progress.h"
 #endif
 #ifdef _WIN32
@@ -43,14 +48,39 @@
 
 namespace {
 
-// The window on a desktop, otherwise the terminal.
-std::unique_ptr<du::Progress> OpenProgressDisplay([[maybe_unused]] bool windowWanted) {
+// Where the progress goes: the window on a desktop, otherwise the terminal.
+struct ProgressDisplay {
+  std::unique_ptr<du::Progress> progress;
+  bool window = false;  // the progress window is on the desktop
+};
+
+ProgressDisplay OpenProgressDisplay([[maybe_unused]] bool windowWanted) {
 #ifdef DU_WITH_WINDOW
   if (windowWanted) {
-    if (auto window = du::WindowProgress::Open()) return window;
+    if (auto window = du::WindowProgress::Open()) return {std::move(window), true};
   }
 #endif
-  return std::make_unique<du::TerminalProgress>();
+  return {std::make_unique<du::TerminalProgress>(), false};
+}
+
+// Tells a failure of a single dossier's run: on standard error, and, when the progress window
+// was on the desktop, in a window there too (once the progress window is gone), which the
+// run waits to be closed. Returns the exit status, 1.
+int TellFailure(const std::exception& error, ProgressDisplay& display) {
+  std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n' << std::flush;
+#ifdef DU_WITH_WINDOW
+  if (display.window) {
+    display.progress.reset();
+    try {
+      du::ShowFailureWindow(error.what());
+    } catch (const std::exception&) {
+      // The message is on standard error already.
+    }
+  }
+#else
+  static_cast<void>(display);
+#endif
+  return 1;
 }
 
 du::DossierRunOptions RunOptions(const du::ProgramOptions& options) {
@@ -77,21 +107,44 @@ int CheckOneDossier(const du::ProgramOptions& options) {
   }
 }
 
+// Appends what happened to the dossier to the log, when there is one.
+void LogDossier(std::optional<du::RunLog>& log, const du::DossierLocation& location, const du::BatchResult& result) {
+  if (!log) return;
+  du::BatchDossier dossier;
+  dossier.location = location;
+  log->Append(du::LogBlock(du::LocalTimeText(std::chrono::system_clock::now()), dossier, result));
+}
+
 int UpdateOneDossier(const du::ProgramOptions& options) {
   const du::DossierLocation location = du::ParseCommandLine(du::JoinArguments(options.dossierArguments));
-  const std::unique_ptr<du::Progress> progress = OpenProgressDisplay(options.showWindow);
+  ProgressDisplay display = OpenProgressDisplay(options.showWindow);
+  du::Progress& progress = *display.progress;
   try {
-    progress->ShowText(du::ProgressText());
-    du::DossierRun run;
-    du::UpdateDossier(du::SystemFileSystem(), *progress, location, RunOptions(options), run);
-    if (!options.quiet) {
-      std::cout << du::OutcomeLine(location.code, run.report, run.seconds) << '\n' << std::flush;
-      for (const std::string& line : du::WarningLines(location.code, run.report)) std::cerr << line << '\n';
+    // The log is opened, or refused, before the dossier changes.
+    std::optional<du::RunLog> log;
+    if (options.logPath) log.emplace(du::SystemFileSystem(), *options.logPath);
+    progress.ShowText(du::ProgressText());
+    du::BatchResult result;
+    try {
+      du::UpdateDossier(du::SystemFileSystem(), progress, location, RunOptions(options), result.run);
+    } catch (const std::exception& error) {
+      result.error = error.what();
+      // A log that cannot take the failure hides neither it nor its window.
+      try {
+        LogDossier(log, location, result);
+      } catch (const std::exception& logError) {
+        std::cerr << "dossier-update: " << du::TerminalSafe(logError.what()) << '\n';
+      }
+      return TellFailure(error, display);
     }
+    if (!options.quiet) {
+      std::cout << du::OutcomeLine(location.code, result.run.report, result.run.seconds) << '\n' << std::flush;
+      for (const std::string& line : du::WarningLines(location.code, result.run.report)) std::cerr << line << '\n';
+    }
+    LogDossier(log, location, result);
     return 0;
   } catch (const std::exception& error) {
-    std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';
-    return 1;
+    return TellFailure(error, display);
   }
 }
 
@@ -143,7 +196,10 @@ int CheckEveryDossier(const du::ProgramOptions& options) {
 }
 
 int UpdateEveryDossier(const du::ProgramOptions& options) {
+  const du::ReportHeading heading{du::LocalTimeText(std::chrono::system_clock::now()), std::string(du::kProgramVersion)};
   try {
+    // From here on SIGINT and SIGTERM start no further dossier, and the run still tells what it did.
+    const du::StopSignals signals;
     const std::vector<du::BatchDossier> dossiers = du::FindDossiers(du::SystemFileSystem(), *options.allBaseFolder);
     // The report's folder is checked before any dossier changes.
     std::optional<du::ReportFile> report;
@@ -153,13 +209,35 @@ int UpdateEveryDossier(const du::ProgramOptions& options) {
                       : width       ? du::BatchDisplay::Mode::kBar
                                     : du::BatchDisplay::Mode::kLines;
     const unsigned jobs = JobsOf(options);
+    // So is the log.
+    std::optional<du::RunLog> log;
+    if (options.logPath) log.emplace(du::SystemFileSystem(), *options.logPath);
     du::BatchDisplay display(dossiers, mode, std::cout, std::cerr, width.value_or(80));
+    std::optional<du::LoggingObserver> logging;
+    if (log) logging.emplace(dossiers, display, *log);
+    du::BatchObserver& observer = logging ? static_cast<du::BatchObserver&>(*logging) : display;
     const std::vector<du::BatchResult> results =
-        du::RunBatch(du::SystemFileSystem(), dossiers, jobs, RunOptions(options), display);
+        du::RunBatch(du::SystemFileSystem(), dossiers, jobs, RunOptions(options), observer, &signals.Request());
     display.End();
+    if (logging) {
+      for (std::size_t i = 0; i < results.size(); ++i) {
+        if (results[i].notStarted) logging->Record(i, results[i]);
+      }
+    }
     if (!options.quiet) std::cout << du::BatchSummary(dossiers, results) << std::flush;
-    if (report) report->Write(du::BatchReportJson(dossiers, results));
-    const bool failed = std::any_of(results.begin(), results.end(), [](const du::BatchResult& r) { return r.error.has_value(); });
+    if (report) report->Write(du::BatchReportJson(heading, dossiers, results));
+    bool failed = std::any_of(results.begin(), results.end(), [](const du::BatchResult& r) { return r.error.has_value(); });
+    if (logging && logging->Failure()) {
+      std::cerr << "dossier-update: " << du::TerminalSafe(*logging->Failure()) << '\n';
+      failed = true;
+    }
+    if (const int signal = signals.Request().load(); signal != 0) {
+      std::cerr << "dossier-update: "
+                << du::Tr("stopped by a signal: the dossiers under way were finished, no other was started; "
+                          "run the same command again to update the others")
+                << '\n';
+      return du::ExitStatusOfSignal(signal);
+    }
     return failed ? 1 : 0;
   } catch (const std::exception& error) {
     std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';

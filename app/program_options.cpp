@@ -52,6 +52,9 @@ constexpr std::array kOptions{
     OptionSpec{"--backup", "", "DIR", [](ProgramOptions& o, const std::string& v) { o.backupFolder = v; },
                "first copy each dossier, as it was, into DIR/S-VRN.XXX-VERSION-TIME/", false, "", "--check",
                "--check changes nothing and goes with neither --backup nor --report"},
+    OptionSpec{"--log", "", "FILE", [](ProgramOptions& o, const std::string& v) { o.logPath = v; },
+               "append what happened to each dossier to FILE as it ends", false, "", "--check",
+               "--log goes with an update, not with --check"},
     OptionSpec{"--check", "", "", [](ProgramOptions& o, const std::string&) { o.check = true; },
                "tell what an update would do (stages, files and their lengths\n"
                "afterwards, warnings, what would make it fail) and change nothing",

@@ -50,6 +50,9 @@ enum class OpenMode {
   kCreateNew,  // for reading and writing; created here: any existing name, even a link or a
                // FIFO, is an error ("File exists"), so a name planted by someone else is
                // never written through
+  kAppend,   // for writing; a missing file is created empty, an existing one kept; every write
+             // goes at the file's end as it is at that moment, whatever offset it is given, so
+             // that the writes of several handles and processes follow one another (a log)
 };
 
 // What a file system guarantees beyond the contracts of its methods, asked where it matters.

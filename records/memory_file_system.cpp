@@ -80,8 +80,10 @@ std::vector<std::string> PartsOf(const std::string& path) {
 
 class MemoryFile final : public File {
  public:
-  MemoryFile(MemoryFileSystem& fs, std::shared_ptr<MemoryFileSystem::Node> node, std::string path, bool writable)
-      : fs_(fs), node_(std::move(node)), path_(std::move(path)), writable_(writable) {}
+  // `append`: every write goes at the end (OpenMode::kAppend).
+  MemoryFile(MemoryFileSystem& fs, std::shared_ptr<MemoryFileSystem::Node> node, std::string path, bool writable,
+             bool append = false)
+      : fs_(fs), node_(std::move(node)), path_(std::move(path)), writable_(writable), append_(append) {}
   ~MemoryFile() override {
     const std::lock_guard lock(fs_.mutex_);
     if (node_->lockHolder == this) node_->lockHolder = nullptr;
@@ -102,6 +104,7 @@ class MemoryFile final : public File {
     const std::lock_guard lock(fs_.mutex_);
     if (!writable_) throw FileError("write", path_, Reason(EBADF));
     std::string& bytes = node_->bytes;
+    if (append_) offset = bytes.size();
     const std::size_t end = static_cast<std::size_t>(offset) + src.size();
     if (bytes.size() < end) bytes.resize(end, '\0');
     if (!src.empty()) std::memcpy(bytes.data() + offset, src.data(), src.size());
@@ -134,6 +137,7 @@ class MemoryFile final : public File {
   std::shared_ptr<MemoryFileSystem::Node> node_;
   std::string path_;
   bool writable_;
+  bool append_;
 };
 
 // Each file system is a device of its own, numbered by where it lives: two that live at once
@@ -264,7 +268,7 @@ std::unique_ptr<File> MemoryFileSystem::Open(const std::string& path, OpenMode m
     node->bytes.clear();
     node->modified = Tick();
   }
-  return std::make_unique<MemoryFile>(*this, std::move(node), path, mode != OpenMode::kRead);
+  return std::make_unique<MemoryFile>(*this, std::move(node), path, mode != OpenMode::kRead, mode == OpenMode::kAppend);
 }
 
 std::optional<FileStatus> MemoryFileSystem::Status(const std::string& path) {

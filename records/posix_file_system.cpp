@@ -57,7 +57,8 @@ std::string WhatItIs(mode_t mode) {
 
 class PosixFile final : public File {
  public:
-  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // `append`: opened with O_APPEND, every write goes at the end (OpenMode::kAppend).
+  PosixFile(int fd, std::string path, bool append = false) : fd_(fd), path_(std::move(path)), append_(append) {}
   ~PosixFile() override { ::close(fd_); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -80,8 +81,8 @@ class PosixFile final : public File {
   void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
     std::size_t done = 0;
     while (done < src.size()) {
-      const ssize_t n = ::pwrite(fd_, src.data() + done, src.size() - done,
-                                 static_cast<off_t>(offset + done));
+      const ssize_t n = append_ ? ::write(fd_, src.data() + done, src.size() - done)
+                                : ::pwrite(fd_, src.data() + done, src.size() - done, static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
         Fail("write", path_);
@@ -124,6 +125,7 @@ class PosixFile final : public File {
  private:
   int fd_;
   std::string path_;
+  bool append_;
 };
 
 // The names of a folder, reached through a handle to it (`folder_` is then the folder's
@@ -156,6 +158,7 @@ class PosixNames final : public FolderView {
       case OpenMode::kCreate:
       case OpenMode::kReplace: flags |= O_RDWR | O_CREAT; break;
       case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+      case OpenMode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     }
     int fd;
     do {
@@ -186,7 +189,7 @@ class PosixNames final : public FolderView {
       ::close(fd);
       throw FileError("open", path, SystemReason(error));
     }
-    return std::make_unique<PosixFile>(fd, path);
+    return std::make_unique<PosixFile>(fd, path, mode == OpenMode::kAppend);
   }
 
   std::optional<FileStatus> Status(const std::string& path) override {

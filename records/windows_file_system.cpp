@@ -86,8 +86,9 @@ OVERLAPPED At(std::uint64_t offset) {
 
 class WindowsFile final : public File, public UnflushedFiles::OpenFile {
  public:
-  WindowsFile(HANDLE handle, std::string path, UnflushedFiles* written)
-      : handle_(handle), path_(std::move(path)), written_(written) {
+  // `append`: every write goes at the end (OpenMode::kAppend).
+  WindowsFile(HANDLE handle, std::string path, UnflushedFiles* written, bool append = false)
+      : handle_(handle), path_(std::move(path)), written_(written), append_(append) {
     if (written_ != nullptr) written_->Opened(path_, this);
   }
   ~WindowsFile() override {
@@ -120,6 +121,8 @@ class WindowsFile final : public File, public UnflushedFiles::OpenFile {
     while (done < src.size()) {
       const DWORD want = static_cast<DWORD>(std::min(src.size() - done, kLargestPiece));
       OVERLAPPED at = At(offset + done);
+      // Both offsets all ones: the write goes at the file's end, as it is then.
+      if (append_) at.Offset = at.OffsetHigh = 0xFFFFFFFFU;
       DWORD put = 0;
       if (!::WriteFile(handle_, src.data() + done, want, &put, &at)) Fail("write", path_);
       done += put;
@@ -163,6 +166,7 @@ class WindowsFile final : public File, public UnflushedFiles::OpenFile {
   HANDLE handle_;
   std::string path_;
   UnflushedFiles* written_;  // the run's list; null for a file opened only for reading
+  bool append_;
 };
 
 // Flushes a file that the run wrote and closed, through a handle opened for the purpose.
@@ -230,7 +234,7 @@ class Windows final : public FolderView {
       }
       Fail("open", path, error);
     }
-    auto file = std::make_unique<WindowsFile>(handle, path, forWriting ? &written_ : nullptr);
+    auto file = std::make_unique<WindowsFile>(handle, path, forWriting ? &written_ : nullptr, mode == OpenMode::kAppend);
     CheckRegularFile(handle, path);
     if (mode == OpenMode::kReplace) {
       FILE_END_OF_FILE_INFO end{};

@@ -68,16 +68,18 @@ std::vector<BatchDossier> FindDossiers(FileSystem& fs, const std::string& baseFo
 }
 
 std::vector<BatchResult> RunBatch(FileSystem& fs, const std::vector<BatchDossier>& dossiers, unsigned jobs,
-                                  const DossierRunOptions& options, BatchObserver& observer) {
+                                  const DossierRunOptions& options, BatchObserver& observer,
+                                  const StopRequest* stop) {
   std::vector<BatchResult> results(dossiers.size());
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stopped{false};
   std::mutex lock;
-  std::exception_ptr stop;
+  std::exception_ptr thrown;
+  const auto stopRequested = [stop] { return stop != nullptr && stop->load() != 0; };
 
   const auto work = [&] {
     SilentProgress progress;
-    while (!stopped) {
+    while (!stopped && !stopRequested()) {
       const std::size_t index = next++;
       if (index >= dossiers.size()) return;
       {
@@ -92,7 +94,7 @@ std::vector<BatchResult> RunBatch(FileSystem& fs, const std::vector<BatchDossier
         result.error = failure.what();
       } catch (...) {
         const std::lock_guard<std::mutex> guard(lock);
-        if (!stop) stop = std::current_exception();
+        if (!thrown) thrown = std::current_exception();
         stopped = true;
         return;
       }
@@ -109,7 +111,11 @@ std::vector<BatchResult> RunBatch(FileSystem& fs, const std::vector<BatchDossier
     std::vector<std::jthread> workers;
     for (std::size_t i = 0; i < threads; ++i) workers.emplace_back(work);
   }
-  if (stop) std::rethrow_exception(stop);
+  if (thrown) std::rethrow_exception(thrown);
+  // Every index below `next` was taken by a worker, which started its dossier.
+  for (std::size_t index = std::min(next.load(), dossiers.size()); index < dossiers.size(); ++index) {
+    results[index].notStarted = true;
+  }
   return results;
 }
 

@@ -4,6 +4,7 @@
 // so a batch stopped anywhere and run again ends as one uninterrupted batch would.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,7 +34,13 @@ std::vector<BatchDossier> FindDossiers(FileSystem& fs, const std::string& baseFo
 struct BatchResult {
   DossierRun run;
   std::optional<std::string> error;  // the failure's message; nothing when the dossier was updated
+  bool notStarted = false;           // the batch was asked to stop before this dossier's turn came
 };
+
+// A request to stop a batch: 0 until someone asks, then what asked (a signal's number). It
+// may be set from a signal handler, and is read by the batch between dossiers.
+using StopRequest = std::atomic<int>;
+static_assert(StopRequest::is_always_lock_free);
 
 // Told, under one lock, when each dossier starts and ends.
 class BatchObserver {
@@ -48,8 +55,11 @@ class BatchObserver {
 // failure of a dossier (std::exception) stops the batch: no further dossier starts, and it is
 // thrown again once the dossiers under way have ended. One job at a time, whatever `jobs`
 // says, when the files of `fs` may not be used from several threads at once
-// (Capabilities().threadSafe).
+// (Capabilities().threadSafe). Once `stop` (when given) is set, no further dossier starts:
+// those under way end as they would have, and those whose turn had not come are returned
+// notStarted, unchanged and never told to the observer.
 std::vector<BatchResult> RunBatch(FileSystem& fs, const std::vector<BatchDossier>& dossiers, unsigned jobs,
-                                  const DossierRunOptions& options, BatchObserver& observer);
+                                  const DossierRunOptions& options, BatchObserver& observer,
+                                  const StopRequest* stop = nullptr);
 
 }  // namespace du

@@ -6,10 +6,10 @@
 #include "conversions/catalogue.h"
 
 namespace du {
+namespace {
 
-void UpdateDossier(FileSystem& fs, Progress& progress, const DossierLocation& location,
-                   const DossierRunOptions& options, DossierRun& run) {
-  const auto start = std::chrono::steady_clock::now();
+void Run(FileSystem& fs, Progress& progress, const DossierLocation& location, const DossierRunOptions& options,
+         DossierRun& run) {
   // Every file of the dossier is reached through the folder's handle, opened once: a folder
   // renamed, or replaced by a link, during the run cannot send any operation elsewhere.
   // A missing dossier folder is told as the header that cannot be opened in it, which is
@@ -26,12 +26,27 @@ void UpdateDossier(FileSystem& fs, Progress& progress, const DossierLocation& lo
       [&](std::int16_t versionBefore) {
         run.versionSeen = versionBefore;
         if (options.backupFolder) {
-          BackUpDossier(*folder, *options.backupStorage, dossier.folder, dossier.code, versionBefore, *options.backupFolder);
+          run.backupFolder = BackUpDossier(*folder, *options.backupStorage, dossier.folder, dossier.code, versionBefore,
+                                           *options.backupFolder);
         }
       },
       settings);
-  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  run.seconds = seconds.count();
+}
+
+}  // namespace
+
+void UpdateDossier(FileSystem& fs, Progress& progress, const DossierLocation& location,
+                   const DossierRunOptions& options, DossierRun& run) {
+  const auto start = std::chrono::steady_clock::now();
+  // How long it took, told for a run that fails too.
+  const auto measure = [&] { run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  try {
+    Run(fs, progress, location, options, run);
+  } catch (...) {
+    measure();
+    throw;
+  }
+  measure();
 }
 
 }  // namespace du

@@ -22,8 +22,9 @@ struct DossierRunOptions {
 
 struct DossierRun {
   RunReport report;
-  double seconds = 0;
+  double seconds = 0;                        // how long it took, failed or not
   std::optional<std::int16_t> versionSeen;  // the version read at start-up, once it was read
+  std::optional<std::string> backupFolder;   // the backup made before the dossier changed (ends in "/")
 };
 
 // Updates the dossier at `location`. Every failure throws; `run` then says how far it got.

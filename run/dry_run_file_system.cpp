@@ -165,6 +165,7 @@ void DryRunFileSystem::CheckCanCreate(const std::string& path) {
 }
 
 std::unique_ptr<File> DryRunFileSystem::Open(const std::string& path, OpenMode mode) {
+  if (mode == OpenMode::kAppend) throw FileError("open", path, "a dossier's files are never appended to");
   if (mode == OpenMode::kRead) {
     if (auto own = Own(path)) return std::make_unique<DryRunFile>(*this, std::move(own), path, false);
     if (removed_.contains(path)) Missing("open", path);

@@ -247,6 +247,7 @@ std::string OverlayFileSystem::PhysicalPath(const std::string& path, const std::
 
 std::unique_ptr<File> OverlayFileSystem::Open(const std::string& path, OpenMode mode) {
   if (IsPrivate(path)) return std::make_unique<PrivateFile>(base_.Open(path, mode));
+  if (mode == OpenMode::kAppend) throw FileError("open", path, "a dossier's files are never appended to");
   const auto state = Current(path);
   if (mode == OpenMode::kRead) {
     if (!state) Missing("open", path);

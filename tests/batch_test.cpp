@@ -162,15 +162,18 @@ TEST(Batch, OneFailingDossierStopsNoOtherAndTheReportSaysWhatHappened) {
   const std::vector<std::string> entries = {
       "\\{\"code\": \"ABC\", \"folder\": \"" + folder + "S-VRN.ABC/\", \"outcome\": \"updated\", \"version_before\": 0, "
       "\"version_after\": 171, \"files_converted\": [1-9][0-9]*, \"bytes_written\": [1-9][0-9]*, \"seconds\": [0-9]+\\.[0-9]{3}, "
-      "\"error\": null, \"warnings\": \\[\\]\\}",
+      "\"backup\": \"" + backups.Path() + "S-VRN\\.ABC-0-[0-9-]+/\", \"error\": null, \"warnings\": \\[\\]\\}",
       "\\{\"code\": \"CUR\", .*\"outcome\": \"current\", \"version_before\": 171, \"version_after\": 171, "
-      "\"files_converted\": 0, \"bytes_written\": 0, .*\"error\": null, \"warnings\": \\[\\]\\}",
+      "\"files_converted\": 0, \"bytes_written\": 0, .*\"backup\": null, \"error\": null, \"warnings\": \\[\\]\\}",
       "\\{\"code\": \"DEF\", .*\"outcome\": \"updated\", \"version_before\": 150, .*",
       "\\{\"code\": \"NEW\", .*\"outcome\": \"created\", \"version_before\": 0, \"version_after\": 171, .*",
       "\\{\"code\": \"XYZ\", .*\"outcome\": \"failed\", \"version_before\": 0, \"version_after\": null, "
-      "\"files_converted\": null, \"bytes_written\": null, \"seconds\": null, \"error\": \"[^\"]*trade-dossier code[^\"]*\", \"warnings\": \\[\\]\\}",
+      "\"files_converted\": null, \"bytes_written\": null, \"seconds\": null, "
+      "\"backup\": \"" + backups.Path() + "S-VRN\\.XYZ-0-[0-9-]+/\", \"error\": \"[^\"]*trade-dossier code[^\"]*\", \"warnings\": \\[\\]\\}",
   };
-  std::string pattern = "\\{\"dossiers\": \\[\n";
+  // The run's start in local time with its offset, and the program's release, above the dossiers.
+  std::string pattern = "\\{\"started\": \"20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9][+-][0-9]{2}:[0-9]{2}\", "
+                        "\"program_version\": \"17\\.1\", \"dossiers\": \\[\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     pattern += "  " + entries[i] + (i + 1 < entries.size() ? ",\n" : "\n");
   }
@@ -183,11 +186,13 @@ TEST(Batch, TheReportStaysValidJsonWhateverAMessageHolds) {
   dossiers[0].location = LocateDossier("A\"C", "/d\\x/");
   std::vector<BatchResult> results(1);
   results[0].error = std::string("bad \"name\"\n\x01 \xC3\xA9 \xFF end");
-  EXPECT_EQ(BatchReportJson(dossiers, results),
-            "{\"dossiers\": [\n  {\"code\": \"A\\\"C\", \"folder\": \"/d\\\\x/S-VRN.A\\\"C/\", \"outcome\": \"failed\", "
+  const ReportHeading heading{"2026-12-18T09:30:05+01:00", "17.1"};
+  EXPECT_EQ(BatchReportJson(heading, dossiers, results),
+            "{\"started\": \"2026-12-18T09:30:05+01:00\", \"program_version\": \"17.1\", \"dossiers\": [\n  {\"code\": \"A\\\"C\", \"folder\": \"/d\\\\x/S-VRN.A\\\"C/\", \"outcome\": \"failed\", "
             "\"version_before\": null, \"version_after\": null, \"files_converted\": null, \"bytes_written\": null, "
-            "\"seconds\": null, \"error\": \"bad \\\"name\\\"\\u000a\\u0001 \xC3\xA9 \\udcff end\", \"warnings\": []}\n]}\n");
-  EXPECT_EQ(BatchReportJson({}, {}), "{\"dossiers\": []}\n");
+            "\"seconds\": null, \"backup\": null, \"error\": \"bad \\\"name\\\"\\u000a\\u0001 \xC3\xA9 \\udcff end\", \"warnings\": []}\n]}\n");
+  EXPECT_EQ(BatchReportJson(heading, {}, {}),
+            "{\"started\": \"2026-12-18T09:30:05+01:00\", \"program_version\": \"17.1\", \"dossiers\": []}\n");
 }
 
 // Reads back a JSON string as a reader that decodes lone surrogates U+DC80..U+DCFF into the

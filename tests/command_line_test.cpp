@@ -66,9 +66,11 @@ TEST(ProgramOptions, BatchAndBackupOptionsTakeTheirValues) {
   EXPECT_EQ(batch.backupFolder, "/b");
   EXPECT_TRUE(batch.dossierArguments.empty());
 
-  const ProgramOptions single = ParseProgramOptions({"--backup=/b", "ABC", "/d/"});
+  const ProgramOptions single = ParseProgramOptions({"--backup=/b", "--log", "u.log", "ABC", "/d/"});
   EXPECT_EQ(single.backupFolder, "/b");
+  EXPECT_EQ(single.logPath, "u.log");
   EXPECT_FALSE(single.allBaseFolder);
+  EXPECT_EQ(ParseProgramOptions({"--all", "/a/", "--log=u.log"}).logPath, "u.log");
 
   const ProgramOptions checkAll = ParseProgramOptions({"--check", "--json", "--all", "/srv/compta", "--jobs", "2"});
   EXPECT_TRUE(checkAll.check && checkAll.json);
@@ -100,6 +102,8 @@ TEST(ProgramOptions, ArgumentsThatCannotRunAreUsageErrors) {
       {{"--json", "ABC", "/d/"}, "--json goes with --check"},
       {{"--check", "--backup", "/b", "ABC", "/d/"}, "--check changes nothing and goes with neither --backup nor --report"},
       {{"--check", "--all", "/a/", "--report", "r.json"}, "--check changes nothing and goes with neither"},
+      {{"--check", "--log", "u.log", "ABC", "/d/"}, "--log goes with an update, not with --check"},
+      {{"--log", "a.log", "--log", "b.log", "ABC", "/d/"}, "--log is given twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(JoinArguments(c.arguments));

@@ -5,6 +5,7 @@
 #include <psapi.h>
 #else
 #include <fcntl.h>
+#include <csignal>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <grp.h>
@@ -13,6 +14,7 @@
 extern char** environ;
 #endif
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -299,6 +301,54 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   ::wait4(pid, &status, 0, &usage);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(errorPath),
           ReadFile(outputPath), usage.ru_maxrss};
+}
+
+
+RunResult RunProgramAndSignal(const std::string& program, const std::vector<std::string>& arguments, int signal,
+                              std::string_view trigger) {
+  TempFolder capture;
+  const std::string errorPath = capture.Path() + "stderr";
+  int output[2];
+  if (::pipe(output) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  posix_spawn_file_actions_addclose(&actions, output[0]);
+  posix_spawn_file_actions_addclose(&actions, output[1]);
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(output[1]);
+  if (spawned != 0) {
+    ::close(output[0]);
+    throw std::runtime_error("cannot start " + program + ": " + std::strerror(spawned));
+  }
+  // Everything the program writes is read, up to its end; the signal goes once, as soon as
+  // the trigger shows.
+  std::string text;
+  bool signalled = false;
+  std::array<char, 4096> buffer{};
+  for (;;) {
+    const ssize_t n = ::read(output[0], buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer.data(), static_cast<std::size_t>(n));
+    if (!signalled && text.find(trigger) != std::string::npos) {
+      ::kill(pid, signal);
+      signalled = true;
+    }
+  }
+  ::close(output[0]);
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(errorPath), text, usage.ru_maxrss};
 }
 
 #endif

@@ -100,6 +100,12 @@ struct RunResult {
 // Runs an executable with these arguments and waits for it; in `workingFolder` when given.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& workingFolder = {});
+#ifndef _WIN32
+// Runs an executable as RunProgram does, its standard output read through a pipe, and sends
+// it `signal` as soon as that output holds `trigger` (never when it does not).
+RunResult RunProgramAndSignal(const std::string& program, const std::vector<std::string>& arguments, int signal,
+                              std::string_view trigger);
+#endif
 // Runs the dossier-update executable on `code` in `base`, without its window.
 RunResult RunUpdate(const std::string& code, const std::string& base);
 

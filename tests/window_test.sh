@@ -2,7 +2,7 @@
 # The progress window on a virtual X display: the utility updates a dossier of version 0 while
 # its window is on screen; the test checks the window's title and size, that closing it does not
 # stop the update, and that its label shows dark text on the window's light background. Then
-# the busy pointer over the window, and --no-window.
+# the busy pointer over the window, --no-window, and the window that shows a failure.
 #
 # usage: window_test.sh DOSSIER_UPDATE HELPERS_DIR|none WORKDIR
 # HELPERS_DIR holds send-window-close and busy-pointer-check. Exit status 77 (skipped) when the
@@ -73,4 +73,43 @@ mkdir -p "$work/plain/S-VRN.ABC"
 "$update" --no-window ABC "$work/plain/" 2>"$work/plain-stderr" || fail "the run with --no-window failed"
 grep -q '^Mise .* jour des fichiers vers les versions 17.1 \.\.\.$' "$work/plain-stderr" ||
   fail "--no-window did not write the progress text to standard error"
+# A failure while the window is shown: the progress window gives way to a window of the same
+# title that shows the message, with one button, and the run waits for it to be closed, then
+# ends with status 1. The message goes to standard error too.
+mkdir -p "$work/failing/S-VRN.ABC/BANQUE_6.ABC"
+head -c 141 /dev/zero >"$work/failing/S-VRN.ABC/S-VRN_NM.ABC"
+message="cannot open '$work/failing/S-VRN.ABC/BANQUE_6.ABC': it is a folder, not a regular file"
+"$update" ABC "$work/failing/" 2>"$work/failing-stderr" &
+update_pid=$!
+# The window is known by its title, and by the message it carries as its icon name.
+shown=
+for _ in $(seq 300); do
+  if xprop -name dossier-update WM_ICON_NAME 2>/dev/null | grep -qF "\"$message\""; then shown=1; break; fi
+  kill -0 "$update_pid" 2>/dev/null || fail "the failing run ended without showing its message in a window"
+  sleep 0.1
+done
+[[ -n $shown ]] || fail "no window titled 'dossier-update' showed the failure's message"
+info=$(xwininfo -name dossier-update)
+value() { awk -F: -v key="$1" '$1 ~ key { gsub(/ /, "", $2); print $2; exit }' <<<"$info"; }
+width=$(value "Width") height=$(value "Height") left=$(value "Absolute upper-left X") top=$(value "Absolute upper-left Y")
+xwd -root -silent >"$work/failure.xwd"
+"${im[@]}" "xwd:$work/failure.xwd" -crop "${width}x${height}+$left+$top" +repage "$work/failure.png"
+# The message's text on the left of the top rows, the button at the bottom right.
+text_dark=$("${im[@]}" "$work/failure.png" -crop "$((width - 24))x20+12+12" +repage -colorspace Gray -threshold 50% \
+  -format '%[fx:round(w*h*(1-mean))]' info:)
+echo "failure window ${width}x${height}; dark pixels in its first line of text: $text_dark"
+(( text_dark >= 300 )) || fail "the failure window shows no text ($text_dark dark pixels)"
+sleep 0.5
+kill -0 "$update_pid" 2>/dev/null || fail "the run ended before its failure window was closed"
+"$helpers/send-window-close" dossier-update || fail "the close request could not be sent"
+wait "$update_pid" && status=0 || status=$?
+update_pid=
+[[ $status == 1 ]] || fail "the failing run ended with status $status, not 1"
+grep -qF "dossier-update: $message" "$work/failing-stderr" || fail "the failure's message is not on standard error"
+
+# Without the window, the failure goes to standard error only, and the run ends at once.
+"$update" --no-window ABC "$work/failing/" 2>"$work/failing-plain-stderr" && status=0 || status=$?
+[[ $status == 1 ]] || fail "the failing run with --no-window ended with status $status, not 1"
+grep -qF "dossier-update: $message" "$work/failing-plain-stderr" || fail "--no-window: the message is not on standard error"
+! xwininfo -name dossier-update >/dev/null 2>&1 || fail "a window is left on the desktop"
 echo "PASSED: screenshots in $work"

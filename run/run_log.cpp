@@ -1,0 +1,34 @@
+#include "run/run_log.h"
+
+#include "base/errors.h"
+
+namespace du {
+namespace {
+
+std::string WhatItIs(FileStatus::Kind kind) {
+  switch (kind) {
+    case FileStatus::Kind::kSymbolicLink: return "it is a symbolic link, which the log is never written through";
+    case FileStatus::Kind::kFolder: return "it is a folder, not a regular file";
+    case FileStatus::Kind::kRegular:
+    case FileStatus::Kind::kOther: break;
+  }
+  return "it is not a regular file (a FIFO, a socket or a device)";
+}
+
+}  // namespace
+
+RunLog::RunLog(FileSystem& fs, const std::string& path) {
+  // Told in the log's own words first; the opening itself refuses the same names, should one
+  // be put there meanwhile.
+  const std::optional<FileStatus> status = fs.Status(path);
+  if (status && status->kind != FileStatus::Kind::kRegular) throw FileError("open the log", path, WhatItIs(status->kind));
+  file_ = fs.Open(path, OpenMode::kAppend);
+}
+
+void RunLog::Append(std::string_view block) {
+  // The offset is the log's end at that moment, whatever is given here.
+  file_->WriteAt(0, ConstByteSpan(reinterpret_cast<const Byte*>(block.data()), block.size()));
+  file_->Sync();
+}
+
+}  // namespace du

@@ -25,6 +25,8 @@
 #include "run/dossier_check.h"
 #include "run/dossier_run.h"
 #include "run/report_file.h"
+#include "run/restore.h"
+#include "records/folder_copying.h"
 #include "base/messages.h"
 #include "run/migration.h"
 #include "app/outcome_line.h"
@@ -88,6 +90,21 @@ int UpdateOneDossier(const du::ProgramOptions& options) {
       std::cout << du::OutcomeLine(location.code, run.report, run.seconds) << '\n' << std::flush;
       for (const std::string& line : du::WarningLines(location.code, run.report)) std::cerr << line << '\n';
     }
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';
+    return 1;
+  }
+}
+
+// --restore: the dossier put back from a backup.
+int RestoreFromBackup(const du::ProgramOptions& options) {
+  try {
+    std::optional<std::string> baseFolder;
+    if (!options.dossierArguments.empty()) baseFolder = options.dossierArguments.front();
+    const du::RestoreOutcome outcome =
+        du::RestoreDossier(du::SystemFileSystem(), du::SystemFolderCopying(), *options.restoreFolder, baseFolder);
+    if (!options.quiet) std::cout << du::RestoreLine(outcome) << '\n' << std::flush;
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';
@@ -184,6 +201,7 @@ int main(int argc, char** argv) {
       std::cout << "dossier-update " << du::kProgramVersion << '\n';
       return 0;
     }
+    if (options.restoreFolder) return RestoreFromBackup(options);
     if (options.check) return options.allBaseFolder ? CheckEveryDossier(options) : CheckOneDossier(options);
     return options.allBaseFolder ? UpdateEveryDossier(options) : UpdateOneDossier(options);
   } catch (const du::UsageError& error) {

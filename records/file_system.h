@@ -28,6 +28,15 @@
 
 namespace du {
 
+// Who owns a file or folder and its permission bits (07777), where the system keeps them.
+struct Ownership {
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::uint32_t mode = 0;
+
+  bool operator==(const Ownership&) const = default;
+};
+
 // What the file system holds under a name. A symbolic link is described as itself, never
 // followed.
 struct FileStatus {
@@ -39,6 +48,9 @@ struct FileStatus {
   // and a copy of a file, even restored with the same bytes and times, has another one.
   std::uint64_t device = 0;
   std::uint64_t fileNumber = 0;
+  // Its owner, group and permission bits; none where the system keeps access lists instead
+  // (Windows).
+  std::optional<Ownership> ownership = std::nullopt;
 
   bool operator==(const FileStatus&) const = default;
 };

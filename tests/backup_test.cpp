@@ -130,6 +130,9 @@ class TestStorage final : public FolderCopying {
     return free_ ? *free_ : SystemFolderCopying().FreeSpace(folder);
   }
   void ReflinkOrCopy(File& from, const std::string& to) override { CopyWholeFile(from, *copies_.Open(to, OpenMode::kCreateNew)); }
+  void SetOwnership(const std::string& path, const Ownership& ownership) override {
+    SystemFolderCopying().SetOwnership(path, ownership);
+  }
 
  private:
   FileSystem& copies_;
@@ -271,6 +274,7 @@ class SwappingView final : public FolderView {
   void RemoveFolder(const std::string& path) override { inner_->RemoveFolder(path); }
   std::uint64_t FreeSpace(const std::string& folder) override { return inner_->FreeSpace(folder); }
   void ReflinkOrCopy(File& from, const std::string& to) override { inner_->ReflinkOrCopy(from, to); }
+  void SetOwnership(const std::string& path, const Ownership& ownership) override { inner_->SetOwnership(path, ownership); }
 
  private:
   std::unique_ptr<FolderView> inner_;
@@ -314,6 +318,7 @@ TEST(Backup, APartialFolderSwappedForALinkByAnotherUserLeadsNowhere) {
       void RemoveFolder(const std::string&) override { ADD_FAILURE() << "removed a folder by its path"; }
       std::uint64_t FreeSpace(const std::string&) override { ADD_FAILURE() << "free space by a path"; return 0; }
       void ReflinkOrCopy(File&, const std::string&) override { ADD_FAILURE() << "copied by a path"; }
+      void SetOwnership(const std::string&, const Ownership&) override { ADD_FAILURE() << "permissions by a path"; }
     } storage;
     (afterOpen ? storage.afterOpen : storage.afterMake) = swap;
     DossierRunOptions options;

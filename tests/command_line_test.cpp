@@ -74,6 +74,11 @@ TEST(ProgramOptions, BatchAndBackupOptionsTakeTheirValues) {
   EXPECT_TRUE(checkAll.check && checkAll.json);
   EXPECT_EQ(checkAll.allBaseFolder, "/srv/compta");
   EXPECT_EQ(checkAll.jobs, 2u);
+
+  const ProgramOptions restore = ParseProgramOptions({"--quiet", "--restore", "/b/S-VRN.ABC-62-20261216-190312"});
+  EXPECT_EQ(restore.restoreFolder, "/b/S-VRN.ABC-62-20261216-190312");
+  EXPECT_TRUE(restore.dossierArguments.empty());
+  EXPECT_EQ(ParseProgramOptions({"--restore=/b/x", "/srv/compta"}).dossierArguments, std::vector<std::string>{"/srv/compta"});
 }
 
 TEST(ProgramOptions, ArgumentsThatCannotRunAreUsageErrors) {
@@ -100,6 +105,10 @@ TEST(ProgramOptions, ArgumentsThatCannotRunAreUsageErrors) {
       {{"--json", "ABC", "/d/"}, "--json goes with --check"},
       {{"--check", "--backup", "/b", "ABC", "/d/"}, "--check changes nothing and goes with neither --backup nor --report"},
       {{"--check", "--all", "/a/", "--report", "r.json"}, "--check changes nothing and goes with neither"},
+      {{"--restore", "/b/x", "--all", "/a/"}, "--restore goes with none of --all, --check and --backup"},
+      {{"--check", "--restore", "/b/x"}, "--restore goes with none of --all, --check and --backup"},
+      {{"--backup", "/b", "--restore", "/b/x"}, "--restore goes with none of --all, --check and --backup"},
+      {{"--restore", "/b/x", "ABC", "/d/"}, "--restore takes no dossier code, only the base folder after the backup folder, not 'ABC /d/'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(JoinArguments(c.arguments));

@@ -52,7 +52,14 @@ struct FileStatus {
   // (Windows).
   std::optional<Ownership> ownership = std::nullopt;
 
-  bool operator==(const FileStatus&) const = default;
+  // The same file, with the same length and time of its last change: what tells whether a
+  // file is still the one seen before. Its owner and permissions are not compared (the commit
+  // journal, which keeps statuses, does not keep them, and giving a file its owner changes
+  // none of its bytes).
+  bool operator==(const FileStatus& other) const {
+    return kind == other.kind && length == other.length && modified == other.modified && device == other.device &&
+           fileNumber == other.fileNumber;
+  }
 };
 
 enum class OpenMode {

@@ -188,6 +188,27 @@ TEST(Restore, ALockedDossierIsNotReplaced) {
   EXPECT_EQ(SnapshotTree(base.Path()), before);
 }
 
+// The outcome line and a refusal in French, when the locale asks for it.
+TEST(Restore, TheRestoreSpeaksTheUsersLanguage) {
+#ifdef DU_TEST_FRENCH
+  const EnvironmentVariable language("LANGUAGE", "fr");
+  const TempFolder base;
+  const TempFolder backups;
+  WriteRestoreSample(base.Path(), 62);
+  const std::string backup = UpdateWithBackup(base.Path(), backups.Path());
+  ASSERT_FALSE(backup.empty());
+  const RunResult restored = RunProgram(DU_UPDATE_EXE, {"--restore", backup, base.Path()});
+  EXPECT_EQ(restored.output.rfind("ABC : restaur\xC3\xA9 depuis la sauvegarde \xC2\xAB " + backup + " \xC2\xBB", 0), 0u)
+      << restored.output;
+  WriteFile(backup + "C201_CDM.001", "");
+  const RunResult refused = RunProgram(DU_UPDATE_EXE, {"--restore", backup, base.Path()});
+  EXPECT_NE(refused.errorOutput.find("ne correspond pas \xC3\xA0 son manifeste : il contient 0 octets"), std::string::npos)
+      << refused.errorOutput;
+#else
+  GTEST_SKIP() << "built without message catalogues: English only";
+#endif
+}
+
 // The manifest reads back as it was written, names and owners included; one written before
 // owners were recorded reads without them; anything else is refused.
 TEST(BackupManifest, ReadsBackWhatABackupWritesAndRefusesAnythingElse) {

@@ -243,7 +243,12 @@ RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::strin
   into.SyncFolder(partial.Path());
 
   // The names: the dossier folder steps aside, then the restored folder takes its name, each
-  // rename flushed before the next step.
+  // rename flushed before the next step. Where a folder that holds an open file cannot be
+  // renamed (Windows), the lock goes first.
+  if (current && !parent->Capabilities().renameReplacesOpenFiles) {
+    created.reset();
+    header.reset();
+  }
   if (current) {
     const std::optional<FileStatus> named = parent->Status(dossierPath);
     if (!named || named->device != locked.device || named->fileNumber != locked.fileNumber) {

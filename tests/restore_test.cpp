@@ -184,7 +184,10 @@ TEST(Restore, ALockedDossierIsNotReplaced) {
   const RunResult run = RunProgram(DU_UPDATE_EXE, {"--restore", backup, base.Path()});
 
   EXPECT_EQ(run.exitStatus, 1);
+#ifndef _WIN32
+  // (Windows tells of a file open in another program.)
   EXPECT_NE(run.errorOutput.find("another run"), std::string::npos) << run.errorOutput;
+#endif
   EXPECT_EQ(SnapshotTree(base.Path()), before);
 }
 

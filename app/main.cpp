@@ -28,6 +28,8 @@
 #include "run/dossier_run.h"
 #include "run/report_file.h"
 #include "run/run_log.h"
+#include "run/restore.h"
+#include "records/folder_copying.h"
 #include "base/messages.h"
 #include "run/migration.h"
 #include "app/outcome_line.h"
@@ -148,6 +150,21 @@ int UpdateOneDossier(const du::ProgramOptions& options) {
   }
 }
 
+// --restore: the dossier put back from a backup.
+int RestoreFromBackup(const du::ProgramOptions& options) {
+  try {
+    std::optional<std::string> baseFolder;
+    if (!options.dossierArguments.empty()) baseFolder = options.dossierArguments.front();
+    const du::RestoreOutcome outcome =
+        du::RestoreDossier(du::SystemFileSystem(), du::SystemFolderCopying(), *options.restoreFolder, baseFolder);
+    if (!options.quiet) std::cout << du::RestoreLine(outcome) << '\n' << std::flush;
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';
+    return 1;
+  }
+}
+
 // The terminal's width in characters, when standard output is a terminal.
 #ifdef _WIN32
 std::optional<std::size_t> TerminalWidth() {
@@ -262,6 +279,7 @@ int main(int argc, char** argv) {
       std::cout << "dossier-update " << du::kProgramVersion << '\n';
       return 0;
     }
+    if (options.restoreFolder) return RestoreFromBackup(options);
     if (options.check) return options.allBaseFolder ? CheckEveryDossier(options) : CheckOneDossier(options);
     return options.allBaseFolder ? UpdateEveryDossier(options) : UpdateOneDossier(options);
   } catch (const du::UsageError& error) {

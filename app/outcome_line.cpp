@@ -24,6 +24,15 @@ std::vector<std::string> WarningLines(const std::string& code, const RunReport& 
   return lines;
 }
 
+std::string RestoreLine(const RestoreOutcome& outcome) {
+  if (outcome.replacedFolder) {
+    return Substitute(Tr("{1}: restored from the backup '{2}'; the folder it replaced is now '{3}'"),
+                      {TerminalSafe(outcome.code), TerminalSafe(outcome.backupFolder), TerminalSafe(*outcome.replacedFolder)});
+  }
+  return Substitute(Tr("{1}: restored from the backup '{2}' into '{3}', where there was no dossier folder"),
+                    {TerminalSafe(outcome.code), TerminalSafe(outcome.backupFolder), TerminalSafe(outcome.dossierFolder)});
+}
+
 std::string OutcomeLine(const std::string& dossierCode, const RunReport& report, double seconds) {
   const std::string code = TerminalSafe(dossierCode);
   const auto warningCount = static_cast<unsigned long>(report.warnings.size());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "run/migration.h"
+#include "run/restore.h"
 
 namespace du {
 
@@ -20,6 +21,10 @@ std::string WarningText(const FileNote& warning);
 // The lines that follow the outcome line on standard error, one per warning of the run:
 // "ABC: warning: 'NOTES.TXT' is not a file of the dossier ...".
 std::vector<std::string> WarningLines(const std::string& code, const RunReport& report);
+
+// What a restore did: "ABC: restored from the backup '/srv/backup/S-VRN.ABC-62-20261216-190312/';
+// the folder it replaced is now '/srv/compta/S-VRN.ABC.replaced-20261218-101500'".
+std::string RestoreLine(const RestoreOutcome& outcome);
 
 // Seconds with one decimal and a point, whatever the locale: "0.4".
 std::string SecondsText(double seconds);

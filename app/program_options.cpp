@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/messages.h"
+#include "run/command_line.h"
 
 namespace du {
 namespace {
@@ -55,6 +56,10 @@ constexpr std::array kOptions{
     OptionSpec{"--log", "", "FILE", [](ProgramOptions& o, const std::string& v) { o.logPath = v; },
                "append what happened to each dossier to FILE as it ends", false, "", "--check",
                "--log goes with an update, not with --check"},
+    OptionSpec{"--restore", "", "BACKUPFOLDER", [](ProgramOptions& o, const std::string& v) { o.restoreFolder = v; },
+               "put the dossier back from BACKUPFOLDER, a backup that --backup made,\n"
+               "checked against its manifest first; BASEFOLDER (after it) defaults\n"
+               "to the folder the backup was taken from"},
     OptionSpec{"--check", "", "", [](ProgramOptions& o, const std::string&) { o.check = true; },
                "tell what an update would do (stages, files and their lengths\n"
                "afterwards, warnings, what would make it fail) and change nothing",
@@ -136,7 +141,15 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
       throw UsageError(Translated(option.conflict));
     }
   }
-  if (options.allBaseFolder) {
+  if (options.restoreFolder) {
+    if (options.allBaseFolder || options.check || options.backupFolder) {
+      throw UsageError(Tr("--restore goes with none of --all, --check and --backup"));
+    }
+    if (options.dossierArguments.size() > 1) {
+      throw UsageError(Substitute(Tr("--restore takes no dossier code, only the base folder after the backup folder, not '{1}'"),
+                                  {JoinArguments(options.dossierArguments)}));
+    }
+  } else if (options.allBaseFolder) {
     if (!options.dossierArguments.empty()) {
       throw UsageError(Substitute(Tr("--all updates every dossier of its folder and takes no dossier code ('{1}')"),
                                   {options.dossierArguments.front()}));
@@ -153,6 +166,7 @@ std::string UsageText() {
       "       dossier-update [OPTIONS] --all BASEFOLDER [--jobs N] [--report FILE]\n"
       "       dossier-update --check [--json] CODE BASEFOLDER\n"
       "       dossier-update --check [--json] --all BASEFOLDER [--jobs N]\n"
+      "       dossier-update --restore BACKUPFOLDER [BASEFOLDER]\n"
       "  Brings the data files of dossier CODE, kept in BASEFOLDER/S-VRN.CODE/, to the\n"
       "  release 17.1 layouts. CODE is exactly three characters. The whole command line may\n"
       "  also be given as one argument: 'CODE BASEFOLDER'.\n"

@@ -20,6 +20,7 @@ struct ProgramOptions {
   std::optional<std::string> reportPath;     // --report FILE (with --all): the JSON report
   std::optional<std::string> backupFolder;   // --backup DIR: a copy of each dossier before it changes
   std::optional<std::string> logPath;        // --log FILE: appended to as each dossier ends
+  std::optional<std::string> restoreFolder;  // --restore BACKUPFOLDER: put a dossier back from it
   bool check = false;      // --check: tell what an update would do, and change nothing
   bool json = false;       // --json (with --check): the report as one JSON document
   std::vector<std::string> dossierArguments;  // what follows the options: the dossier's command line
@@ -29,7 +30,8 @@ struct ProgramOptions {
 // option, or every word after "--", starts the dossier's command line. With -h, --help or
 // --version nothing else is checked. Throws UsageError for an unknown option, a missing or bad
 // value, an option given twice, --jobs or --report without --all, --log or --backup with
-// --check, dossier words with --all, and no dossier at all.
+// --check, dossier words with --all, and no dossier at all; --restore with --all, --check or
+// --backup, or followed by more than a base folder.
 ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments);
 
 // The usage text, in the user's language.

@@ -28,6 +28,15 @@
 
 namespace du {
 
+// Who owns a file or folder and its permission bits (07777), where the system keeps them.
+struct Ownership {
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::uint32_t mode = 0;
+
+  bool operator==(const Ownership&) const = default;
+};
+
 // What the file system holds under a name. A symbolic link is described as itself, never
 // followed.
 struct FileStatus {
@@ -39,8 +48,18 @@ struct FileStatus {
   // and a copy of a file, even restored with the same bytes and times, has another one.
   std::uint64_t device = 0;
   std::uint64_t fileNumber = 0;
+  // Its owner, group and permission bits; none where the system keeps access lists instead
+  // (Windows).
+  std::optional<Ownership> ownership = std::nullopt;
 
-  bool operator==(const FileStatus&) const = default;
+  // The same file, with the same length and time of its last change: what tells whether a
+  // file is still the one seen before. Its owner and permissions are not compared (the commit
+  // journal, which keeps statuses, does not keep them, and giving a file its owner changes
+  // none of its bytes).
+  bool operator==(const FileStatus& other) const {
+    return kind == other.kind && length == other.length && modified == other.modified && device == other.device &&
+           fileNumber == other.fileNumber;
+  }
 };
 
 enum class OpenMode {

@@ -48,6 +48,12 @@ class FolderCopying {
   // ("File exists"); `to` starts readable and writable by its creator only, where the system
   // has permission bits. On failure `to` may be left, partly written: the caller removes it.
   virtual void ReflinkOrCopy(File& from, const std::string& to) = 0;
+  // Gives the file or folder `path` (never followed as a link) the permission bits of
+  // `ownership`, and its owner and group where the process may set them (as root): elsewhere
+  // the owner stays the process's own, the group is set where the process belongs to it, and
+  // a group it could not set gets no access. Where the system keeps access lists instead of
+  // bits (Windows), `path` keeps those its folder gave it and this does nothing.
+  virtual void SetOwnership(const std::string& path, const Ownership& ownership) = 0;
 };
 
 // A view of one folder that also makes backups there.

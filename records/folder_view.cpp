@@ -98,4 +98,8 @@ void ConfinedFolderView::ReflinkOrCopy(File& from, const std::string& to) {
   copying_.ReflinkOrCopy(from, files_.Checked(to, "copy '" + from.Path() + "' to"));
 }
 
+void ConfinedFolderView::SetOwnership(const std::string& path, const Ownership& ownership) {
+  copying_.SetOwnership(files_.Checked(path, "set the permissions of"), ownership);
+}
+
 }  // namespace du

@@ -129,7 +129,7 @@ class MemoryFile final : public File {
 
   FileStatus Status() override {
     const std::lock_guard lock(fs_.mutex_);
-    return {Kind::kRegular, node_->bytes.size(), node_->modified, fs_.device_, node_->number};
+    return {Kind::kRegular, node_->bytes.size(), node_->modified, fs_.device_, node_->number, Ownership{0, 0, node_->mode}};
   }
 
  private:
@@ -245,6 +245,15 @@ void MemoryFileSystem::ReflinkOrCopy(File& from, const std::string& to) {
   CopyWholeFile(from, *Open(to, OpenMode::kCreateNew));
 }
 
+void MemoryFileSystem::SetOwnership(const std::string& path, const Ownership& ownership) {
+  const std::lock_guard lock(mutex_);
+  const Place place = FindOrThrow("set the permissions of", path, false);
+  if (!place.node) throw FileError("set the permissions of", path, Reason(ENOENT));
+  // Opened without following a link, as the POSIX file system opens it.
+  if (place.node->kind == Kind::kSymbolicLink) throw FileError("set the permissions of", path, Reason(ELOOP));
+  place.node->mode = ownership.mode & 07777;
+}
+
 std::unique_ptr<FolderView> MemoryFileSystem::OpenCopyingFolder(const std::string& folder) {
   {
     const std::lock_guard lock(mutex_);
@@ -278,7 +287,7 @@ std::optional<FileStatus> MemoryFileSystem::Status(const std::string& path) {
   if (place.error != 0) throw FileError("look for", path, Reason(place.error));
   const Node& node = *place.node;
   return FileStatus{node.kind, node.kind == Kind::kFolder ? 4096 : node.bytes.size(), node.modified, device_,
-                    node.number};
+                    node.number, Ownership{0, 0, node.mode}};
 }
 
 void MemoryFileSystem::Remove(const std::string& path) {

@@ -42,6 +42,7 @@ FileStatus StatusOf(const struct stat& st) {
   status.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   status.device = static_cast<std::uint64_t>(st.st_dev);
   status.fileNumber = static_cast<std::uint64_t>(st.st_ino);
+  status.ownership = Ownership{st.st_uid, st.st_gid, st.st_mode & 07777};
   return status;
 }
 
@@ -53,6 +54,31 @@ std::string WhatItIs(mode_t mode) {
   if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
   return "it is not a regular file";
+}
+
+// Gives the open file or folder `fd` (named `path`, now as `target`) the owner, group and
+// permission bits `mode`, then closes it. Owner and group first (a change of owner clears the
+// set-id bits), where the process may set them: elsewhere the owner stays the process's own,
+// as for any file it creates, and the group the wanted one when the process belongs to it.
+// A group the file could not be given gets no access: never more than was asked.
+void ApplyOwnership(int fd, const std::string& path, const struct stat& target, uid_t owner, gid_t group, mode_t mode) {
+  if (target.st_uid != owner || target.st_gid != group) {
+    if (::fchown(fd, owner, group) != 0) {
+      if (errno != EPERM || (::fchown(fd, static_cast<uid_t>(-1), group) != 0 && errno != EPERM)) {
+        const int error = errno;
+        ::close(fd);
+        throw FileError("set the owner of", path, SystemReason(error));
+      }
+    }
+  }
+  struct stat now {};
+  const bool sameGroup = ::fstat(fd, &now) == 0 && now.st_gid == group;
+  if (::fchmod(fd, sameGroup ? mode : mode & ~mode_t{070}) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw FileError("set the permissions of", path, SystemReason(error));
+  }
+  ::close(fd);
 }
 
 class PosixFile final : public File {
@@ -231,27 +257,22 @@ class PosixNames final : public FolderView {
     // A file takes a folder's read and write bits, never its execute or special bits; a
     // folder takes all of them.
     const mode_t mode = S_ISDIR(source.st_mode) && !S_ISDIR(target.st_mode) ? source.st_mode & 0666 : source.st_mode & 07777;
-    // Owner and group first (a change of owner clears the set-id bits), where the process
-    // may set them: elsewhere the owner stays the process's own, as for any file it creates,
-    // and the group the source's when the process belongs to it.
-    if (target.st_uid != source.st_uid || target.st_gid != source.st_gid) {
-      if (::fchown(fd, source.st_uid, source.st_gid) != 0) {
-        if (errno != EPERM || (::fchown(fd, static_cast<uid_t>(-1), source.st_gid) != 0 && errno != EPERM)) {
-          const int error = errno;
-          ::close(fd);
-          throw FileError("set the owner of", to, SystemReason(error));
-        }
-      }
-    }
-    // A group the file could not be given gets no access: never more than the source gives.
-    struct stat now {};
-    const bool sameGroup = ::fstat(fd, &now) == 0 && now.st_gid == source.st_gid;
-    if (::fchmod(fd, sameGroup ? mode : mode & ~mode_t{070}) != 0) {
+    ApplyOwnership(fd, to, target, source.st_uid, source.st_gid, mode);
+  }
+
+  void SetOwnership(const std::string& path, const Ownership& ownership) override {
+    int fd;
+    do {
+      fd = ::openat(at_, Name(path, "set the permissions of").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) Fail("set the permissions of", path);
+    struct stat target {};
+    if (::fstat(fd, &target) != 0 || !(S_ISREG(target.st_mode) || S_ISDIR(target.st_mode))) {
       const int error = errno;
       ::close(fd);
-      throw FileError("set the permissions of", to, SystemReason(error));
+      throw FileError("set the permissions of", path, S_ISREG(target.st_mode) ? SystemReason(error) : WhatItIs(target.st_mode));
     }
-    ::close(fd);
+    ApplyOwnership(fd, path, target, ownership.owner, ownership.group, ownership.mode & 07777);
   }
 
   void SyncFolder(const std::string& folder) override { FlushFolder(folder, "flush the folder", ::fsync); }

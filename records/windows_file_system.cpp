@@ -284,6 +284,7 @@ class Windows final : public FolderView {
   // The replacement keeps the permissions it inherited from the dossier folder when it was
   // created there; access lists are left as the folder gives them.
   void CopyPermissions(const std::string& /*from*/, const std::string& /*to*/) override {}
+  void SetOwnership(const std::string& /*path*/, const Ownership& /*ownership*/) override {}
 
   // The file system keeps its folder entries in its own journal; renames are written through
   // (see Capabilities).

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -11,6 +10,8 @@
 #include "base/random_token.h"
 #include "base/sha256.h"
 #include "records/folder_view.h"
+#include "run/backup_manifest.h"
+#include "run/partial_folder.h"
 
 namespace du {
 namespace {
@@ -24,36 +25,6 @@ struct BackedUpFile {
   std::uint64_t size = 0;
   Sha256Digest digest{};
 };
-
-// "20261216-190312", local time.
-std::string Timestamp(std::chrono::system_clock::time_point now) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-#ifdef _WIN32
-  ::localtime_s(&local, &seconds);
-#else
-  ::localtime_r(&seconds, &local);
-#endif
-  std::array<char, 32> text{};
-  std::strftime(text.data(), text.size(), "%Y%m%d-%H%M%S", &local);
-  return text.data();
-}
-
-// A name as the manifest writes it: a backslash and a line break escaped, so that every name
-// is one line whatever bytes it holds.
-std::string ManifestName(std::string_view name) {
-  std::string out;
-  for (const char c : name) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 // Reads a whole file, hashing it, and hands each block to `sink` (when given).
 template <typename Sink>
@@ -75,108 +46,8 @@ BackedUpFile ReadWhole(File& file, const std::string& name, Sink sink) {
   return result;
 }
 
-// A backup folder being made: its partial folder, created by this run under a name nobody can
-// guess and opened once without following a link, so that every copy goes into it whatever
-// happens to its name meanwhile. Until Keep(), the run's own entries are removed again at the
-// end, through that handle, and then the folder itself (a folder someone else put in its
-// place is left alone unless empty): nothing else is ever removed.
-class PartialBackup {
- public:
-  // `path`: the folder's path, without a final separator; `marker`: what its marker says.
-  PartialBackup(FolderView& backups, const std::string& path, const std::string& marker)
-      : backups_(backups), path_(path), inside_(WithFinalSeparator(path)) {
-    backups_.MakeFolder(path_);
-    try {
-      folder_ = backups_.OpenCopyingFolder(path_);
-    } catch (...) {
-      RemoveFolderQuietly();
-      throw;
-    }
-    try {
-      const std::unique_ptr<File> file = folder_->Open(Creates(std::string(kPartialBackupMarkerName)), OpenMode::kCreateNew);
-      file->WriteAt(0, ConstByteSpan(reinterpret_cast<const Byte*>(marker.data()), marker.size()));
-    } catch (...) {
-      RemoveCreated();
-      throw;
-    }
-  }
-  ~PartialBackup() {
-    if (!kept_) RemoveCreated();
-  }
-  PartialBackup(const PartialBackup&) = delete;
-  PartialBackup& operator=(const PartialBackup&) = delete;
-
-  FolderView& Folder() { return *folder_; }
-  // The folder's path, with and without its final separator.
-  const std::string& Path() const { return inside_; }
-  const std::string& Name() const { return path_; }
-  // Notes a name about to be created in the folder, before it is: a failure halfway still
-  // removes it.
-  std::string Creates(const std::string& name) {
-    created_.push_back(name);
-    return inside_ + name;
-  }
-  // The backup is complete: its marker goes.
-  void RemoveMarker() { folder_->Remove(inside_ + std::string(kPartialBackupMarkerName)); }
-  // The backup took its final name: the folder stays.
-  void Keep() { kept_ = true; }
-
- private:
-  // Best effort: the failure that ended the backup is what counts.
-  void RemoveCreated() {
-    for (const std::string& name : created_) {
-      try {
-        folder_->Remove(inside_ + name);
-      } catch (...) {
-      }
-    }
-    RemoveFolderQuietly();
-  }
-
-  void RemoveFolderQuietly() {
-    try {
-      backups_.RemoveFolder(path_);
-    } catch (...) {
-    }
-  }
-
-  FolderView& backups_;
-  std::string path_;
-  std::string inside_;
-  std::unique_ptr<FolderView> folder_;
-  std::vector<std::string> created_;
-  bool kept_ = false;
-};
-
-// Removes the partial folders of earlier backups of this dossier that a killed run left in
-// the backup folder: folders (never links) whose name a backup of this dossier gives and
-// whose marker names this dossier folder. Only their own entries go, through their handle;
-// a folder that cannot be read or emptied is left as it is.
-void RemoveLeftPartialBackups(FolderView& backups, const std::string& backupFolder, const std::string& code,
-                              const std::string& marker) {
-  const std::string prefix = "S-VRN." + code + "-";
-  for (const std::string& name : backups.ListFolder(backupFolder)) {
-    if (!name.starts_with(prefix) || !name.ends_with(kPartialBackupSuffix)) continue;
-    const std::string path = backupFolder + name;
-    try {
-      const std::optional<FileStatus> status = backups.Status(path);
-      if (!status || status->kind != FileStatus::Kind::kFolder) continue;
-      const std::unique_ptr<FolderView> left = backups.OpenCopyingFolder(path);
-      const std::string inside = WithFinalSeparator(path);
-      const std::unique_ptr<File> file = left->Open(inside + std::string(kPartialBackupMarkerName), OpenMode::kRead);
-      std::string said(marker.size() + 1, '\0');
-      said.resize(file->ReadAt(0, ByteSpan(reinterpret_cast<Byte*>(said.data()), said.size())));
-      if (said != marker) continue;
-      for (const std::string& entry : left->ListFolder(inside)) left->Remove(inside + entry);
-      backups.RemoveFolder(path);
-    } catch (const FileError&) {
-      // Not one this program left, or not one it can clear: it stays.
-    }
-  }
-}
-
 std::string MakeBackup(FileSystem& fs, const std::string& dossierFolder, const std::string& code, std::int16_t version,
-                       FolderView& backups, const std::string& backupFolder, PartialBackup& partial,
+                       FolderView& backups, const std::string& backupFolder, PartialFolder& partial,
                        std::chrono::system_clock::time_point now) {
   FolderView& into = partial.Folder();
   std::vector<std::string> names = fs.ListFolder(dossierFolder);
@@ -187,6 +58,12 @@ std::string MakeBackup(FileSystem& fs, const std::string& dossierFolder, const s
                          "', as a backup's own file is: remove it from the dossier folder first");
     }
   }
+  BackupManifest manifest;
+  manifest.code = code;
+  manifest.version = version;
+  manifest.taken = LocalTimestamp(now);
+  manifest.dossierFolder = dossierFolder;
+  manifest.folderOwnership = fs.Status(dossierFolder)->ownership;
   std::vector<BackedUpFile> files;
   for (const std::string& name : names) {
     // The copy (shared blocks or a whole flushed copy, as the storage can), then the
@@ -197,16 +74,12 @@ std::string MakeBackup(FileSystem& fs, const std::string& dossierFolder, const s
     into.ReflinkOrCopy(*source, to);
     into.CopyPermissions(from, to);
     files.push_back(ReadWhole(*source, name, [](std::uint64_t, ConstByteSpan) {}));
-  }
-
-  std::string manifest = "# dossier-update backup of dossier " + code + " at data version " + std::to_string(version) +
-                         ", taken " + Timestamp(now) + " from " + dossierFolder + "\n# size sha256 name\n";
-  for (const BackedUpFile& file : files) {
-    manifest += std::to_string(file.size) + " " + ToHex(file.digest) + " " + ManifestName(file.name) + "\n";
+    manifest.files.push_back({name, files.back().size, files.back().digest, source->Status().ownership});
   }
   {
+    const std::string text = ManifestText(manifest);
     const std::unique_ptr<File> out = into.Open(partial.Creates(std::string(kBackupManifestName)), OpenMode::kCreateNew);
-    out->WriteAt(0, ConstByteSpan(reinterpret_cast<const Byte*>(manifest.data()), manifest.size()));
+    out->WriteAt(0, ConstByteSpan(reinterpret_cast<const Byte*>(text.data()), text.size()));
     out->Sync();
   }
 
@@ -224,16 +97,12 @@ std::string MakeBackup(FileSystem& fs, const std::string& dossierFolder, const s
   into.SyncFolder(partial.Path());
 
   // The final name, never one that is taken.
-  const std::string stem = backupFolder + "S-VRN." + code + "-" + std::to_string(version) + "-" + Timestamp(now);
+  const std::string stem = backupFolder + "S-VRN." + code + "-" + std::to_string(version) + "-" + LocalTimestamp(now);
   std::string final = stem;
   for (int n = 2; Exists(backups, final); ++n) final = stem + "-" + std::to_string(n);
   // Only the folder the copies went into takes the final name: whoever may write the backup
   // folder could have put something else under the partial folder's name meanwhile.
-  const std::optional<FileStatus> named = backups.Status(partial.Name());
-  const FileStatus made = *into.Status(partial.Path());
-  if (!named || named->kind != FileStatus::Kind::kFolder || named->device != made.device || named->fileNumber != made.fileNumber) {
-    throw DossierError("the folder '" + partial.Path() + "' was replaced by someone else while the backup was made in it");
-  }
+  partial.CheckStillNamed();
   partial.RemoveMarker();
   backups.Rename(partial.Name(), final);
   partial.Keep();
@@ -268,10 +137,10 @@ std::string BackUpDossier(FileSystem& fs, FolderCopying& storage, const std::str
       throw DossierError("it needs " + std::to_string(needed) + " bytes and " + std::to_string(free) + " bytes are free");
     }
     const std::string marker = PartialBackupMarker(*fs.Status(dossierFolder));
-    RemoveLeftPartialBackups(*backups, backupFolder, code, marker);
-    PartialBackup partial(*backups,
-                          backupFolder + "S-VRN." + code + "-" + std::to_string(version) + "-" + Timestamp(now) + "." +
-                              RandomToken() + std::string(kPartialBackupSuffix),
+    RemoveLeftPartialFolders(*backups, backupFolder, "S-VRN." + code + "-", marker);
+    PartialFolder partial(*backups,
+                          backupFolder + "S-VRN." + code + "-" + std::to_string(version) + "-" + LocalTimestamp(now) + "." +
+                              RandomToken() + std::string(kPartialFolderSuffix),
                           marker);
     return MakeBackup(fs, dossierFolder, code, version, *backups, backupFolder, partial, now);
   } catch (const DossierError& error) {

@@ -8,8 +8,8 @@
 // its final name. A backup folder with that name is complete; one that could not be made
 // leaves nothing behind, and the run ends before the dossier changes.
 //
-// Restoring: the files of the backup folder, except its manifest, are the dossier's files as
-// they were (see the README).
+// The manifest also records each file's and the dossier folder's owner, group and
+// permissions; the restore (run/restore.h) puts the dossier back from it.
 #pragma once
 
 #include <chrono>
@@ -18,17 +18,16 @@
 
 #include "records/file_system.h"
 #include "records/folder_copying.h"
+#include "run/backup_manifest.h"
+#include "run/partial_folder.h"
 
 namespace du {
-
-// The manifest's name inside a backup folder.
-inline constexpr std::string_view kBackupManifestName = "dossier-update-manifest.txt";
 
 // The ending of a backup folder being made, and the marker inside it that names the dossier
 // folder it copies (by identity, which no other folder shares): a later backup of the same
 // dossier removes such a folder that a killed run left, and nothing it does not recognise.
-inline constexpr std::string_view kPartialBackupSuffix = ".dossier-update-partial";
-inline constexpr std::string_view kPartialBackupMarkerName = "dossier-update-partial-of";
+inline constexpr std::string_view kPartialBackupSuffix = kPartialFolderSuffix;
+inline constexpr std::string_view kPartialBackupMarkerName = kPartialFolderMarkerName;
 // The marker's text for a dossier folder of this identity.
 std::string PartialBackupMarker(const FileStatus& dossierFolder);
 

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "run/backup.h"
+#include "run/restore.h"
 #include "conversions/catalogue.h"
 
 namespace du {
@@ -13,7 +14,8 @@ void Run(FileSystem& fs, Progress& progress, const DossierLocation& location, co
   // Every file of the dossier is reached through the folder's handle, opened once: a folder
   // renamed, or replaced by a link, during the run cannot send any operation elsewhere.
   // A missing dossier folder is told as the header that cannot be opened in it, which is
-  // what the run looks for first.
+  // what the run looks for first; a restore stopped between its two renames is told as such.
+  RefuseInterruptedRestore(fs, location);
   if (!Exists(fs, location.folder)) fs.Open(location.folder + std::string(stem::S_VRN_NM.stem) + location.code, OpenMode::kRead);
   const std::unique_ptr<FileSystem> folder = fs.OpenFolder(location.folder);
   Dossier dossier(*folder, progress);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "run/update_commit.h"
+#include "run/dossier_lock.h"
 #include "plan/stage_plan.h"
 #include "conversions/catalogue.h"
 #include "run/copy_scheduler.h"
@@ -35,76 +36,6 @@ void CheckTradeDossierCodes(Dossier& dossier) {
                   "trade-dossier code of record " + std::to_string(i) + " of '" + path + "'");
   }
 }
-
-// Opens the dossier's header and locks it: one run at a time per dossier. A run that stamps
-// the header publishes a new file under its name, locked before it takes the name; a header
-// opened just before that, and locked only once that run ended, is no longer the dossier's
-// header, and is opened again.
-RecordFile OpenLockedHeader(Dossier& dossier) {
-  const std::string path = FileName(dossier, stem::S_VRN_NM);
-  for (int attempt = 1;; ++attempt) {
-    const bool existed = Exists(dossier.fs, path);
-    // A header in another letter case would get a new, empty dossier beside it.
-    if (!existed && Exists(dossier.fs, dossier.folder)) {
-      const std::string name = path.substr(dossier.folder.size());
-      if (const auto found = NameInOtherCase(dossier.fs.ListFolder(dossier.folder), name)) {
-        RefuseNameInOtherCase(dossier.folder, name, *found);
-      }
-    }
-    RecordFile header = OpenDataFile(dossier, DataFile::kHeader);
-    if (!header.Raw().TryLockExclusive()) {
-      throw DossierError("the dossier '" + dossier.folder +
-                         "' is being updated by another run; wait for it to end, then try again",
-                         header.Path());
-    }
-    const std::optional<FileStatus> named = dossier.fs.Status(path);
-    const FileStatus opened = header.Raw().Status();
-    if (named && named->device == opened.device && named->fileNumber == opened.fileNumber) {
-      // A new header takes the owner and group of the dossier folder, and its read and
-      // write bits; so does an empty one, which only a run stopped by a crash before its
-      // first change leaves (it holds no dossier yet).
-      if (!existed || header.Raw().Length() == 0) dossier.fs.CopyPermissions(dossier.folder, path);
-      return header;
-    }
-    if (attempt == 3) {
-      throw DossierError("cannot update the dossier '" + dossier.folder + "': its header '" + path +
-                         "' keeps being replaced while the update opens it; try again");
-    }
-  }
-}
-
-// A header that the run itself created empty, to hold the dossier's lock in a folder that had
-// none: a run that fails before its commit journal is written removes it again, so that the
-// folder is left exactly as the run found it. Once the journal is written, the commit is
-// finished, never undone, and the header stays.
-class CreatedHeader {
- public:
-  CreatedHeader(Dossier& dossier, const FileStatus& created) : dossier_(dossier), created_(created) {}
-  ~CreatedHeader() {
-    if (kept_) return;
-    try {
-      const std::string path = FileName(dossier_, stem::S_VRN_NM);
-      const std::optional<FileStatus> now = dossier_.fs.Status(path);
-      // Only that same file, still empty, and only while no commit has begun.
-      if (now && now->device == created_.device && now->fileNumber == created_.fileNumber && now->length == 0 &&
-          !Exists(dossier_.fs, CommitJournalPath(dossier_))) {
-        dossier_.fs.Remove(path);
-      }
-    } catch (...) {
-      // The failure that ends the run is what the user must see (a destructor throws
-      // nothing); an empty header left behind reads as a folder without a dossier.
-    }
-  }
-  CreatedHeader(const CreatedHeader&) = delete;
-  CreatedHeader& operator=(const CreatedHeader&) = delete;
-  // The run ended well: the header is the dossier's.
-  void Keep() { kept_ = true; }
-
- private:
-  Dossier& dossier_;
-  FileStatus created_;
-  bool kept_ = false;
-};
 
 // Passes each file event of the stages to the warnings and to the dossier's own listener.
 class WarningsAndListener final : public StepListener {

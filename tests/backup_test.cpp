@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <utility>
 #include <functional>
@@ -84,14 +85,30 @@ TEST(Backup, ABackupPutsTheDossierBackByteForByte) {
   copied.erase(std::string(kBackupManifestName));
   EXPECT_EQ(Differences(before, copied), "");
 
-  // The manifest: one line per file, its size, its SHA-256 and its name (escaped).
+  // The manifest: one line per file, its size, its SHA-256 and its name (escaped), then,
+  // where the system has owners, a line of its owner, group and permissions; and the
+  // dossier folder's.
   std::size_t lines = 0;
   for (const auto& [file, state] : before) {
     std::string escaped = std::regex_replace(file, std::regex("\\\\"), "\\\\");
-    const std::string line = std::to_string(state.bytes.size()) + " " + ToHex(Sha256Of(state.bytes)) + " " + escaped + "\n";
+    std::string line = std::to_string(state.bytes.size()) + " " + ToHex(Sha256Of(state.bytes)) + " " + escaped + "\n";
+#ifndef _WIN32
+    struct stat copy {};
+    ASSERT_EQ(::stat((backup + file).c_str(), &copy), 0);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", state.mode);
+    line += "owner " + std::to_string(copy.st_uid) + " group " + std::to_string(copy.st_gid) + " mode " + mode + "\n";
+    ++lines;
+#endif
     EXPECT_NE(manifest.find(line), std::string::npos) << line << manifest;
     ++lines;
   }
+#ifndef _WIN32
+  const std::string folderLine = "\nfolder owner " + std::to_string(dossierFolder.st_uid) + " group " +
+                                 std::to_string(dossierFolder.st_gid) + " mode 2750\n";
+  EXPECT_NE(manifest.find(folderLine), std::string::npos) << manifest;
+  ++lines;
+#endif
   EXPECT_EQ(static_cast<std::size_t>(std::count(manifest.begin(), manifest.end(), '\n')), lines + 2) << manifest;
 
   // Put back as the README shows: the backup folder without its manifest.
@@ -130,6 +147,9 @@ class TestStorage final : public FolderCopying {
     return free_ ? *free_ : SystemFolderCopying().FreeSpace(folder);
   }
   void ReflinkOrCopy(File& from, const std::string& to) override { CopyWholeFile(from, *copies_.Open(to, OpenMode::kCreateNew)); }
+  void SetOwnership(const std::string& path, const Ownership& ownership) override {
+    SystemFolderCopying().SetOwnership(path, ownership);
+  }
 
  private:
   FileSystem& copies_;
@@ -271,6 +291,7 @@ class SwappingView final : public FolderView {
   void RemoveFolder(const std::string& path) override { inner_->RemoveFolder(path); }
   std::uint64_t FreeSpace(const std::string& folder) override { return inner_->FreeSpace(folder); }
   void ReflinkOrCopy(File& from, const std::string& to) override { inner_->ReflinkOrCopy(from, to); }
+  void SetOwnership(const std::string& path, const Ownership& ownership) override { inner_->SetOwnership(path, ownership); }
 
  private:
   std::unique_ptr<FolderView> inner_;
@@ -314,6 +335,7 @@ TEST(Backup, APartialFolderSwappedForALinkByAnotherUserLeadsNowhere) {
       void RemoveFolder(const std::string&) override { ADD_FAILURE() << "removed a folder by its path"; }
       std::uint64_t FreeSpace(const std::string&) override { ADD_FAILURE() << "free space by a path"; return 0; }
       void ReflinkOrCopy(File&, const std::string&) override { ADD_FAILURE() << "copied by a path"; }
+      void SetOwnership(const std::string&, const Ownership&) override { ADD_FAILURE() << "permissions by a path"; }
     } storage;
     (afterOpen ? storage.afterOpen : storage.afterMake) = swap;
     DossierRunOptions options;

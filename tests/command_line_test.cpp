@@ -76,6 +76,11 @@ TEST(ProgramOptions, BatchAndBackupOptionsTakeTheirValues) {
   EXPECT_TRUE(checkAll.check && checkAll.json);
   EXPECT_EQ(checkAll.allBaseFolder, "/srv/compta");
   EXPECT_EQ(checkAll.jobs, 2u);
+
+  const ProgramOptions restore = ParseProgramOptions({"--quiet", "--restore", "/b/S-VRN.ABC-62-20261216-190312"});
+  EXPECT_EQ(restore.restoreFolder, "/b/S-VRN.ABC-62-20261216-190312");
+  EXPECT_TRUE(restore.dossierArguments.empty());
+  EXPECT_EQ(ParseProgramOptions({"--restore=/b/x", "/srv/compta"}).dossierArguments, std::vector<std::string>{"/srv/compta"});
 }
 
 TEST(ProgramOptions, ArgumentsThatCannotRunAreUsageErrors) {
@@ -104,6 +109,10 @@ TEST(ProgramOptions, ArgumentsThatCannotRunAreUsageErrors) {
       {{"--check", "--all", "/a/", "--report", "r.json"}, "--check changes nothing and goes with neither"},
       {{"--check", "--log", "u.log", "ABC", "/d/"}, "--log goes with an update, not with --check"},
       {{"--log", "a.log", "--log", "b.log", "ABC", "/d/"}, "--log is given twice"},
+      {{"--restore", "/b/x", "--all", "/a/"}, "--restore goes with none of --all, --check and --backup"},
+      {{"--check", "--restore", "/b/x"}, "--restore goes with none of --all, --check and --backup"},
+      {{"--backup", "/b", "--restore", "/b/x"}, "--restore goes with none of --all, --check and --backup"},
+      {{"--restore", "/b/x", "ABC", "/d/"}, "--restore takes no dossier code, only the base folder after the backup folder, not 'ABC /d/'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(JoinArguments(c.arguments));

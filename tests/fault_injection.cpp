@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "base/errors.h"
+#include "records/folder_view.h"
 #include "records/forwarding_file.h"
 #include "records/memory_file_system.h"
 #include "records/published_file.h"
@@ -149,7 +150,8 @@ void FaultInjectingFileSystem::FolderFlushed(const std::string& folder) {
 
 void FaultInjectingFileSystem::KeepForPowerCut(const std::string& path) {
   const std::optional<FileStatus> status = base_.Status(path);
-  if (!status) return;
+  // A folder gets no second name: a power cut finds it under its new name.
+  if (!status || status->kind == FileStatus::Kind::kFolder) return;
   const FileId id{status->device, status->fileNumber};
   if (kept_.contains(id)) return;
   bool flushed = false;
@@ -157,6 +159,13 @@ void FaultInjectingFileSystem::KeepForPowerCut(const std::string& path) {
     for (const auto& [name, file] : entries) flushed = flushed || file == id;
   }
   if (!flushed) return;
+  KeptFolder(path);
+  const std::string second = keptFolder_ + std::to_string(id.first) + "-" + std::to_string(id.second);
+  Link(path, second);
+  kept_[id] = second;
+}
+
+const std::string& FaultInjectingFileSystem::KeptFolder(const std::string& path) {
   if (keptFolder_.empty()) {
     // Beside the folder, on the same file system, so that a second name can be made.
     std::string folder = FolderOf(path);
@@ -167,13 +176,80 @@ void FaultInjectingFileSystem::KeepForPowerCut(const std::string& path) {
       else if (attempt > 1000) throw std::runtime_error("cannot make a folder beside " + folder);
     }
   }
-  const std::string second = keptFolder_ + std::to_string(id.first) + "-" + std::to_string(id.second);
-  Link(path, second);
-  kept_[id] = second;
+  return keptFolder_;
+}
+
+void FaultInjectingFileSystem::RemoveTree(const std::string& path) {
+  if (memory_ != nullptr) {
+    memory_->RemoveAll(path);
+    return;
+  }
+  std::error_code removed;
+  std::filesystem::remove_all(NativePath(path), removed);
+  if (removed) throw std::runtime_error("cannot remove " + path);
+}
+
+void FaultInjectingFileSystem::MoveWatchedFolders(const std::string& from, const std::string& to) {
+  const auto moved = [&](const std::string& path) -> std::optional<std::string> {
+    if (!path.starts_with(from)) return std::nullopt;
+    return to.empty() ? std::string() : to + path.substr(from.size());
+  };
+  std::map<std::string, std::map<std::string, FileId>> entries;
+  for (auto& [folder, flushed] : flushedEntries_) {
+    const std::optional<std::string> now = moved(folder);
+    if (!now) entries[folder] = std::move(flushed);
+    else if (!now->empty()) entries[*now] = std::move(flushed);
+  }
+  flushedEntries_ = std::move(entries);
+  std::set<std::string> folders;
+  for (const std::string& folder : folders_) {
+    const std::optional<std::string> now = moved(folder);
+    if (!now) folders.insert(folder);
+    else if (!now->empty()) folders.insert(*now);
+  }
+  folders_ = std::move(folders);
+}
+
+void FaultInjectingFileSystem::LoseUnflushedFolders(const std::string& folder, const std::map<std::string, FileId>& flushed) {
+  // Every folder of `folder` is put aside, then those that a flushed entry names take that
+  // name back, and the others go with all they hold.
+  std::map<FileId, std::string> aside;
+  for (const auto& [name, id] : EntriesOf(folder)) {
+    if (folder + name + kFolderSeparator == keptFolder_) continue;
+    if (base_.Status(folder + name)->kind != FileStatus::Kind::kFolder) continue;
+    const std::string held = KeptFolder(folder + name) + "folder-" + std::to_string(id.first) + "-" + std::to_string(id.second);
+    base_.Rename(folder + name, held);
+    MoveWatchedFolders(folder + name + kFolderSeparator, held + kFolderSeparator);
+    aside[id] = held;
+  }
+  for (const auto& [name, id] : flushed) {
+    if (const auto held = aside.find(id); held != aside.end()) {
+      base_.Rename(held->second, folder + name);
+      MoveWatchedFolders(held->second + kFolderSeparator, folder + name + kFolderSeparator);
+      aside.erase(held);
+    }
+  }
+  for (const auto& [id, held] : aside) {
+    RemoveTree(held);
+    MoveWatchedFolders(held + kFolderSeparator, "");
+  }
 }
 
 void FaultInjectingFileSystem::LoseUnflushedEntries() {
-  for (const auto& [folder, flushed] : flushedEntries_) {
+  // Parents before the folders in them: a parent's folders take their flushed names back
+  // first, and the folders watched in them with them.
+  std::set<std::string> done;
+  for (;;) {
+    std::string folder;
+    for (const auto& [watched, entries] : flushedEntries_) {
+      if (!done.contains(watched) && (folder.empty() || watched.size() < folder.size())) folder = watched;
+    }
+    if (folder.empty()) break;
+    done.insert(folder);
+    const std::map<std::string, FileId> flushed = flushedEntries_.at(folder);
+    // A folder whose own name was lost with its parent's entries is gone with all it held.
+    if (!base_.Status(folder)) continue;
+    LoseUnflushedFolders(folder, flushed);
     const auto now = EntriesOf(folder);
     // Flushed names come back with the files they named, then every newer name goes.
     for (const auto& [name, id] : flushed) {
@@ -190,7 +266,7 @@ void FaultInjectingFileSystem::LoseUnflushedEntries() {
     }
     for (const auto& [name, id] : now) {
       const auto old = flushed.find(name);
-      if (old == flushed.end()) base_.Remove(folder + name);
+      if (old == flushed.end() && folder + name + kFolderSeparator != keptFolder_) base_.Remove(folder + name);
     }
   }
 }
@@ -281,7 +357,12 @@ void FaultInjectingFileSystem::Rename(const std::string& from, const std::string
   WatchFolder(FolderOf(from));
   KeepForPowerCut(from);
   KeepForPowerCut(to);
+  const std::optional<FileStatus> status = base_.Status(from);
   base_.Rename(from, to);
+  // What is watched in a renamed folder is watched under its new name.
+  if (status && status->kind == FileStatus::Kind::kFolder) {
+    MoveWatchedFolders(WithFinalSeparator(from), WithFinalSeparator(to));
+  }
 }
 
 void FaultInjectingFileSystem::CopyPermissions(const std::string& from, const std::string& to) {
@@ -305,6 +386,40 @@ void FaultInjectingFileSystem::SyncAll(const std::string& folder) {
 std::vector<std::string> FaultInjectingFileSystem::ListFolder(const std::string& folder) {
   CheckAlive();
   return base_.ListFolder(folder);
+}
+
+}  // namespace du::test
+
+namespace du::test {
+
+std::unique_ptr<FolderView> FaultInjectingFolderCopying::OpenCopyingFolder(const std::string& folder) {
+  faulty_.CheckAlive();
+  base_.OpenCopyingFolder(folder);  // a folder that is none fails as there
+  return std::make_unique<ConfinedFolderView>(faulty_, *this, folder);
+}
+
+void FaultInjectingFolderCopying::MakeFolder(const std::string& path) {
+  faulty_.Mutate("create-folder", path);
+  base_.MakeFolder(path);
+}
+
+void FaultInjectingFolderCopying::RemoveFolder(const std::string& path) {
+  faulty_.Mutate("delete-folder", path);
+  base_.RemoveFolder(path);
+}
+
+std::uint64_t FaultInjectingFolderCopying::FreeSpace(const std::string& folder) {
+  faulty_.CheckAlive();
+  return base_.FreeSpace(folder);
+}
+
+void FaultInjectingFolderCopying::ReflinkOrCopy(File& from, const std::string& to) {
+  CopyWholeFile(from, *faulty_.Open(to, OpenMode::kCreateNew));
+}
+
+void FaultInjectingFolderCopying::SetOwnership(const std::string& path, const Ownership& ownership) {
+  faulty_.Mutate("permissions", path);
+  base_.SetOwnership(path, ownership);
 }
 
 }  // namespace du::test

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "records/file_system.h"
+#include "records/folder_copying.h"
 #include "records/forwarding_file.h"
 
 namespace du {
@@ -46,6 +47,9 @@ struct Mutation {
   std::string from;
 };
 
+// A power cut also takes back the renames, creations and removals of folders in a folder
+// whose entries were not flushed since: a folder made since goes with all it holds, and a
+// folder renamed since takes its flushed name back.
 class FaultInjectingFileSystem final : public FileSystemWrapper {
  public:
   // Flushes reach `base` only when `flushToDisk` is set: what a flush guarantees is what the
@@ -75,6 +79,7 @@ class FaultInjectingFileSystem final : public FileSystemWrapper {
 
  private:
   friend class FaultInjectingFile;
+  friend class FaultInjectingFolderCopying;
   using FileId = std::pair<std::uint64_t, std::uint64_t>;  // device and inode
 
   // Throws SimulatedCrash once the process has "died".
@@ -96,6 +101,14 @@ class FaultInjectingFileSystem final : public FileSystemWrapper {
   void KeepForPowerCut(const std::string& path);
   // Every watched folder goes back to its flushed entries.
   void LoseUnflushedEntries();
+  // What is watched in the folder `from` (and the folders in it) is watched in `to`; nowhere
+  // when `to` is "" (the folder is gone). Both end with a separator.
+  void MoveWatchedFolders(const std::string& from, const std::string& to);
+  // The folders of `folder` go back to their flushed names; those made since go.
+  void LoseUnflushedFolders(const std::string& folder, const std::map<std::string, FileId>& flushed);
+  // The folder that holds second names, beside the parent of `path`'s folder; made when first needed.
+  const std::string& KeptFolder(const std::string& path);
+  void RemoveTree(const std::string& path);
   // The file a name holds (a link is not followed), and the entries of a folder, in `base_`.
   FileId IdOf(const std::string& path);
   std::map<std::string, FileId> EntriesOf(const std::string& folder);
@@ -117,6 +130,25 @@ class FaultInjectingFileSystem final : public FileSystemWrapper {
   std::map<std::string, std::map<std::string, FileId>> flushedEntries_;  // folder -> name -> file
   std::string keptFolder_;                   // beside the dossier folder, made when first needed
   std::map<FileId, std::string> kept_;       // file -> its second name
+};
+
+// The folders and copies of a backup or a restore, counted and faulted by `faulty` as its
+// files are: making and removing a folder and setting permissions are mutations, and a copy
+// is a whole copy made through `faulty`. The folders themselves are made in `base`, the file
+// system `faulty` wraps.
+class FaultInjectingFolderCopying final : public FolderCopying {
+ public:
+  FaultInjectingFolderCopying(FaultInjectingFileSystem& faulty, FolderCopying& base) : faulty_(faulty), base_(base) {}
+  std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) override;
+  void MakeFolder(const std::string& path) override;
+  void RemoveFolder(const std::string& path) override;
+  std::uint64_t FreeSpace(const std::string& folder) override;
+  void ReflinkOrCopy(File& from, const std::string& to) override;
+  void SetOwnership(const std::string& path, const Ownership& ownership) override;
+
+ private:
+  FaultInjectingFileSystem& faulty_;
+  FolderCopying& base_;
 };
 
 }  // namespace du::test

@@ -1,0 +1,100 @@
+#include "run/partial_folder.h"
+
+#include <array>
+#include <ctime>
+#include <optional>
+
+#include "base/errors.h"
+
+namespace du {
+
+std::string LocalTimestamp(std::chrono::system_clock::time_point now) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+#ifdef _WIN32
+  ::localtime_s(&local, &seconds);
+#else
+  ::localtime_r(&seconds, &local);
+#endif
+  std::array<char, 32> text{};
+  std::strftime(text.data(), text.size(), "%Y%m%d-%H%M%S", &local);
+  return text.data();
+}
+
+PartialFolder::PartialFolder(FolderView& parent, const std::string& path, const std::string& marker)
+    : parent_(parent), path_(path), inside_(WithFinalSeparator(path)) {
+  parent_.MakeFolder(path_);
+  try {
+    folder_ = parent_.OpenCopyingFolder(path_);
+  } catch (...) {
+    RemoveFolderQuietly();
+    throw;
+  }
+  try {
+    const std::unique_ptr<File> file = folder_->Open(Creates(std::string(kPartialFolderMarkerName)), OpenMode::kCreateNew);
+    file->WriteAt(0, ConstByteSpan(reinterpret_cast<const Byte*>(marker.data()), marker.size()));
+  } catch (...) {
+    RemoveCreated();
+    throw;
+  }
+}
+
+PartialFolder::~PartialFolder() {
+  if (!kept_) RemoveCreated();
+}
+
+std::string PartialFolder::Creates(const std::string& name) {
+  created_.push_back(name);
+  return inside_ + name;
+}
+
+void PartialFolder::RemoveMarker() { folder_->Remove(inside_ + std::string(kPartialFolderMarkerName)); }
+
+void PartialFolder::CheckStillNamed() {
+  const std::optional<FileStatus> named = parent_.Status(path_);
+  const FileStatus made = *folder_->Status(inside_);
+  if (!named || named->kind != FileStatus::Kind::kFolder || named->device != made.device || named->fileNumber != made.fileNumber) {
+    throw DossierError("the folder '" + inside_ + "' was replaced by someone else while it was being filled");
+  }
+}
+
+void PartialFolder::RemoveCreated() {
+  for (const std::string& name : created_) {
+    try {
+      folder_->Remove(inside_ + name);
+    } catch (...) {
+    }
+  }
+  RemoveFolderQuietly();
+}
+
+void PartialFolder::RemoveFolderQuietly() {
+  try {
+    parent_.RemoveFolder(path_);
+  } catch (...) {
+  }
+}
+
+void RemoveLeftPartialFolders(FolderView& parent, const std::string& parentFolder, const std::string& prefix,
+                              const std::string& marker) {
+  for (const std::string& name : parent.ListFolder(parentFolder)) {
+    if (!name.starts_with(prefix) || !name.ends_with(kPartialFolderSuffix)) continue;
+    const std::string path = parentFolder + name;
+    try {
+      const std::optional<FileStatus> status = parent.Status(path);
+      if (!status || status->kind != FileStatus::Kind::kFolder) continue;
+      const std::unique_ptr<FolderView> left = parent.OpenCopyingFolder(path);
+      const std::string inside = WithFinalSeparator(path);
+      const std::unique_ptr<File> file = left->Open(inside + std::string(kPartialFolderMarkerName), OpenMode::kRead);
+      std::string said(marker.size() + 1, '\0');
+      said.resize(file->ReadAt(0, ByteSpan(reinterpret_cast<Byte*>(said.data()), said.size())));
+      if (said != marker) continue;
+      for (const std::string& entry : left->ListFolder(inside)) left->Remove(inside + entry);
+      parent.RemoveFolder(path);
+    } catch (const FileError&) {
+      // Not one this program left, or not one it can clear: it stays.
+    }
+  }
+}
+
+}  // namespace du

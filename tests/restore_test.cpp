@@ -1,0 +1,343 @@
+// Putting a dossier back from a backup: every backup a run makes restores the dossier as it
+// was, with its owners and permissions; a backup that does not match its manifest restores
+// nothing; a restore stopped at any operation leaves the old dossier or the restored one
+// under the dossier's name, never a mix.
+#include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "records/memory_file_system.h"
+#include "run/backup.h"
+#include "run/backup_manifest.h"
+#include "run/restore.h"
+#include "tests/crash_scenarios.h"
+#include "tests/fault_injection.h"
+#include "tests/test_support.h"
+
+namespace du::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> EntriesOfFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(NativePath(folder))) names.push_back(Utf8Of(entry.path().filename()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A sample dossier of `version` in `base`, updated with --backup into `backups`: the path of
+// the backup it made (with its final separator).
+std::string UpdateWithBackup(const std::string& base, const std::string& backups) {
+  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--no-window", "--backup", backups, "ABC", base});
+  EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+  const std::vector<std::string> made = EntriesOfFolder(backups);
+  return made.size() == 1 ? backups + made.front() + kFolderSeparator : "";
+}
+
+void WriteRestoreSample(const std::string& base, int version) {
+  ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", base, "--version", std::to_string(version), "--records", "4"}).exitStatus, 0);
+}
+
+// Updated with --backup, then restored from that backup: the dossier folder holds exactly
+// what it held before the update, with the same permissions, and the updated folder stays
+// beside it under the name the outcome line gives.
+TEST(Restore, EveryBackupOfARunRestoresTheDossierAsItWas) {
+  const EnvironmentVariable language("LANGUAGE", std::nullopt);
+  for (const int version : {0, 150}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    const TempFolder base;
+    const TempFolder backups;
+    WriteRestoreSample(base.Path(), version);
+    const std::string folder = base.Path() + "S-VRN.ABC" + kFolderSeparator;
+#ifndef _WIN32
+    ::chmod((folder + "S-VRN_NM.ABC").c_str(), 0640);
+    ::chmod(folder.c_str(), 02750);
+#endif
+    const FolderState before = StateOf(folder);
+    const std::string backup = UpdateWithBackup(base.Path(), backups.Path());
+    ASSERT_FALSE(backup.empty());
+    const FolderState updated = StateOf(folder);
+    ASSERT_NE(Differences(before, updated), "");
+
+    const RunResult run = RunProgram(DU_UPDATE_EXE, {"--restore", backup});
+
+    ASSERT_EQ(run.exitStatus, 0) << run.errorOutput;
+    EXPECT_EQ(Differences(before, StateOf(folder)), "");
+    const std::vector<std::string> entries = EntriesOfFolder(base.Path());
+    ASSERT_EQ(entries.size(), 2u) << ::testing::PrintToString(entries);
+    const std::string replaced = base.Path() + entries[1];
+    EXPECT_EQ(run.output, "ABC: restored from the backup '" + backup + "'; the folder it replaced is now '" + replaced + "'\n");
+    EXPECT_EQ(Differences(updated, StateOf(replaced + kFolderSeparator)), "");
+#ifndef _WIN32
+    struct stat restored {};
+    ASSERT_EQ(::stat(folder.c_str(), &restored), 0);
+    EXPECT_EQ(restored.st_mode & 07777, 02750u);
+#endif
+  }
+}
+
+#ifndef _WIN32
+// Run as root on a dossier that its users own, the restore gives every file and the folder
+// back to them, with their permissions.
+TEST(Restore, OwnersAndModesComeBackWhenRunAsRoot) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "giving files to another user needs root";
+  const TempFolder base;
+  const TempFolder backups;
+  WriteRestoreSample(base.Path(), 62);
+  const std::string folder = base.Path() + "S-VRN.ABC/";
+  for (const auto& [name, file] : StateOf(folder)) {
+    ASSERT_EQ(::chown((folder + name).c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chmod((folder + name).c_str(), 0660), 0);
+  }
+  ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 02770), 0);
+  const FolderState before = StateOf(folder);
+  const std::string backup = UpdateWithBackup(base.Path(), backups.Path());
+  ASSERT_FALSE(backup.empty());
+  // The backup's own copies lose their owners: the restore takes them from the manifest.
+  for (const auto& [name, file] : before) ASSERT_EQ(::chown((backup + name).c_str(), 0, 0), 0);
+  ASSERT_EQ(::chown(backup.c_str(), 0, 0), 0);
+
+  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--restore", backup, base.Path()});
+
+  ASSERT_EQ(run.exitStatus, 0) << run.errorOutput;
+  EXPECT_EQ(Differences(before, StateOf(folder)), "");
+  struct stat st {};
+  for (const auto& [name, file] : before) {
+    ASSERT_EQ(::stat((folder + name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOtherUser) << name;
+    EXPECT_EQ(st.st_gid, kOtherUser) << name;
+  }
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kOtherUser);
+  EXPECT_EQ(st.st_gid, kOtherUser);
+  EXPECT_EQ(st.st_mode & 07777, 02770u);
+}
+#endif
+
+// A backup that does not match its manifest stops the restore, naming the file and what
+// differs, with nothing changed in the base folder.
+TEST(Restore, ABackupThatDoesNotMatchItsManifestRestoresNothing) {
+  const EnvironmentVariable language("LANGUAGE", std::nullopt);
+  struct Case {
+    std::string what;
+    std::function<void(const std::string& file)> damage;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"one byte changed",
+       [](const std::string& file) {
+         ByteString bytes = ReadFile(file);
+         bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 1);
+         WriteFile(file, bytes);
+       },
+       "does not match its manifest: its SHA-256 is "},
+      {"one byte more", [](const std::string& file) { WriteFile(file, ReadFile(file) + "x"); },
+       "does not match its manifest: it holds "},
+      {"a file missing", [](const std::string& file) { fs::remove(NativePath(file)); }, "' is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempFolder base;
+    const TempFolder backups;
+    WriteRestoreSample(base.Path(), 62);
+    const std::string backup = UpdateWithBackup(base.Path(), backups.Path());
+    ASSERT_FALSE(backup.empty());
+    const std::string damaged = backup + "C201_CDM.001";
+    c.damage(damaged);
+    const auto before = SnapshotTree(base.Path());
+
+    const RunResult run = RunProgram(DU_UPDATE_EXE, {"--restore", backup, base.Path()});
+
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.errorOutput.find("'" + damaged + "'"), std::string::npos) << run.errorOutput;
+    EXPECT_NE(run.errorOutput.find(c.message), std::string::npos) << run.errorOutput;
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(SnapshotTree(base.Path()), before);
+  }
+}
+
+// Another run holding the dossier's lock keeps the restore away.
+TEST(Restore, ALockedDossierIsNotReplaced) {
+  const TempFolder base;
+  const TempFolder backups;
+  WriteRestoreSample(base.Path(), 62);
+  const std::string backup = UpdateWithBackup(base.Path(), backups.Path());
+  ASSERT_FALSE(backup.empty());
+  const std::unique_ptr<File> header = SystemFileSystem().Open(base.Path() + "S-VRN.ABC/S-VRN_NM.ABC", OpenMode::kRead);
+  ASSERT_TRUE(header->TryLockExclusive());
+  const auto before = SnapshotTree(base.Path());
+
+  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--restore", backup, base.Path()});
+
+  EXPECT_EQ(run.exitStatus, 1);
+#ifndef _WIN32
+  // (Windows tells of a file open in another program.)
+  EXPECT_NE(run.errorOutput.find("another run"), std::string::npos) << run.errorOutput;
+#endif
+  EXPECT_EQ(SnapshotTree(base.Path()), before);
+}
+
+// The outcome line and a refusal in French, when the locale asks for it.
+TEST(Restore, TheRestoreSpeaksTheUsersLanguage) {
+#ifdef DU_TEST_FRENCH
+  const EnvironmentVariable language("LANGUAGE", "fr");
+  const TempFolder base;
+  const TempFolder backups;
+  WriteRestoreSample(base.Path(), 62);
+  const std::string backup = UpdateWithBackup(base.Path(), backups.Path());
+  ASSERT_FALSE(backup.empty());
+  const RunResult restored = RunProgram(DU_UPDATE_EXE, {"--restore", backup, base.Path()});
+  EXPECT_EQ(restored.output.rfind("ABC : restaur\xC3\xA9 depuis la sauvegarde \xC2\xAB " + backup + " \xC2\xBB", 0), 0u)
+      << restored.output;
+  WriteFile(backup + "C201_CDM.001", "");
+  const RunResult refused = RunProgram(DU_UPDATE_EXE, {"--restore", backup, base.Path()});
+  EXPECT_NE(refused.errorOutput.find("ne correspond pas \xC3\xA0 son manifeste : il contient 0 octets"), std::string::npos)
+      << refused.errorOutput;
+#else
+  GTEST_SKIP() << "built without message catalogues: English only";
+#endif
+}
+
+// The manifest reads back as it was written, names and owners included; one written before
+// owners were recorded reads without them; anything else is refused.
+TEST(BackupManifest, ReadsBackWhatABackupWritesAndRefusesAnythingElse) {
+  BackupManifest manifest;
+  manifest.code = "A\xC3\xA9" "C";
+  manifest.version = 62;
+  manifest.taken = "20261216-190312";
+  manifest.dossierFolder = "/srv/compta \\ new\nline/S-VRN.ABC/";
+  manifest.folderOwnership = Ownership{65534, 100, 02770};
+  manifest.files = {{"C201_CDM.001", 1049, Sha256Of("a"), Ownership{65534, 100, 0660}},
+                    {"odd \\ name\nwith break", 0, Sha256Of(""), std::nullopt}};
+  const std::string text = ManifestText(manifest);
+  EXPECT_NE(text.find("\nfolder owner 65534 group 100 mode 2770\n1049 " + ToHex(Sha256Of("a")) +
+                      " C201_CDM.001\nowner 65534 group 100 mode 0660\n0 "),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(ParseManifest(text, "m"), manifest);
+
+  const std::string title = "# dossier-update backup of dossier ABC at data version 0, taken 20261216-190312 from /b/S-VRN.ABC/\n";
+  const std::string line = "3 " + ToHex(Sha256Of("abc")) + " X\n";
+  const BackupManifest old = ParseManifest(title + "# size sha256 name\n" + line, "m");
+  ASSERT_EQ(old.files.size(), 1u);
+  EXPECT_EQ(old.files[0].name, "X");
+  EXPECT_FALSE(old.files[0].ownership || old.folderOwnership);
+
+  for (const std::string& bad : {std::string(), line, title + "3 abc X\n", title + "x " + ToHex(Sha256Of("abc")) + " X\n",
+                                 title + "owner 1 group 1 mode 0600\n", title + line + "owner 1 group 1 mode 0900\n",
+                                 title + line + "owner 1 group 1\n", title + line.substr(0, line.size() - 1)}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(ParseManifest(bad, "m"), DossierError);
+  }
+}
+
+// A restore on the memory file system, its operations counted, faulted and lost at a power
+// cut as the crash tests' runs are.
+void RestoreInMemory(MemoryFileSystem& memory, FaultInjectingFileSystem& faulty, const std::string& backup) {
+  FaultInjectingFolderCopying storage(faulty, memory);
+  RestoreDossier(faulty, storage, backup, MemoryDossier::Base());
+}
+
+// A crash, a power cut or a failing operation at any operation of a restore leaves, under
+// the dossier's name, the dossier as it was or the restored one, never a mix. Between the two
+// renames the name may be free: the old dossier is then whole in its replaced folder, and
+// the next restore says so rather than guess. Otherwise the next restore succeeds. A power
+// cut just after a restore returned finds the restored dossier: all of it was flushed.
+TEST(Restore, AFaultAtAnyOperationLeavesTheOldDossierOrTheRestoredOne) {
+  const MemoryDossier prepared(SampleScenarios(2)[1]);
+  const std::unique_ptr<MemoryFileSystem> start = prepared.Copy();
+  const std::string folder = MemoryDossier::Folder();
+  const std::string backups = MemoryDossier::Base() + "backups/";
+  start->MakeFolder(backups);
+  const FolderState restored = StateOf(*start, folder);
+  const std::string backup = BackUpDossier(*start, *start, folder, "ABC", 62, backups);
+  RunInProcess(*start, MemoryDossier::Base());
+  const FolderState old = StateOf(*start, folder);
+  ASSERT_NE(Differences(old, restored), "");
+
+  std::vector<Mutation> log;
+  {
+    MemoryFileSystem memory(*start);
+    FaultInjectingFileSystem counting(memory);
+    RestoreInMemory(memory, counting, backup);
+    ASSERT_EQ(Differences(restored, StateOf(memory, folder)), "");
+    log = counting.Log();
+  }
+  const auto n = static_cast<std::int64_t>(log.size());
+  ASSERT_GT(n, 10);
+  int failures = 0;
+  for (std::int64_t k = 1; k <= n + 1; ++k) {
+    for (const Fault fault : {Fault::kCrash, Fault::kPowerCut, Fault::kIoError}) {
+      if (k > n && fault != Fault::kPowerCut) continue;
+      const std::string where = std::string(FaultName(fault)) + " at operation " + std::to_string(k) + " (" +
+                                (k > n ? "after the restore" : log[static_cast<std::size_t>(k - 1)].kind + " " +
+                                                                   log[static_cast<std::size_t>(k - 1)].path) +
+                                ")";
+      MemoryFileSystem memory(*start);
+      {
+        FaultInjectingFileSystem faulty(memory);
+        faulty.InjectAt(k, fault);
+        try {
+          RestoreInMemory(memory, faulty, backup);
+          // The power cut comes with the next change anything makes.
+          if (k > n) faulty.Open(MemoryDossier::Base() + "after-the-restore", OpenMode::kCreateNew);
+        } catch (const SimulatedCrash&) {
+        } catch (const DossierError&) {
+        }
+      }
+      std::string problem;
+      if (k > n) {
+        problem = Exists(memory, folder) ? Differences(restored, StateOf(memory, folder)) : "the restored folder is gone";
+      } else if (Exists(memory, folder)) {
+        const FolderState now = StateOf(memory, folder);
+        if (!Differences(old, now).empty() && !Differences(restored, now).empty()) {
+          problem = "the dossier folder holds neither dossier: " + Differences(restored, now);
+        } else {
+          FaultInjectingFileSystem healthy(memory);
+          RestoreInMemory(memory, healthy, backup);
+          problem = Differences(restored, StateOf(memory, folder));
+        }
+      } else {
+        std::optional<std::string> replaced;
+        for (const std::string& name : memory.ListFolder(MemoryDossier::Base())) {
+          if (name.starts_with("S-VRN.ABC.replaced-")) replaced = MemoryDossier::Base() + name + "/";
+        }
+        if (!replaced) {
+          problem = "no dossier folder, and no replaced one";
+        } else if (!Differences(old, StateOf(memory, *replaced)).empty()) {
+          problem = "the replaced folder is not the old dossier: " + Differences(old, StateOf(memory, *replaced));
+        } else {
+          FaultInjectingFileSystem healthy(memory);
+          try {
+            RestoreInMemory(memory, healthy, backup);
+            problem = "the next restore went on without its dossier folder";
+          } catch (const DossierError& error) {
+            if (std::string(error.what()).find("a restore was stopped between its two renames") == std::string::npos) {
+              problem = std::string("the next restore said: ") + error.what();
+            }
+          }
+        }
+      }
+      if (!problem.empty() && ++failures <= 5) ADD_FAILURE() << where << ": " << problem;
+    }
+  }
+  EXPECT_EQ(failures, 0);
+  std::cout << "[          ] N = " << n << " operations, " << 3 * n + 1 << " interrupted restores\n";
+}
+
+}  // namespace
+}  // namespace du::test

@@ -48,7 +48,7 @@ std::string UpdateWithBackup(const std::string& base, const std::string& backups
 }
 
 void WriteRestoreSample(const std::string& base, int version) {
-  ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", base, "--version", std::to_string(version), "--records", "4"}).exitStatus, 0);
+  ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", base, "--data-version", std::to_string(version), "--records", "4"}).exitStatus, 0);
 }
 
 // Updated with --backup, then restored from that backup: the dossier folder holds exactly

@@ -61,12 +61,12 @@ test-plain-and-windows:
 	@$(call timed,$(MAKE) test-windows-if-available,the Windows build and suite)
 
 # The Windows executables, cross-built with MinGW-w64 and linked statically:
-# build-windows/dossier-update.exe and build-windows/dossier-sample.exe.
+# build-windows/dossier-update.exe, build-windows/dossier-sample.exe and build-windows/dossier-inspect.exe.
 WINDOWS_CXX ?= x86_64-w64-mingw32-g++-posix
 WINE ?= /usr/lib/wine/wine64
 windows:
 	cmake -S . -B build-windows $(call generator,build-windows) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release -DDU_WERROR=ON >/dev/null
-	cmake --build build-windows -j $(JOBS) --target dossier-update dossier-sample
+	cmake --build build-windows -j $(JOBS) --target dossier-update dossier-sample dossier-inspect
 
 # The cross-built tests under Wine, the byte-for-byte comparison with the Linux build, and the
 # window on a virtual display (tests/windows/run_suite.sh). No sanitizers in this build.

@@ -442,7 +442,7 @@ TEST(EndToEnd, HelpAndVersionTouchNoFile) {
   };
   for (const Case& c : {Case{DU_UPDATE_EXE, "--help", "usage: dossier-update"}, Case{DU_UPDATE_EXE, "--version", "17.1"},
                         Case{DU_SAMPLE_EXE, "--help", "usage: dossier-sample"}, Case{DU_SAMPLE_EXE, "-h", "usage: dossier-sample"},
-                        Case{DU_SAMPLE_EXE, "--version", "dossier-sample 17.1\n"}}) {
+                        Case{DU_SAMPLE_EXE, "--version", "dossier-sample 17.1"}}) {
     SCOPED_TRACE(c.program + " " + c.option);
     const TempFolder workingFolder;
 

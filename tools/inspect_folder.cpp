@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 
+#include "base/path_syntax.h"
 #include "run/migration.h"
 #include "layouts/shared_records.h"
 #include "plan/stage_plan.h"
@@ -168,8 +169,9 @@ std::size_t FolderReport::AnomalyCount() const {
 
 std::optional<std::string> DossierCodeOf(FileSystem& fs, const std::string& folder) {
   std::string_view name = folder;
-  while (name.size() > 1 && name.ends_with('/')) name.remove_suffix(1);
-  name = name.substr(name.rfind('/') == std::string_view::npos ? 0 : name.rfind('/') + 1);
+  while (name.size() > 1 && kFolderSeparators.find(name.back()) != std::string_view::npos) name.remove_suffix(1);
+  const std::size_t separator = name.find_last_of(kFolderSeparators);
+  name = name.substr(separator == std::string_view::npos ? 0 : separator + 1);
   constexpr std::string_view kFolderStart = "S-VRN.";
   if (name.size() > kFolderStart.size() && name.starts_with(kFolderStart)) {
     return std::string(name.substr(kFolderStart.size()));

@@ -1,7 +1,15 @@
 // dossier-inspect: lists and checks a dossier folder, or shows the records of one data file
 // decoded by its layout. It only reads.
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#include <io.h>
+
+#include <cstdio>
+#else
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
 #include <charconv>
 #include <cstdlib>
@@ -16,7 +24,9 @@
 
 #include "run/command_line.h"
 #include "base/errors.h"
+#include "base/path_syntax.h"
 #include "base/windows1252.h"
+#include "base/windows_text.h"
 #include "records/file_system.h"
 #include "run/overlay_file_system.h"
 #include "records/published_file.h"
@@ -78,13 +88,39 @@ std::size_t TerminalWidth() {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc() && end == text.data() + text.size() && value > 0) return value;
   }
+#ifdef _WIN32
+  CONSOLE_SCREEN_BUFFER_INFO console{};
+  if (::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &console) != 0) {
+    const int columns = console.srWindow.Right - console.srWindow.Left + 1;
+    if (columns > 0) return static_cast<std::size_t>(columns);
+  }
+#else
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+#endif
   return 80;
 }
 
+bool OutputIsTerminal() {
+#ifdef _WIN32
+  return ::_isatty(::_fileno(stdout)) != 0;
+#else
+  return ::isatty(STDOUT_FILENO) == 1;
+#endif
+}
+
+// A path from its UTF-8 name: Windows reads narrow names in its ANSI code page, so the path
+// is made from the wide name there.
+std::filesystem::path PathOf(const std::string& utf8) {
+#ifdef _WIN32
+  return std::filesystem::path(du::WideText(utf8, "open", utf8));
+#else
+  return std::filesystem::path(utf8);
+#endif
+}
+
 std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.find_last_of(du::kFolderSeparators);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -114,7 +150,7 @@ int InspectFile(const std::string& path, const du::inspect::DumpOptions& options
   }
   // Opening never follows a symbolic link and never waits for a FIFO or device: such a file
   // is refused, named.
-  du::FileSystem& fs = du::PosixFileSystem();
+  du::FileSystem& fs = du::SystemFileSystem();
   if (const auto status = fs.Status(path); status && status->kind == du::FileStatus::Kind::kSymbolicLink) {
     throw du::FileError("open", path, "it is a symbolic link; name the file it leads to");
   }
@@ -128,7 +164,7 @@ int InspectFile(const std::string& path, const du::inspect::DumpOptions& options
 }
 
 int InspectFolder(const std::string& folder, const std::string& code) {
-  du::FileSystem& fs = du::PosixFileSystem();
+  du::FileSystem& fs = du::SystemFileSystem();
   const du::inspect::FolderReport report = du::inspect::InspectFolder(fs, folder, code);
   du::inspect::PrintFolderReport(report, std::cout);
   return report.AnomalyCount() == 0 ? kNothingWrong : kSomethingWrong;
@@ -189,10 +225,11 @@ int Run(const std::vector<std::string>& arguments) {
   const std::string& path = words[0];
   // A folder, or a link to one: a link to a dossier folder is how some practices share them.
   std::error_code notAFolder;
-  if (std::filesystem::is_directory(path, notAFolder)) {
+  if (std::filesystem::is_directory(PathOf(path), notAFolder)) {
     if (recordOptions) throw UsageError("--records, --format and --raw go with a FILE, not a folder");
-    const std::string folder = path.ends_with('/') ? path : path + "/";
-    const std::optional<std::string> code = du::inspect::DossierCodeOf(du::PosixFileSystem(), folder);
+    const std::string folder =
+        du::kFolderSeparators.find(path.back()) != std::string_view::npos ? path : path + du::kFolderSeparator;
+    const std::optional<std::string> code = du::inspect::DossierCodeOf(du::SystemFileSystem(), folder);
     if (!code) {
       throw std::runtime_error("cannot tell the dossier code of '" + du::inspect::TerminalSafe(path) +
                                "' (its name is not S-VRN.CODE and it holds no one header): give it as "
@@ -201,16 +238,35 @@ int Run(const std::vector<std::string>& arguments) {
     return InspectFolder(folder, *code);
   }
   options.width = TerminalWidth();
-  options.terminal = ::isatty(STDOUT_FILENO) == 1;
+  options.terminal = OutputIsTerminal();
   return InspectFile(path, options);
 }
 
 }  // namespace
 
+// The program's arguments in UTF-8: on Windows from the wide command line, since the narrow
+// one is in the ANSI code page.
+std::vector<std::string> Arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#ifdef _WIN32
+  int count = 0;
+  wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count && words != nullptr; ++i) arguments.push_back(du::Utf8Text(words[i]));
+  if (words != nullptr) ::LocalFree(words);
+  return arguments;
+#else
+  return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+#ifdef _WIN32
+  // What it writes is UTF-8: the console shows it as such.
+  ::SetConsoleOutputCP(CP_UTF8);
+#endif
   try {
-    return Run(std::vector<std::string>(argv + 1, argv + argc));
+    return Run(Arguments(argc, argv));
   } catch (const UsageError& error) {
     std::cerr << "dossier-inspect: " << error.what() << "\nTry 'dossier-inspect --help'.\n";
   } catch (const std::exception& error) {

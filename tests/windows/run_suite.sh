@@ -76,21 +76,50 @@ done
 [[ -z $shards_failed ]] || fail "the cross-built tests failed under Wine"
 echo "unit and end-to-end tests passed under Wine after $(( $(date +%s) - started )) s"
 
-# 2. The same sample dossiers updated by both executables give the same files, byte for byte.
+# 2. The same sample dossiers updated by both executables give the same files, byte for byte,
+#    in base folders whose names hold accents and letters outside Windows-1252 (Greek,
+#    Cyrillic), which reach the system only as wide names; dossier-inspect lists them alike.
+practice="Compta Société Générale – Ελλάδα – Россия"
 for version in 0 62 120 150; do
   base=$work/samples-$version
-  mkdir -p "$base/linux" "$base/windows"
-  "$linux_build/dossier-sample" --out "$base/linux" --data-version "$version" --trade-dossiers 2 --exercises 3 \
-    --records 40 --seed "$version" >/dev/null || fail "dossier-sample could not write version $version"
+  mkdir -p "$base/linux/$practice" "$base/windows/$practice"
+  "$linux_build/dossier-sample" --out "$base/linux/$practice" --data-version "$version" --trade-dossiers 2 \
+    --exercises 3 --records 40 --seed "$version" >/dev/null || fail "dossier-sample could not write version $version"
   cp -a "$base/linux/." "$base/windows/"
-  "$linux_build/dossier-update" --no-window ABC "$base/linux/" >"$work/stdout" 2>"$work/stderr" ||
+  "$linux_build/dossier-update" --no-window ABC "$base/linux/$practice/" >"$work/stdout" 2>"$work/stderr" ||
     fail "the Linux update of version $version failed"
-  "$wine" "$windows_build/dossier-update.exe" --no-window "ABC $(windows_path "$base/windows/")" \
+  "$wine" "$windows_build/dossier-update.exe" --no-window "ABC $(windows_path "$base/windows/$practice/")" \
     >"$work/stdout" 2>"$work/stderr" || fail "the Windows update of version $version failed"
   diff -r "$base/linux" "$base/windows" >"$work/differences" ||
     fail "version $version: the Windows update gave other files than the Linux one: $(cat "$work/differences")"
-  echo "version $version: $(find "$base/windows" -type f | wc -l) files identical to the Linux build's"
+  "$linux_build/dossier-inspect" ABC "$base/linux/$practice" 2>&1 | tail -n +2 >"$work/inspect-linux" || true
+  "$wine" "$windows_build/dossier-inspect.exe" ABC "$(windows_path "$base/windows/$practice")" 2>&1 |
+    tr -d '\r' | tail -n +2 >"$work/inspect-windows" || true
+  diff "$work/inspect-linux" "$work/inspect-windows" >"$work/differences" ||
+    fail "version $version: dossier-inspect.exe lists the dossier otherwise: $(cat "$work/differences")"
+  echo "version $version: $(find "$base/windows" -type f | wc -l) files identical to the Linux build's, listed alike"
 done
+
+# 2b. Under the same wide names: --check, and --all with --backup, then --restore of that
+#     backup, which gives back the dossier as it was before the update, byte for byte.
+practice_path=$work/practice/$practice
+mkdir -p "$practice_path" "$work/practice/backups – Ελλάδα"
+"$linux_build/dossier-sample" --out "$practice_path" --data-version 62 --records 20 >/dev/null
+cp -a "$practice_path/S-VRN.ABC" "$work/practice/before"
+"$wine" "$windows_build/dossier-update.exe" --check "ABC $(windows_path "$practice_path")" \
+  >"$work/stdout" 2>"$work/stderr" || fail "--check of a dossier under a wide name: status $?"
+"$wine" "$windows_build/dossier-update.exe" --no-window --backup "$(windows_path "$work/practice/backups – Ελλάδα")" \
+  --all "$(windows_path "$practice_path")" >"$work/stdout" 2>"$work/stderr" ||
+  fail "--all --backup under wide names failed: $(cat "$work/stdout" "$work/stderr")"
+grep -q '^ABC: updated from version 62 to 171' "$work/stdout" || fail "--all did not update the dossier: $(cat "$work/stdout")"
+backup=$(find "$work/practice/backups – Ελλάδα" -mindepth 1 -maxdepth 1 -name 'S-VRN.ABC-62-*' | head -1)
+[[ -n $backup && -f $backup/dossier-update-manifest.txt ]] || fail "--backup left no backup with its manifest"
+"$wine" "$windows_build/dossier-update.exe" --no-window --restore "$(windows_path "$backup")" \
+  "$(windows_path "$practice_path")" >"$work/stdout" 2>"$work/stderr" ||
+  fail "--restore under wide names failed: $(cat "$work/stdout" "$work/stderr")"
+diff -r "$work/practice/before" "$practice_path/S-VRN.ABC" >"$work/differences" ||
+  fail "the restored dossier differs from the one before the update: $(cat "$work/differences")"
+echo "wide names: --check, --all --backup and --restore work, and the restored dossier is the one before the update"
 
 # 3. The progress window: found by its title, its client area 334x19, its label drawn; the
 #    close button does not stop the update.

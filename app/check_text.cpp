@@ -66,6 +66,16 @@ std::string ActionWords(FileEventKind kind) {
   return Tr("read");
 }
 
+// The outcome as the text says it.
+std::string OutcomeWords(CheckReport::Outcome outcome) {
+  switch (outcome) {
+    case CheckReport::Outcome::kOk: return Tr("ok");
+    case CheckReport::Outcome::kWarnings: return Tr("warnings");
+    case CheckReport::Outcome::kBlocked: return Tr("blocked");
+  }
+  return Tr("blocked");
+}
+
 // "'A', 'B', 'C' and 38 more": the first few of `names`, quoted, and how many others there are.
 std::string FirstNames(const std::vector<std::string>& names) {
   constexpr std::size_t kShown = 3;
@@ -279,7 +289,7 @@ std::string CheckReportText(const CheckReport& report, bool verbose) {
   for (const CheckNote& note : report.blockers) {
     out << "  " << Substitute(Tr("blocked: {1}"), {TerminalSafe(note.message)}) << '\n';
   }
-  out << "  " << Substitute(Tr("outcome: {1}"), {CheckOutcomeName(report.GetOutcome())}) << '\n';
+  out << "  " << Substitute(Tr("outcome: {1}"), {OutcomeWords(report.GetOutcome())}) << '\n';
   return out.str();
 }
 

@@ -148,10 +148,16 @@ TEST(RunWarnings, AreToldInFrenchWhenTheLocaleAsksForIt) {
   const TempFolder base;
   WriteDossierWithWarnings(base.Path(), "ABC");
 
+  const RunResult check = RunProgram(DU_UPDATE_EXE, {"--check", "ABC", base.Path()});
   const RunResult run = RunProgram(DU_UPDATE_EXE, {"--all", base.Path()});
 
   ASSERT_EQ(run.exitStatus, 0) << run.output << run.errorOutput;
 #ifdef DU_TEST_FRENCH
+  EXPECT_NE(check.output.find("\n  \xC3\xA9tapes : 80, 120, 121, 130, 131, 171\n"), std::string::npos) << check.output;
+  EXPECT_NE(check.output.find("\n  avertissement : 2 fichiers laiss\xC3\xA9s par une mise \xC3\xA0 jour interrompue ; la mise "
+                              "\xC3\xA0 jour les supprime : 'C203_FCT.001.dossier-update-tmp', 'CLIEN_55.001.dossier-update-new'\n"),
+            std::string::npos)
+      << check.output;
   EXPECT_NE(run.output.find("ABC : mis \xC3\xA0 jour de la version 0 \xC3\xA0 la version 171 avec 4 avertissements, "),
             std::string::npos)
       << run.output;
@@ -159,6 +165,7 @@ TEST(RunWarnings, AreToldInFrenchWhenTheLocaleAsksForIt) {
   EXPECT_NE(run.errorOutput.find("ABC : avertissement : 'NOTES.TXT' is not a file of the dossier"), std::string::npos)
       << run.errorOutput;
 #else
+  EXPECT_NE(check.output.find("\n  stages: 80, 120, 121, 130, 131, 171\n"), std::string::npos) << check.output;
   EXPECT_NE(run.output.find("\n1 dossier with warnings: ABC\n"), std::string::npos) << run.output;
   GTEST_SKIP() << "built without message catalogues: English only";
 #endif

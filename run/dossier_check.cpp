@@ -139,6 +139,17 @@ void StepWatch::EndStep() {
   if (!step.files.empty()) report_.steps.push_back(std::move(step));
 }
 
+// Whether the folder lists an entry of that name, of any kind. (A name no run would work on,
+// such as one of a code that leaves the folder, is never looked up.)
+bool HoldsEntry(FileSystem& fs, const std::string& folder, const std::string& name) {
+  try {
+    const std::vector<std::string> names = fs.ListFolder(folder);
+    return std::find(names.begin(), names.end(), name) != names.end();
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 CheckReport::Outcome CheckReport::GetOutcome() const {
@@ -178,7 +189,7 @@ CheckReport CheckDossier(const Dossier& dossier) {
     HeaderBytes bytes{};
     fs.Open(dossier.folder + headerName, OpenMode::kRead)->ReadAt(0, bytes);
     report.version = DataVersionOf(bytes, header->second);
-  } else if (Exists(fs, dossier.folder) && !fs.Status(dossier.folder + headerName)) {
+  } else if (Exists(fs, dossier.folder) && !HoldsEntry(fs, dossier.folder, headerName)) {
     // No header: the update reads the dossier as version 0. A header's name that holds a link,
     // a folder or a FIFO is no missing header: its version is not read, and the warnings name
     // what it is.

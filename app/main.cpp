@@ -35,6 +35,7 @@
 #include "app/outcome_line.h"
 #include "app/program_options.h"
 #include "app/terminal_progress.h"
+#include "records/progress.h"
 #include "base/errors.h"
 #include "base/local_time.h"
 #include "base/terminal_text.h"
@@ -50,18 +51,20 @@
 
 namespace {
 
-// Where the progress goes: the window on a desktop, otherwise the terminal.
+// Where the progress goes: the window on a desktop, otherwise the terminal, or nowhere with
+// --quiet (which leaves only errors on the terminal).
 struct ProgressDisplay {
   std::unique_ptr<du::Progress> progress;
   bool window = false;  // the progress window is on the desktop
 };
 
-ProgressDisplay OpenProgressDisplay([[maybe_unused]] bool windowWanted) {
+ProgressDisplay OpenProgressDisplay([[maybe_unused]] bool windowWanted, bool quiet) {
 #ifdef DU_WITH_WINDOW
   if (windowWanted) {
     if (auto window = du::WindowProgress::Open()) return {std::move(window), true};
   }
 #endif
+  if (quiet) return {std::make_unique<du::SilentProgress>(), false};
   return {std::make_unique<du::TerminalProgress>(), false};
 }
 
@@ -119,7 +122,7 @@ void LogDossier(std::optional<du::RunLog>& log, const du::DossierLocation& locat
 
 int UpdateOneDossier(const du::ProgramOptions& options) {
   const du::DossierLocation location = du::ParseCommandLine(du::JoinArguments(options.dossierArguments));
-  ProgressDisplay display = OpenProgressDisplay(options.showWindow);
+  ProgressDisplay display = OpenProgressDisplay(options.showWindow, options.quiet);
   du::Progress& progress = *display.progress;
   try {
     // The log is opened, or refused, before the dossier changes.
@@ -283,7 +286,7 @@ int main(int argc, char** argv) {
     if (options.check) return options.allBaseFolder ? CheckEveryDossier(options) : CheckOneDossier(options);
     return options.allBaseFolder ? UpdateEveryDossier(options) : UpdateOneDossier(options);
   } catch (const du::UsageError& error) {
-    std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << "\n\n" << du::UsageText();
+    std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n' << du::UsageHint() << '\n';
     return 1;
   }
 }

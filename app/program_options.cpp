@@ -44,7 +44,7 @@ struct OptionSpec {
 constexpr std::array kOptions{
     OptionSpec{"--all", "", "BASEFOLDER", [](ProgramOptions& o, const std::string& v) { o.allBaseFolder = v; },
                "update every dossier folder S-VRN.XXX of BASEFOLDER"},
-    OptionSpec{"--jobs", "", "N", [](ProgramOptions& o, const std::string& v) { o.jobs = ParseJobs(v); },
+    OptionSpec{"--jobs", "-j", "N", [](ProgramOptions& o, const std::string& v) { o.jobs = ParseJobs(v); },
                "with --all: N dossiers at once (default: the number of processors)", false, "--all", "",
                "--jobs and --report go with --all"},
     OptionSpec{"--report", "", "FILE", [](ProgramOptions& o, const std::string& v) { o.reportPath = v; },
@@ -69,7 +69,7 @@ constexpr std::array kOptions{
     OptionSpec{"--verbose", "", "", [](ProgramOptions& o, const std::string&) { o.verbose = true; },
                "with --check: also each step, what it does to which file, and\n"
                "every warning on its own line", false, "--check", "", "--verbose goes with --check"},
-    OptionSpec{"--quiet", "", "", [](ProgramOptions& o, const std::string&) { o.quiet = true; },
+    OptionSpec{"--quiet", "-q", "", [](ProgramOptions& o, const std::string&) { o.quiet = true; },
                "no outcome line and no progress"},
     OptionSpec{"--no-window", "", "", [](ProgramOptions& o, const std::string&) { o.showWindow = false; },
                "no window, even on a desktop"},
@@ -100,14 +100,16 @@ std::string UsageColumn(const OptionSpec& option) {
 
 }  // namespace
 
-ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
+ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments, DossierWords dossierWords) {
   ProgramOptions options;
   std::set<std::string_view> given;
   auto next = arguments.begin();
+  bool endOfOptions = false;
   while (next != arguments.end()) {
     const std::string& word = *next;
     if (word == "--") {
       ++next;
+      endOfOptions = true;
       break;
     }
     if (word.size() < 2 || word[0] != '-') break;
@@ -136,6 +138,15 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
     given.insert(option->name);
   }
   options.dossierArguments.assign(next, arguments.end());
+  // An option among the dossier words is one put in the wrong place, not a part of the base
+  // folder (a folder named like an option follows "--").
+  if (!endOfOptions && dossierWords == DossierWords::kNoOptions) {
+    for (const std::string& word : options.dossierArguments) {
+      if (word.size() >= 2 && word[0] == '-' && FindOption(word.substr(0, word.find('='))) != nullptr) {
+        throw UsageError(Substitute(Tr("'{1}' comes after the dossier words: options go before them"), {word}));
+      }
+    }
+  }
 
   for (const OptionSpec& option : kOptions) {
     if (!given.contains(option.name)) continue;
@@ -163,8 +174,48 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
   return options;
 }
 
+namespace {
+
+// The number of characters of a UTF-8 text.
+std::size_t Characters(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// `text`'s words in lines of at most `width` characters, each line after the first starting
+// with `indent` (the first is where the caller's text stands); a longer word stands alone.
+std::string Wrapped(std::string_view text, std::size_t width, std::size_t firstColumn, const std::string& indent) {
+  std::string out;
+  std::size_t column = firstColumn;
+  bool lineEmpty = true;
+  for (std::size_t at = 0; at < text.size();) {
+    at = text.find_first_not_of(" \n", at);
+    if (at == std::string_view::npos) break;
+    const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    at = end;
+    if (!lineEmpty && column + 1 + Characters(word) > width) {
+      out += "\n" + indent;
+      column = Characters(indent);
+      lineEmpty = true;
+    }
+    if (!lineEmpty) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += Characters(word);
+    lineEmpty = false;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string UsageText() {
-  std::string text = Tr(
+  constexpr std::size_t kWidth = 80;
+  const std::string intro = Tr(
       "usage: dossier-update [OPTIONS] CODE BASEFOLDER\n"
       "       dossier-update [OPTIONS] --all BASEFOLDER [--jobs N] [--report FILE]\n"
       "       dossier-update --check [--json] CODE BASEFOLDER\n"
@@ -176,23 +227,43 @@ std::string UsageText() {
       "  Every run ends with one line saying what happened to the dossier. While it works, a\n"
       "  small window shows what it does; without a display, or with --no-window, that text\n"
       "  goes to standard error instead.\n");
-  // Each option on its line: its column, then its help, whose further lines go under it.
-  constexpr std::size_t kColumn = 16;
-  for (const OptionSpec& option : kOptions) {
-    std::string column = UsageColumn(option);
-    column.resize(std::max(column.size(), kColumn), ' ');
-    text += "  " + column + "  ";
-    for (const char c : Translated(option.help)) {
-      text += c;
-      if (c == '\n') text += std::string(2 + kColumn + 2, ' ');
+  // The synopsis lines as they are; the description after them (its lines start with two
+  // spaces) as one paragraph, wrapped to the width.
+  std::string text;
+  std::string description;
+  for (std::size_t at = 0; at < intro.size();) {
+    const std::size_t end = std::min(intro.find('\n', at), intro.size());
+    const std::string_view line = std::string_view(intro).substr(at, end - at);
+    at = end + 1;
+    if (line.starts_with("  ") && !line.starts_with("       ")) {
+      description += std::string(line) + ' ';
+    } else {
+      text += std::string(line) + '\n';
     }
-    text += '\n';
   }
-  text += Tr(
-      "Exit status: 0 when every dossier was updated or already current, 1 otherwise.\n"
-      "With --check: 0 when every update would succeed, 2 when one would succeed with\n"
-      "warnings, 1 when one would fail.\n");
+  text += "  " + Wrapped(description, kWidth, 2, "  ") + '\n';
+  // Each option: its column, then its help wrapped beside it; a column too wide for that
+  // has its help on the lines under it.
+  constexpr std::size_t kColumn = 16;
+  const std::string indent(2 + kColumn + 2, ' ');
+  for (const OptionSpec& option : kOptions) {
+    const std::string column = UsageColumn(option);
+    text += "  " + column;
+    if (Characters(column) <= kColumn) {
+      text += std::string(kColumn - Characters(column) + 2, ' ');
+    } else {
+      text += '\n' + indent;
+    }
+    text += Wrapped(Translated(option.help), kWidth, indent.size(), indent) + '\n';
+  }
+  text += Wrapped(Tr("Exit status: 0 when every dossier was updated or already current, 1 otherwise.\n"
+                     "With --check: 0 when every update would succeed, 2 when one would succeed with\n"
+                     "warnings, 1 when one would fail.\n"),
+                  kWidth, 0, "") +
+          '\n';
   return text;
 }
+
+std::string UsageHint() { return Tr("Try 'dossier-update --help'."); }
 
 }  // namespace du

@@ -33,9 +33,15 @@ struct ProgramOptions {
 // value, an option given twice, --jobs or --report without --all, --log or --backup with
 // --check, dossier words with --all, and no dossier at all; --restore with --all, --check or
 // --backup, or followed by more than a base folder.
-ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments);
+// Whether the dossier words may hold an option's name: on the Windows command line the dossier
+// words are the raw text of a base folder, which may hold anything.
+enum class DossierWords { kNoOptions, kRaw };
+ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments,
+                                   DossierWords dossierWords = DossierWords::kNoOptions);
 
-// The usage text, in the user's language.
+// The usage text, in the user's language, in lines of at most 80 characters.
 std::string UsageText();
+// The line that follows a usage error: where the usage is.
+std::string UsageHint();
 
 }  // namespace du

@@ -21,7 +21,7 @@ std::vector<std::string> WindowsProgramArguments() {
   std::vector<std::string> arguments;
   for (int i = 1; i < count && words != nullptr; ++i) arguments.push_back(Utf8Text(words[i]));
   if (words != nullptr) ::LocalFree(words);
-  const ProgramOptions options = ParseProgramOptions(arguments);
+  const ProgramOptions options = ParseProgramOptions(arguments, DossierWords::kRaw);
   if (options.help || options.version || options.dossierArguments.empty()) return arguments;
   const std::size_t optionWords = arguments.size() - options.dossierArguments.size();
   arguments.resize(optionWords);

@@ -35,9 +35,13 @@ TEST(ProgramOptions, OptionsStandBeforeTheDossierWords) {
       {{"ABC", "/d/"}, {"ABC", "/d/"}},
       {{"--no-window", "--no-window", "ABC /d/"}, {"ABC /d/"}, false},
       {{"--quiet", "--no-window", "ABC", "/d/"}, {"ABC", "/d/"}, false, true},
-      // After the first dossier word every word is the dossier's, options or not.
-      {{"ABC", "--quiet", "/d/"}, {"ABC", "--quiet", "/d/"}},
+      {{"-q", "ABC", "/d/"}, {"ABC", "/d/"}, true, true},
+      // After "--" every word is the dossier's, even one named like an option.
       {{"--quiet", "--", "-AB", "/d/"}, {"-AB", "/d/"}, true, true},
+      {{"--", "ABC", "/d/--json/"}, {"ABC", "/d/--json/"}},
+      {{"--", "ABC", "--json"}, {"ABC", "--json"}},
+      // Words that only look like options are the base folder's.
+      {{"ABC", "/d/", "--jsonish"}, {"ABC", "/d/", "--jsonish"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(JoinArguments(c.arguments));
@@ -72,6 +76,7 @@ TEST(ProgramOptions, BatchAndBackupOptionsTakeTheirValues) {
   EXPECT_FALSE(single.allBaseFolder);
   EXPECT_EQ(ParseProgramOptions({"--all", "/a/", "--log=u.log"}).logPath, "u.log");
 
+  EXPECT_EQ(ParseProgramOptions({"--all", "/a/", "-j", "4"}).jobs, 4u);
   const ProgramOptions checkAll = ParseProgramOptions({"--check", "--json", "--all", "/srv/compta", "--jobs", "2"});
   EXPECT_TRUE(checkAll.check && checkAll.json);
   EXPECT_EQ(checkAll.allBaseFolder, "/srv/compta");
@@ -105,6 +110,11 @@ TEST(ProgramOptions, ArgumentsThatCannotRunAreUsageErrors) {
       {{"--all", "/a/", "--jobs", "2x"}, "not '2x'"},
       {{"--all", "/a/", "--jobs", "257"}, "not '257'"},
       {{"--quiet=yes", "ABC", "/d/"}, "--quiet takes no value"},
+      // An option after the dossier words is out of place, never a part of the base folder.
+      {{"--check", "QQQ", "s1", "--json"}, "'--json' comes after the dossier words: options go before them"},
+      {{"ABC", "--quiet", "/d/"}, "'--quiet' comes after the dossier words"},
+      {{"ABC", "/d/", "-q"}, "'-q' comes after the dossier words"},
+      {{"ABC", "/d/", "--backup=/b"}, "'--backup=/b' comes after the dossier words"},
       {{"--backup=", "ABC", "/d/"}, "--backup wants a value that is not empty"},
       {{"--json", "ABC", "/d/"}, "--json goes with --check"},
       {{"--verbose", "--all", "/a/"}, "--verbose goes with --check"},
@@ -184,12 +194,43 @@ TEST(CommandLine, TheExecutableAnswersBadArgumentsWithTheUsage) {
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errorOutput.rfind("dossier-update: ", 0), 0u) << run.errorOutput;
     EXPECT_NE(run.errorOutput.find(c.message), std::string::npos) << run.errorOutput;
-    EXPECT_NE(run.errorOutput.find("usage: dossier-update"), std::string::npos) << run.errorOutput;
+    // One line naming what is wrong, then where the usage is: not the whole usage.
+    EXPECT_EQ(run.errorOutput.find('\n'), run.errorOutput.size() - std::string("Try 'dossier-update --help'.\n").size() - 1)
+        << run.errorOutput;
+    EXPECT_TRUE(run.errorOutput.ends_with("\nTry 'dossier-update --help'.\n")) << run.errorOutput;
     EXPECT_TRUE(SnapshotTree(workingFolder.Path()).empty());
   }
   const RunResult help = RunProgram(DU_UPDATE_EXE, {"-h"});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(help.output.rfind("usage: dossier-update", 0), 0u) << help.output;
+}
+
+// The usage fits a terminal of 80 columns, in every language it is written in.
+TEST(CommandLine, TheUsageFitsEightyColumns) {
+  std::vector<std::optional<std::string>> languages{std::nullopt};
+#ifdef DU_TEST_FRENCH
+  languages.push_back("fr");
+#endif
+  for (const std::optional<std::string>& language : languages) {
+    SCOPED_TRACE(language.value_or("en"));
+    const EnvironmentVariable chosen("LANGUAGE", language);
+    const EnvironmentVariable locale("LC_ALL", language ? std::optional<std::string>("C.UTF-8") : std::nullopt);
+    const RunResult help = RunProgram(DU_UPDATE_EXE, {"--help"});
+    ASSERT_EQ(help.exitStatus, 0);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < help.output.size(); ++lines) {
+      const std::size_t end = help.output.find('\n', at);
+      const std::string line = help.output.substr(at, end - at);
+      std::size_t characters = 0;
+      for (const char c : line) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+      EXPECT_LE(characters, 80u) << line;
+      at = end + 1;
+    }
+    EXPECT_GT(lines, 15u);
+    for (const std::string option : {"--all", "--restore", "--log", "--check", "-j, --jobs", "-q, --quiet", "--version"}) {
+      EXPECT_NE(help.output.find("  " + option), std::string::npos) << option;
+    }
+  }
 }
 
 // A base folder given without its final "/" finds the same dossier.

@@ -100,6 +100,9 @@ TEST(Outcome, CurrentCreatedAndQuietRunsSayWhatTheyShould) {
 
     EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
     EXPECT_EQ(run.output, c.output);
+    if (c.quiet) {
+      EXPECT_EQ(run.errorOutput, "") << "--quiet prints nothing but errors";
+    }
     EXPECT_EQ(ReadFile(fixture.File("S-VRN_NM.ABC")).substr(139, 2), ByteString("\xAB\x00", 2));
   }
 }

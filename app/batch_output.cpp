@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "base/terminal_text.h"
 #include "app/outcome_line.h"
+#include "app/time_left.h"
 
 namespace du {
 namespace {
@@ -52,16 +53,20 @@ std::string_view OutcomeName(const BatchResult& result) {
   return "failed";
 }
 
+double FractionDone(const BatchProgress& p) {
+  return p.bytesTotal > 0 ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal)
+         : p.total > 0    ? static_cast<double>(p.done) / static_cast<double>(p.total)
+                          : 1.0;
+}
+
 std::string ProgressBarLine(const BatchProgress& p, std::size_t width) {
   constexpr std::size_t kBarWidth = 20;
-  const double fraction = p.bytesTotal > 0 ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal)
-                          : p.total > 0    ? static_cast<double>(p.done) / static_cast<double>(p.total)
-                                           : 1.0;
+  const double fraction = FractionDone(p);
   const auto filled = static_cast<std::size_t>(std::clamp(fraction, 0.0, 1.0) * kBarWidth);
   std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] ";
   line += std::to_string(p.done) + "/" + std::to_string(p.total) + "  ";
   line += Mebibytes(p.bytesDone) + "/" + Mebibytes(p.bytesTotal) + " MiB  ";
-  const std::string left = fraction > 0 ? Duration(p.elapsedSeconds * (1 - fraction) / fraction) : "?";
+  const std::string left = p.secondsLeft ? Duration(*p.secondsLeft) : "?";
   line += Substitute(Tr("{1} elapsed, {2} left"), {Duration(p.elapsedSeconds), left});
   if (!p.inProgress.empty()) {
     line += " ";
@@ -119,6 +124,12 @@ void BatchDisplay::End() { ClearBar(); }
 void BatchDisplay::Draw() {
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
   progress_.elapsedSeconds = elapsed.count();
+  // The time left is shown only once its estimate is steady.
+  const double fraction = FractionDone(progress_);
+  const std::optional<double> estimate = SecondsLeft(progress_.elapsedSeconds, fraction);
+  progress_.secondsLeft =
+      estimate && SteadyEstimate(progress_.elapsedSeconds, fraction, *estimate, lastEstimate_) ? estimate : std::nullopt;
+  lastEstimate_ = estimate;
   progress_.inProgress.clear();
   for (const std::size_t index : running_) progress_.inProgress.push_back(dossiers_[index].location.code);
   out_ << "\r\033[K" << ProgressBarLine(progress_, width_) << std::flush;

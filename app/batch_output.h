@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -14,16 +15,21 @@
 namespace du {
 
 // The one line of the progress bar, at most `width` characters: dossiers done and total,
-// bytes, elapsed and remaining time, and the dossiers in progress.
+// bytes, elapsed and remaining time ("?" until its estimate is steady), and the dossiers in
+// progress.
 struct BatchProgress {
   std::size_t done = 0;
   std::size_t total = 0;
   std::uint64_t bytesDone = 0;
   std::uint64_t bytesTotal = 0;
   double elapsedSeconds = 0;
+  std::optional<double> secondsLeft;  // nothing until the estimate is steady
   std::vector<std::string> inProgress;
 };
 std::string ProgressBarLine(const BatchProgress& progress, std::size_t width);
+
+// The share of the batch's work done, 0 to 1: by bytes, or by dossiers when they hold none.
+double FractionDone(const BatchProgress& progress);
 
 class BatchDisplay final : public BatchObserver {
  public:
@@ -54,6 +60,7 @@ class BatchDisplay final : public BatchObserver {
   std::size_t width_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   BatchProgress progress_;
+  std::optional<double> lastEstimate_;  // the time left as estimated at the last drawing
   std::set<std::size_t> running_;
   bool barShown_ = false;
 };

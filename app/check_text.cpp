@@ -1,9 +1,14 @@
 #include "app/check_text.h"
 
+#include <array>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "app/outcome_line.h"
 #include "base/json_text.h"
+#include "base/messages.h"
+#include "base/size_text.h"
 #include "base/terminal_text.h"
 
 namespace du {
@@ -34,20 +39,153 @@ std::string Thresholds(const std::vector<std::int16_t>& stages, const char* sepa
   return out;
 }
 
-// "12 records (1,320 bytes)", "missing", or the length alone for a file of no known layout.
+// "12 records", "12 records and 3 bytes", "missing", or the size alone for a file of no
+// known layout.
 std::string Described(const std::optional<std::uint64_t>& length, std::size_t recordLength) {
-  if (!length) return "missing";
-  if (recordLength == 0) return std::to_string(*length) + " bytes";
-  std::string text = std::to_string(*length / recordLength) + " records";
-  if (*length % recordLength != 0) text += " and " + std::to_string(*length % recordLength) + " bytes";
+  if (!length) return Tr("missing");
+  if (recordLength == 0) return SizeText(*length);
+  const auto records = static_cast<unsigned long>(*length / recordLength);
+  std::string text = Substitute(TrPlural("{1} record", "{1} records", records), {std::to_string(records)});
+  if (*length % recordLength != 0) {
+    const auto bytes = static_cast<unsigned long>(*length % recordLength);
+    text = Substitute(Tr("{1} and {2}"), {text, Substitute(TrPlural("{1} byte", "{1} bytes", bytes), {std::to_string(bytes)})});
+  }
   return text;
 }
 
-// Why a dossier's update would fail: its first blocker, or the check's own failure.
-std::string ReasonOf(const BatchCheckResult& result) {
-  if (result.error) return "the check could not run: " + *result.error;
-  if (result.report && !result.report->blockers.empty()) return result.report->blockers.front().message;
-  return "";
+// What a step does to a file, as the text says it.
+std::string ActionWords(FileEventKind kind) {
+  switch (kind) {
+    case FileEventKind::kConverted: return Tr("converted");
+    case FileEventKind::kKept: return Tr("kept: it already holds records");
+    case FileEventKind::kCreatedEmpty: return Tr("created empty");
+    case FileEventKind::kRemoved: return Tr("removed");
+    case FileEventKind::kRewritten: return Tr("rewritten");
+    case FileEventKind::kRead: return Tr("read");
+  }
+  return Tr("read");
+}
+
+// The outcome as the text says it.
+std::string OutcomeWords(CheckReport::Outcome outcome) {
+  switch (outcome) {
+    case CheckReport::Outcome::kOk: return Tr("ok");
+    case CheckReport::Outcome::kWarnings: return Tr("warnings");
+    case CheckReport::Outcome::kBlocked: return Tr("blocked");
+  }
+  return Tr("blocked");
+}
+
+// "'A', 'B', 'C' and 38 more": the first few of `names`, quoted, and how many others there are.
+std::string FirstNames(const std::vector<std::string>& names) {
+  constexpr std::size_t kShown = 3;
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) text += (i > 0 ? ", '" : "'") + TerminalSafe(names[i]) + "'";
+  if (names.size() > kShown) {
+    text = Substitute(Tr("{1} and {2} more"), {text, std::to_string(names.size() - kShown)});
+  }
+  return text;
+}
+
+// The warnings as lines, in the order found; notes of one kind that come more than once make
+// one line with their count and the first few names.
+std::vector<std::string> GroupedWarnings(const std::vector<CheckNote>& warnings) {
+  std::map<std::string, std::vector<std::string>> byGroup;
+  for (const CheckNote& note : warnings) {
+    if (!note.group.empty() && !note.file.empty()) byGroup[note.group].push_back(note.file);
+  }
+  std::vector<std::string> lines;
+  std::set<std::string> told;
+  for (const CheckNote& note : warnings) {
+    const auto group = byGroup.find(note.group);
+    if (note.group.empty() || note.file.empty() || group->second.size() < 2) {
+      lines.push_back(WarningText(note));
+    } else if (told.insert(note.group).second) {
+      lines.push_back(Substitute(Tr("{1} {2}: {3}"), {std::to_string(group->second.size()), TerminalSafe(note.group),
+                                                      FirstNames(group->second)}));
+    }
+  }
+  return lines;
+}
+
+// How many files the update converts, removes, creates empty and rewrites, each file once: "37
+// converted, 12 removed", or "nothing changes". A file counts as removed when it was in the
+// folder before the update and is not after it.
+std::string ChangesText(const CheckReport& report) {
+  std::set<std::string> converted, removed, created, rewritten;
+  std::set<std::string> seen;
+  for (const CheckedStep& step : report.steps) {
+    for (const CheckedFile& file : step.files) {
+      const bool first = seen.insert(file.name).second;
+      if (first && file.lengthBefore && !report.after.contains(file.name)) removed.insert(file.name);
+      if (!report.after.contains(file.name)) continue;
+      if (file.kind == FileEventKind::kConverted) converted.insert(file.name);
+      if (file.kind == FileEventKind::kCreatedEmpty) created.insert(file.name);
+      if (file.kind == FileEventKind::kRewritten) rewritten.insert(file.name);
+    }
+  }
+  for (const std::string& name : converted) {
+    created.erase(name);
+    rewritten.erase(name);
+  }
+  for (const std::string& name : created) rewritten.erase(name);
+  std::string text;
+  const auto add = [&text](std::size_t count, const char* singular, const char* plural) {
+    if (count == 0) return;
+    const auto n = static_cast<unsigned long>(count);
+    text += (text.empty() ? "" : ", ") + Substitute(TrPlural(singular, plural, n), {std::to_string(n)});
+  };
+  add(converted.size(), "{1} file converted", "{1} files converted");
+  add(removed.size(), "{1} removed", "{1} removed");
+  add(created.size(), "{1} created empty", "{1} created empty");
+  add(rewritten.size(), "{1} rewritten", "{1} rewritten");
+  return text.empty() ? std::string(Tr("nothing changes")) : text;
+}
+
+// The steps of the update and what each does to which files, then every file of the folder
+// after the update with its size.
+void WriteSteps(std::ostringstream& out, const CheckReport& report) {
+  std::int16_t stage = 0;
+  for (const CheckedStep& step : report.steps) {
+    if (step.stage != stage) out << "  " << Substitute(Tr("stage {1}:"), {std::to_string(step.stage)}) << '\n';
+    stage = step.stage;
+    out << "    " << (step.name.empty() ? std::string(Tr("before its first step")) : step.name) << ":\n";
+    for (const CheckedFile& file : step.files) {
+      out << "      " << TerminalSafe(file.name) << ": " << ActionWords(file.kind) << " (";
+      if (file.kind == FileEventKind::kRemoved || file.kind == FileEventKind::kRead || file.kind == FileEventKind::kKept) {
+        out << Described(file.lengthBefore, file.recordLength);
+      } else {
+        out << Described(file.lengthBefore, file.recordLength) << " -> " << Described(file.lengthAfter, file.recordLength);
+      }
+      out << ")\n";
+    }
+  }
+  const auto count = static_cast<unsigned long>(report.after.size());
+  out << "  "
+      << Substitute(TrPlural("after the update, the folder holds {1} file:", "after the update, the folder holds {1} files:", count),
+                    {std::to_string(count)})
+      << '\n';
+  for (const auto& [name, length] : report.after) out << "    " << TerminalSafe(name) << "  " << SizeText(length) << '\n';
+}
+
+// The line of one dossier in the check of every dossier: "ABC: data version 62, ok",
+// "DEF: data version 0, 2 warnings", "XYZ: data version 150, would fail: <why>".
+std::string DossierCheckLine(const BatchDossier& dossier, const BatchCheckResult& result) {
+  const std::string code = TerminalSafe(dossier.location.code);
+  if (!result.report) return Substitute(Tr("{1}: the check could not run: {2}"), {code, TerminalSafe(*result.error)});
+  const CheckReport& report = *result.report;
+  const std::string version = report.version ? Substitute(Tr("data version {1}"), {std::to_string(*report.version)})
+                                             : std::string(Tr("data version not read"));
+  const auto warnings = static_cast<unsigned long>(report.warnings.size());
+  const std::string warningCount = Substitute(TrPlural("{1} warning", "{1} warnings", warnings), {std::to_string(warnings)});
+  switch (report.GetOutcome()) {
+    case CheckReport::Outcome::kOk: return Substitute(Tr("{1}: {2}, ok"), {code, version});
+    case CheckReport::Outcome::kWarnings: return Substitute(Tr("{1}: {2}, {3}"), {code, version, warningCount});
+    case CheckReport::Outcome::kBlocked: break;
+  }
+  const std::string reason = TerminalSafe(report.blockers.front().message);
+  if (warnings > 0) return Substitute(Tr("{1}: {2}, {3}, would fail: {4}"), {code, version, warningCount, reason});
+  return Substitute(Tr("{1}: {2}, would fail: {3}"), {code, version, reason});
 }
 
 // A document of the single check, indented one level deeper to sit inside the batch's.
@@ -109,63 +247,82 @@ std::string CheckReportJson(const CheckReport& report) {
   return out + "}\n";
 }
 
-std::string CheckReportText(const CheckReport& report) {
+std::string CheckReportText(const CheckReport& report, bool verbose) {
   std::ostringstream out;
-  out << "dossier '" << TerminalSafe(report.folder) << "': ";
-  out << (report.version ? "data version " + std::to_string(*report.version) : std::string("data version not read"));
-  out << (report.stages.empty() ? "; no stage runs" : "; stages " + Thresholds(report.stages, ", ") + " run") << '\n';
-  std::int16_t stage = 0;
-  for (const CheckedStep& step : report.steps) {
-    if (step.stage != stage) out << "stage " << step.stage << ":\n";
-    stage = step.stage;
-    out << "  " << (step.name.empty() ? std::string("before its first step") : step.name) << ":\n";
-    for (const CheckedFile& file : step.files) {
-      out << "    " << TerminalSafe(file.name) << ": " << file.action;
-      if (file.kind == FileEventKind::kRemoved || file.kind == FileEventKind::kRead || file.kind == FileEventKind::kKept) {
-        out << " (" << Described(file.lengthBefore, file.recordLength) << ")";
-      } else {
-        out << " (" << Described(file.lengthBefore, file.recordLength) << " -> "
-            << Described(file.lengthAfter, file.recordLength) << ")";
-      }
-      out << '\n';
-    }
+  const std::string folder = TerminalSafe(report.folder);
+  out << (report.version ? Substitute(Tr("dossier '{1}': data version {2}"), {folder, std::to_string(*report.version)})
+                         : Substitute(Tr("dossier '{1}': data version not read"), {folder}))
+      << '\n';
+  out << "  "
+      << (report.stages.empty() ? std::string(Tr("stages: none"))
+                                : Substitute(Tr("stages: {1}"), {Thresholds(report.stages, ", ")}))
+      << '\n';
+  // A dossier whose update would fail keeps its files: no change or space to tell.
+  const bool blocked = !report.blockers.empty();
+  std::uint64_t bytesAfter = 0;
+  for (const auto& [name, length] : report.after) bytesAfter += length;
+  const auto filesAfter = static_cast<unsigned long>(report.after.size());
+  if (!blocked) {
+    out << "  "
+        << Substitute(TrPlural("files: {1}; afterwards the folder holds {2} file, {3}",
+                             "files: {1}; afterwards the folder holds {2} files, {3}", filesAfter),
+                    {ChangesText(report), std::to_string(filesAfter), SizeText(bytesAfter)})
+        << '\n';
   }
-  out << "after the update, the folder holds " << report.after.size() << " files:\n";
-  for (const auto& [name, length] : report.after) out << "  " << TerminalSafe(name) << "  " << length << " bytes\n";
-  out << "space: the update needs at most " << report.spaceNeeded << " bytes free beside the dossier's files";
-  if (report.spaceAvailable) out << "; " << *report.spaceAvailable << " bytes are free";
-  out << '\n';
-  for (const CheckNote& note : report.warnings) {
-    out << "warning: " << WarningText(note) << '\n';
+  if (verbose) WriteSteps(out, report);
+  if (!blocked) {
+    out << "  "
+        << (report.spaceAvailable
+                ? Substitute(Tr("space: the update needs at most {1} beside the dossier's files; {2} are free"),
+                             {SizeText(report.spaceNeeded), SizeText(*report.spaceAvailable)})
+                : Substitute(Tr("space: the update needs at most {1} beside the dossier's files"),
+                             {SizeText(report.spaceNeeded)}))
+        << '\n';
   }
-  for (const CheckNote& note : report.blockers) out << "blocked: " << TerminalSafe(note.message) << '\n';
-  out << "outcome: " << CheckOutcomeName(report.GetOutcome()) << '\n';
+  std::vector<std::string> warnings;
+  if (verbose) {
+    for (const CheckNote& note : report.warnings) warnings.push_back(WarningText(note));
+  } else {
+    warnings = GroupedWarnings(report.warnings);
+  }
+  for (const std::string& warning : warnings) out << "  " << Substitute(Tr("warning: {1}"), {warning}) << '\n';
+  for (const CheckNote& note : report.blockers) {
+    out << "  " << Substitute(Tr("blocked: {1}"), {TerminalSafe(note.message)}) << '\n';
+  }
+  out << "  " << Substitute(Tr("outcome: {1}"), {OutcomeWords(report.GetOutcome())}) << '\n';
   return out.str();
 }
 
-std::string BatchCheckText(const std::vector<BatchDossier>& dossiers, const std::vector<BatchCheckResult>& results) {
+std::string BatchCheckText(const std::vector<BatchDossier>& dossiers, const std::vector<BatchCheckResult>& results,
+                           bool verbose) {
   std::string out;
-  std::size_t counts[3] = {0, 0, 0};
-  std::string failures;
+  std::array<unsigned long, 3> counts{};
+  std::string warned;
+  std::string failed;
   for (std::size_t i = 0; i < results.size(); ++i) {
     const BatchCheckResult& result = results[i];
-    if (result.report) {
-      out += CheckReportText(*result.report);
+    const std::string code = TerminalSafe(dossiers[i].location.code);
+    if (verbose && result.report) {
+      out += CheckReportText(*result.report, true) + "\n";
     } else {
-      out += "dossier '" + TerminalSafe(dossiers[i].location.folder) + "': " + TerminalSafe(ReasonOf(result)) + "\n";
+      out += DossierCheckLine(dossiers[i], result) + "\n";
     }
-    out += "\n";
     const CheckReport::Outcome outcome = OutcomeOf(result);
-    ++counts[static_cast<int>(outcome)];
-    if (outcome == CheckReport::Outcome::kBlocked) {
-      failures += "  " + TerminalSafe(dossiers[i].location.code) + ": " + TerminalSafe(ReasonOf(result)) + "\n";
-    }
+    ++counts[static_cast<std::size_t>(outcome)];
+    if (outcome == CheckReport::Outcome::kWarnings) warned += (warned.empty() ? "" : ", ") + code;
+    if (outcome == CheckReport::Outcome::kBlocked) failed += (failed.empty() ? "" : ", ") + code;
   }
-  out += "checked " + std::to_string(results.size()) + (results.size() == 1 ? " dossier: " : " dossiers: ") +
-         std::to_string(counts[static_cast<int>(CheckReport::Outcome::kOk)]) + " ok, " +
-         std::to_string(counts[static_cast<int>(CheckReport::Outcome::kWarnings)]) + " with warnings, " +
-         std::to_string(counts[static_cast<int>(CheckReport::Outcome::kBlocked)]) + " would fail\n";
-  return out + failures;
+  const auto total = static_cast<unsigned long>(results.size());
+  out += Substitute(TrPlural("checked {1} dossier: {2} ok, {3} with warnings, {4} would fail",
+                             "checked {1} dossiers: {2} ok, {3} with warnings, {4} would fail", total),
+                    {std::to_string(total), std::to_string(counts[0]), std::to_string(counts[1]), std::to_string(counts[2])}) +
+         "\n";
+  if (!warned.empty()) out += "  " + Substitute(Tr("with warnings: {1}"), {warned}) + "\n";
+  if (!failed.empty()) out += "  " + Substitute(Tr("would fail: {1}"), {failed}) + "\n";
+  if (!verbose && (!warned.empty() || !failed.empty())) {
+    out += Tr("the details of one dossier: dossier-update --check [--verbose] CODE BASEFOLDER") + std::string("\n");
+  }
+  return out;
 }
 
 std::string BatchCheckJson(const std::vector<BatchDossier>& dossiers, const std::vector<BatchCheckResult>& results) {

@@ -13,13 +13,23 @@ namespace du {
 // "ok", "warnings" or "blocked".
 const char* CheckOutcomeName(CheckReport::Outcome outcome);
 
-// The report as one JSON document (see the README), and as lines of text for a person.
+// The report as one JSON document (see the README), with every detail.
 std::string CheckReportJson(const CheckReport& report);
-std::string CheckReportText(const CheckReport& report);
 
-// Each dossier's report as text, then a summary: how many would be updated without warning,
-// with warnings, and would fail, each of the last with its reason.
-std::string BatchCheckText(const std::vector<BatchDossier>& dossiers, const std::vector<BatchCheckResult>& results);
+// The report as lines of text for a person, a list to read before the update: the dossier and
+// its data version, the stages that run, how many files change, the space the update needs,
+// the warnings (those of one kind that come more than once as one line, with their count and
+// the first names) and what would make the update fail, then the outcome. `verbose` adds each
+// step with what it does to which file, every file of the folder after the update, and each
+// warning on its own line.
+std::string CheckReportText(const CheckReport& report, bool verbose);
+
+// One line per dossier (its code, data version, outcome, number of warnings and what would
+// make its update fail), then a summary: how many would be updated without warning, with
+// warnings, and would fail, and which dossiers have warnings and would fail. `verbose` gives
+// each dossier's whole report (as CheckReportText's) in place of its line.
+std::string BatchCheckText(const std::vector<BatchDossier>& dossiers, const std::vector<BatchCheckResult>& results,
+                           bool verbose);
 
 // One JSON document: {"outcome", "dossiers": [{"code", "folder", "check" or "error"}]}, each
 // "check" the single dossier's document.

@@ -104,7 +104,7 @@ int CheckOneDossier(const du::ProgramOptions& options) {
     dossier.code = location.code;
     dossier.folder = location.folder;
     const du::CheckReport report = du::CheckDossier(dossier);
-    std::cout << (options.json ? du::CheckReportJson(report) : du::CheckReportText(report)) << std::flush;
+    std::cout << (options.json ? du::CheckReportJson(report) : du::CheckReportText(report, options.verbose)) << std::flush;
     return report.ExitStatus();
   } catch (const std::exception& error) {
     std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';
@@ -207,7 +207,7 @@ int CheckEveryDossier(const du::ProgramOptions& options) {
   try {
     const std::vector<du::BatchDossier> dossiers = du::FindDossiers(du::SystemFileSystem(), *options.allBaseFolder);
     const std::vector<du::BatchCheckResult> results = du::CheckEveryDossier(du::SystemFileSystem(), dossiers, JobsOf(options));
-    std::cout << (options.json ? du::BatchCheckJson(dossiers, results) : du::BatchCheckText(dossiers, results)) << std::flush;
+    std::cout << (options.json ? du::BatchCheckJson(dossiers, results) : du::BatchCheckText(dossiers, results, options.verbose)) << std::flush;
     return du::BatchCheckExitStatus(results);
   } catch (const std::exception& error) {
     std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';

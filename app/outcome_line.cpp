@@ -42,6 +42,8 @@ std::string OutcomeLine(const std::string& dossierCode, const RunReport& report,
     case RunOutcome::kAlreadyCurrent:
       return Substitute(Tr("{1}: already at version {2}, nothing to do"), {code, std::to_string(report.versionBefore)});
     case RunOutcome::kCreated:
+      // Without a header, old data files read as version 0 and were converted: an update.
+      if (report.hadDataFiles) break;
       if (warningCount > 0) {
         return Substitute(Tr("{1}: no header found, created a new dossier at version {2} with {3}"),
                           {code, std::to_string(report.versionAfter), warnings});
@@ -58,6 +60,16 @@ std::string OutcomeLine(const std::string& dossierCode, const RunReport& report,
   const std::string convertedText =
       Substitute(TrPlural("{1} file converted", "{1} files converted", converted), {std::to_string(converted)});
   const std::string removedText = Substitute(TrPlural("{1} removed", "{1} removed", removed), {std::to_string(removed)});
+  if (report.outcome == RunOutcome::kCreated) {
+    if (warningCount > 0) {
+      return Substitute(Tr("{1}: no header found: updated from version {2} to {3} with {4}, {5}, {6}, {7} s"),
+                        {code, std::to_string(report.versionBefore), std::to_string(report.versionAfter), warnings,
+                         convertedText, removedText, SecondsText(seconds)});
+    }
+    return Substitute(Tr("{1}: no header found: updated from version {2} to {3}, {4}, {5}, {6} s"),
+                      {code, std::to_string(report.versionBefore), std::to_string(report.versionAfter), convertedText,
+                       removedText, SecondsText(seconds)});
+  }
   if (warningCount > 0) {
     return Substitute(Tr("{1}: updated from version {2} to {3} with {4}, {5}, {6}, {7} s"),
                       {code, std::to_string(report.versionBefore), std::to_string(report.versionAfter), warnings,

@@ -11,7 +11,9 @@ namespace du {
 
 // For example "ABC: updated from version 62 to 171, 37 files converted, 12 removed, 0.4 s",
 // or, with warnings, "ABC: updated from version 62 to 171 with 2 warnings, 37 files
-// converted, 12 removed, 0.4 s".
+// converted, 12 removed, 0.4 s". A run that found no header says "no header found: updated
+// from version 0 to 171, ..." when it converted the folder's data files, and "no header found,
+// created a new dossier at version 171" when the folder held none.
 std::string OutcomeLine(const std::string& code, const RunReport& report, double seconds);
 
 // A warning as the check and the run tell it: "'NOTES.TXT' is not a file of the dossier ...".

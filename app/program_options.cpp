@@ -66,6 +66,9 @@ constexpr std::array kOptions{
                false, "", "--report", "--check changes nothing and goes with neither --backup nor --report"},
     OptionSpec{"--json", "", "", [](ProgramOptions& o, const std::string&) { o.json = true; },
                "with --check: one JSON document", false, "--check", "", "--json goes with --check"},
+    OptionSpec{"--verbose", "", "", [](ProgramOptions& o, const std::string&) { o.verbose = true; },
+               "with --check: also each step, what it does to which file, and\n"
+               "every warning on its own line", false, "--check", "", "--verbose goes with --check"},
     OptionSpec{"--quiet", "-q", "", [](ProgramOptions& o, const std::string&) { o.quiet = true; },
                "no outcome line and no progress"},
     OptionSpec{"--no-window", "", "", [](ProgramOptions& o, const std::string&) { o.showWindow = false; },

@@ -23,6 +23,7 @@ struct ProgramOptions {
   std::optional<std::string> restoreFolder;  // --restore BACKUPFOLDER: put a dossier back from it
   bool check = false;      // --check: tell what an update would do, and change nothing
   bool json = false;       // --json (with --check): the report as one JSON document
+  bool verbose = false;    // --verbose (with --check): every step, file and warning
   std::vector<std::string> dossierArguments;  // what follows the options: the dossier's command line
 };
 

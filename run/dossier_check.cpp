@@ -11,6 +11,8 @@
 #include "run/dossier_names.h"
 #include "run/dry_run_file_system.h"
 #include "base/errors.h"
+#include "base/messages.h"
+#include "base/size_text.h"
 #include "records/folder_copying.h"
 #include "run/overlay_file_system.h"
 #include "records/published_file.h"
@@ -137,6 +139,17 @@ void StepWatch::EndStep() {
   if (!step.files.empty()) report_.steps.push_back(std::move(step));
 }
 
+// Whether the folder lists an entry of that name, of any kind. (A name no run would work on,
+// such as one of a code that leaves the folder, is never looked up.)
+bool HoldsEntry(FileSystem& fs, const std::string& folder, const std::string& name) {
+  try {
+    const std::vector<std::string> names = fs.ListFolder(folder);
+    return std::find(names.begin(), names.end(), name) != names.end();
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 CheckReport::Outcome CheckReport::GetOutcome() const {
@@ -176,7 +189,10 @@ CheckReport CheckDossier(const Dossier& dossier) {
     HeaderBytes bytes{};
     fs.Open(dossier.folder + headerName, OpenMode::kRead)->ReadAt(0, bytes);
     report.version = DataVersionOf(bytes, header->second);
-  } else if (Exists(fs, dossier.folder)) {
+  } else if (Exists(fs, dossier.folder) && !HoldsEntry(fs, dossier.folder, headerName)) {
+    // No header: the update reads the dossier as version 0. A header's name that holds a link,
+    // a folder or a FIFO is no missing header: its version is not read, and the warnings name
+    // what it is.
     report.version = 0;
   }
 
@@ -227,9 +243,9 @@ CheckReport CheckDossier(const Dossier& dossier) {
     // can tell beforehand.
     report.warnings = warnings.Found(report.after, !finished);
     if (report.spaceAvailable && report.spaceNeeded > *report.spaceAvailable) {
-      report.warnings.push_back({"", "the update needs " + std::to_string(report.spaceNeeded) +
-                                         " bytes of free space for its new files, and the disk of the dossier has " +
-                                         std::to_string(*report.spaceAvailable)});
+      report.warnings.push_back({"", Substitute(Tr("the update needs {1} of free space for its new files, and the "
+                                                   "disk of the dossier has {2}"),
+                                                {SizeText(report.spaceNeeded), SizeText(*report.spaceAvailable)})});
     }
   }
   return report;

@@ -147,6 +147,10 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   if (created) created->Keep();
   // A folder without a header (or with an empty one) held no dossier: it is a new one now.
   report.outcome = hadHeader && headerLength > 0 ? RunOutcome::kUpdated : RunOutcome::kCreated;
+  const std::string headerName = FileName(dossier, stem::S_VRN_NM).substr(dossier.folder.size());
+  for (const auto& [name, length] : warnings.FilesBefore()) {
+    if (name != headerName && warnings.Names().RecordLengthOf(name) > 0) report.hadDataFiles = true;
+  }
   if (ownWarnings) {
     const auto after = FilesOf(dossier.fs, dossier.folder).value_or(std::map<std::string, std::uint64_t>{});
     report.warnings = ownWarnings->Found(after, false);

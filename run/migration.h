@@ -42,6 +42,9 @@ struct RunReport {
   // updated or created the dossier; none for one that was current or finished an
   // interrupted update.
   std::vector<FileNote> warnings{};
+  // The folder held data files of the dossier beside its header (or in place of it) when the
+  // run started: a run that found no header then converted them rather than made a new dossier.
+  bool hadDataFiles = false;
 };
 
 // Called once the run holds the dossier's lock and knows it will change it, before anything

@@ -1,6 +1,7 @@
 #include "run/update_warnings.h"
 
 #include "base/errors.h"
+#include "base/messages.h"
 #include "base/windows1252.h"
 #include "layouts/shared_records.h"
 #include "conversions/catalogue.h"
@@ -64,10 +65,18 @@ UpdateWarnings::UpdateWarnings(FileSystem& fs, const std::string& folder, const 
   for (const std::string& name : entries) {
     const auto status = fs.Status(folder + name);
     if (!status) continue;
-    if (status->kind == FileStatus::Kind::kSymbolicLink) {
-      entries_.push_back({name, "is a symbolic link"});
-    } else if (status->kind != FileStatus::Kind::kRegular) {
-      entries_.push_back({name, "is not a regular file"});
+    switch (status->kind) {
+      case FileStatus::Kind::kRegular: break;
+      case FileStatus::Kind::kSymbolicLink:
+        entries_.push_back({name, "is a symbolic link", Tr("files are symbolic links")});
+        break;
+      case FileStatus::Kind::kFolder:
+        entries_.push_back({name, Tr("is a folder, not a regular file"), Tr("files are folders, not regular files")});
+        break;
+      case FileStatus::Kind::kOther:
+        entries_.push_back({name, Tr("is a FIFO, a socket or a device, not a regular file"),
+                            Tr("files are FIFOs, sockets or devices, not regular files")});
+        break;
     }
   }
 }
@@ -75,8 +84,10 @@ UpdateWarnings::UpdateWarnings(FileSystem& fs, const std::string& folder, const 
 void UpdateWarnings::FileChanged(const FileEvent& event) {
   // An old file of the folder as it was, never one the run made itself.
   if (event.kind == FileEventKind::kKept && before_.contains(event.from)) {
-    keptBeside_.push_back({event.from, "stays as it is, not converted: '" + event.file + "' already holds " +
-                                           std::to_string(event.records) + " records"});
+    keptBeside_.push_back({event.from,
+                           "stays as it is, not converted: '" + event.file + "' already holds " +
+                               std::to_string(event.records) + " records",
+                           Tr("files stay as they are, not converted: their new files already hold records")});
   }
 }
 
@@ -97,13 +108,20 @@ std::vector<FileNote> UpdateWarnings::Found(const std::map<std::string, std::uin
     } else if (name == journalName) {
       if (!failed) warnings.push_back({name, "the commit journal of an interrupted update: the update finishes that update"});
     } else if (names_.IsLeftover(name)) {
-      warnings.push_back({name, after.contains(name) ? "left by an interrupted update; it stays"
-                                                     : "left by an interrupted update; the update removes it"});
+      if (after.contains(name)) {
+        warnings.push_back({name, "left by an interrupted update; it stays", Tr("files left by an interrupted update; they stay")});
+      } else {
+        warnings.push_back({name, "left by an interrupted update; the update removes it",
+                            Tr("files left by an interrupted update; the update removes them")});
+      }
     } else if (recordLength == 0) {
-      warnings.push_back({name, "is not a file of the dossier that the update knows; it stays as it is"});
+      warnings.push_back({name, "is not a file of the dossier that the update knows; it stays as it is",
+                          Tr("files are none of the dossier's files that the update knows; they stay as they are")});
     } else if (length % recordLength != 0 && !after.contains(name) && !failed) {
-      warnings.push_back({name, "ends with " + std::to_string(length % recordLength) + " bytes that are not a whole record of " +
-                                    std::to_string(recordLength) + " bytes; the update drops them"});
+      warnings.push_back({name,
+                          "ends with " + std::to_string(length % recordLength) + " bytes that are not a whole record of " +
+                              std::to_string(recordLength) + " bytes; the update drops them",
+                          Tr("files end with bytes that are not a whole record; the update drops them")});
     }
   }
   warnings.insert(warnings.end(), keptBeside_.begin(), keptBeside_.end());

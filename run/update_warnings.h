@@ -20,6 +20,9 @@ namespace du {
 struct FileNote {
   std::string file;  // the file's name in the dossier folder, or its path; "" when none applies
   std::string message;
+  // What several notes of one kind say together, after their count: "files left by an
+  // interrupted update; the update removes them" ("" for a note that is never grouped).
+  std::string group = {};
 };
 
 // The names of the dossier's data files, by the naming module's grammar with the dossier's

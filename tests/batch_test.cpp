@@ -11,6 +11,7 @@
 
 #include "run/batch.h"
 #include "app/batch_output.h"
+#include "app/time_left.h"
 #include "base/errors.h"
 #include "base/json_text.h"
 #include "tests/crash_scenarios.h"
@@ -240,12 +241,40 @@ TEST(Batch, TheProgressBarShowsCountsBytesTimesAndTheDossiersInProgress) {
   progress.bytesDone = 3 << 20;
   progress.bytesTotal = 12 << 20;
   progress.elapsedSeconds = 20;
+  progress.secondsLeft = 60;
   progress.inProgress = {"ABC", "DEF"};
   EXPECT_EQ(ProgressBarLine(progress, 200), "[#####...............] 3/12  3.0/12.0 MiB  0:20 elapsed, 1:00 left  ABC DEF");
   EXPECT_EQ(ProgressBarLine(progress, 31), "[#####...............] 3/12  3.");
-  progress.done = 0;
-  progress.bytesDone = 0;
+  progress.secondsLeft.reset();
   EXPECT_NE(ProgressBarLine(progress, 200).find("0:20 elapsed, ? left"), std::string::npos);
+}
+
+// The time left is an estimate from the share of the work done; it is shown once the batch has
+// run a few seconds and done some of its work, and not while it jumps up.
+TEST(Batch, TheTimeLeftIsShownOnlyOnceItsEstimateIsSteady) {
+  EXPECT_FALSE(SecondsLeft(3, 0));
+  EXPECT_DOUBLE_EQ(*SecondsLeft(20, 0.25), 60);
+  EXPECT_DOUBLE_EQ(*SecondsLeft(20, 1), 0);
+  struct Case {
+    double elapsed, fraction, estimate;
+    std::optional<double> previous;
+    bool steady;
+  };
+  const std::vector<Case> cases = {
+      {20, 0.25, 60, std::nullopt, true},  // the first estimate, late enough
+      {4, 0.5, 4, std::nullopt, false},    // a run of a few seconds: too early
+      {4, 0.5, 4, 5, false},
+      {30, 0.01, 2970, std::nullopt, false},  // a small share done: too little to go by
+      {30, 0.05, 570, std::nullopt, true},
+      {20, 0.25, 60, 50, true},   // a little up from the last estimate
+      {20, 0.25, 60, 40, true},   // half as large again
+      {20, 0.25, 60, 30, false},  // twice the last: a jump
+      {20, 0.25, 60, 90, true},   // going down
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SteadyEstimate(c.elapsed, c.fraction, c.estimate, c.previous), c.steady)
+        << c.elapsed << " s, " << c.fraction << " done, " << c.estimate << " s left, before " << c.previous.value_or(-1);
+  }
 }
 
 class NoDisplay final : public BatchObserver {

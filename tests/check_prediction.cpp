@@ -117,7 +117,7 @@ RunResult ExpectCheckPredictsUpdate(const std::string& code, const std::string& 
 
   const RunResult run = RunUpdate(code, base);
   EXPECT_EQ(run.exitStatus == 1, report.GetOutcome() == CheckReport::Outcome::kBlocked)
-      << what << ": the update ended with " << run.exitStatus << "\n" << run.errorOutput << CheckReportText(report);
+      << what << ": the update ended with " << run.exitStatus << "\n" << run.errorOutput << CheckReportText(report, true);
   EXPECT_EQ(Differences(AsStored(report.after), RegularFiles(location.folder)), "") << what;
   EXPECT_EQ(StepsOffThePlan(report), "") << what;
   // A run that updated or created the dossier tells the warnings the check gave, in the same

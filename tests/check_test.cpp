@@ -1,9 +1,16 @@
 // The check: what an update would do, told without changing anything, and told exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "app/check_text.h"
 #include "run/batch_check.h"
@@ -98,9 +105,9 @@ TEST(Check, WarnsOfWhatAPersonShouldKnowBeforeTheUpdate) {
   test::WriteFile(folder + "C983_DOS.ABC", tradeDossiers);
 
   const CheckReport report = CheckIn(base.Path());
-  EXPECT_EQ(report.GetOutcome(), CheckReport::Outcome::kWarnings) << CheckReportText(report);
+  EXPECT_EQ(report.GetOutcome(), CheckReport::Outcome::kWarnings) << CheckReportText(report, true);
   EXPECT_EQ(report.ExitStatus(), 2);
-  EXPECT_TRUE(HasNote(report.warnings, "C995_CLI.001", "3 bytes")) << CheckReportText(report);
+  EXPECT_TRUE(HasNote(report.warnings, "C995_CLI.001", "3 bytes")) << CheckReportText(report, true);
   EXPECT_TRUE(HasNote(report.warnings, "C994_FCT.001.dossier-update-new", "interrupted update"));
   EXPECT_TRUE(HasNote(report.warnings, "NOTES.TXT", "not a file of the dossier"));
 #ifndef _WIN32
@@ -115,7 +122,7 @@ TEST(Check, WarnsOfWhatAPersonShouldKnowBeforeTheUpdate) {
   test::SampleScenarios(5)[4].write(older.Path());
   test::WriteFile(older.Path() + "S-VRN.ABC/CLIEN_73.001", ByteString(622 * 2, ' '));
   const CheckReport kept = CheckIn(older.Path());
-  EXPECT_TRUE(HasNote(kept.warnings, "CLIEN_55.001", "'CLIEN_73.001' already holds 2 records")) << CheckReportText(kept);
+  EXPECT_TRUE(HasNote(kept.warnings, "CLIEN_55.001", "'CLIEN_73.001' already holds 2 records")) << CheckReportText(kept, true);
   EXPECT_TRUE(kept.after.contains("CLIEN_55.001"));
 
 #ifndef _WIN32  // Windows finds a name in any letter case
@@ -126,10 +133,10 @@ TEST(Check, WarnsOfWhatAPersonShouldKnowBeforeTheUpdate) {
   const std::string lowerFolder = lowerCase.Path() + "S-VRN.ABC/";
   std::filesystem::rename(lowerFolder + "C204_BNQ.ABC", lowerFolder + "c204_bnq.abc");
   const CheckReport blocked = CheckIn(lowerCase.Path());
-  EXPECT_EQ(blocked.GetOutcome(), CheckReport::Outcome::kBlocked) << CheckReportText(blocked);
-  ASSERT_EQ(blocked.blockers.size(), 1U) << CheckReportText(blocked);
+  EXPECT_EQ(blocked.GetOutcome(), CheckReport::Outcome::kBlocked) << CheckReportText(blocked, true);
+  ASSERT_EQ(blocked.blockers.size(), 1U) << CheckReportText(blocked, true);
   EXPECT_NE(blocked.blockers[0].message.find("'c204_bnq.abc', whose name differs only in letter case"), std::string::npos)
-      << CheckReportText(blocked);
+      << CheckReportText(blocked, true);
 #endif
 }
 
@@ -141,7 +148,7 @@ TEST(Check, BlockersCarryTheUpdatesOwnMessage) {
   const CheckReport tooMany = CheckIn(base.Path());
   const test::RunResult run = test::RunUpdate("ABC", base.Path());
   ASSERT_EQ(run.exitStatus, 1);
-  ASSERT_EQ(tooMany.blockers.size(), 1U) << CheckReportText(tooMany);
+  ASSERT_EQ(tooMany.blockers.size(), 1U) << CheckReportText(tooMany, true);
   EXPECT_EQ(tooMany.blockers[0].file, "C995_CLI.001");
   EXPECT_NE(run.errorOutput.find(tooMany.blockers[0].message), std::string::npos) << run.errorOutput;
   EXPECT_EQ(tooMany.ExitStatus(), 1);
@@ -152,7 +159,7 @@ TEST(Check, BlockersCarryTheUpdatesOwnMessage) {
   ASSERT_TRUE(header->TryLockExclusive());
   const CheckReport locked = CheckIn(base.Path());
   header.reset();
-  ASSERT_EQ(locked.blockers.size(), 1U) << CheckReportText(locked);
+  ASSERT_EQ(locked.blockers.size(), 1U) << CheckReportText(locked, true);
   EXPECT_NE(locked.blockers[0].message.find("being updated by another run"), std::string::npos);
   EXPECT_EQ(CheckIn(base.Path()).ExitStatus(), 0) << "the check let go of the lock it tried";
 }
@@ -212,20 +219,167 @@ TEST(Check, EveryDossierOfABaseFolderAtOnce) {
   const std::vector<BatchCheckResult> results = CheckEveryDossier(SystemFileSystem(), dossiers, 2);
 
   EXPECT_TRUE(test::SnapshotTree(base.Path()) == tree);
-  const std::string text = BatchCheckText(dossiers, results);
+  const std::string text = BatchCheckText(dossiers, results, false);
   ASSERT_EQ(results.size(), 3U) << text;
   ASSERT_TRUE(results[0].report && results[1].report && results[2].report) << text;
   EXPECT_EQ(results[0].report->GetOutcome(), CheckReport::Outcome::kOk) << text;
   EXPECT_EQ(results[1].report->GetOutcome(), CheckReport::Outcome::kWarnings) << text;
   EXPECT_EQ(results[2].report->GetOutcome(), CheckReport::Outcome::kBlocked) << text;
-  EXPECT_NE(text.find("checked 3 dossiers: 1 ok, 1 with warnings, 1 would fail\n  XYZ: "), std::string::npos) << text;
-  EXPECT_NE(text.find("C983_DOS.XYZ"), std::string::npos) << text;
+  // One line per dossier, the blocker on its dossier's line, then the summary naming them.
+  EXPECT_TRUE(text.starts_with("ABC: data version 150, ok\nDEF: data version 150, 1 warning\nXYZ: data version 150, ")) << text;
+  EXPECT_NE(text.find(", would fail: cannot open '" + base.Path() + "S-VRN.XYZ/C983_DOS.XYZ': it is a folder"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nchecked 3 dossiers: 1 ok, 1 with warnings, 1 would fail\n  with warnings: DEF\n  would fail: XYZ\n"),
+            std::string::npos)
+      << text;
+  // Verbose: each dossier's whole report in place of its line.
+  const std::string verbose = BatchCheckText(dossiers, results, true);
+  EXPECT_NE(verbose.find("dossier '" + base.Path() + "S-VRN.DEF/': data version 150\n  stages: 171\n"), std::string::npos)
+      << verbose;
+  EXPECT_NE(verbose.find("  warning: 'NOTES.TXT' is not a file of the dossier"), std::string::npos) << verbose;
+  EXPECT_NE(verbose.find("\n  stage 171:\n    "), std::string::npos) << verbose;
   EXPECT_EQ(BatchCheckExitStatus(results), 1);
   EXPECT_EQ(BatchCheckExitStatus({results[0], results[1]}), 2);
   EXPECT_EQ(BatchCheckExitStatus({results[0]}), 0);
   const std::string json = BatchCheckJson(dossiers, results);
   EXPECT_TRUE(json.starts_with("{\n  \"outcome\": \"blocked\",\n  \"dossiers\": [\n    {\"code\": \"ABC\", \"folder\": ")) << json;
   EXPECT_NE(json.find("\"code\": \"DEF\", \"folder\": "), std::string::npos) << json;
+}
+
+std::size_t LinesIn(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// The text reads as a list to go through before the update; the steps, the files after it and
+// each warning on its own come only with --verbose.
+TEST(Check, TheTextIsAShortListAndVerboseAddsTheSteps) {
+  test::TempFolder base;
+  test::SampleScenarios(5).front().write(base.Path());  // version 0: every stage runs
+  const std::string folder = base.Path() + "S-VRN.ABC/";
+  std::vector<std::string> leftovers;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("C99")) leftovers.push_back(name + ".dossier-update-new");
+  }
+  ASSERT_GE(leftovers.size(), 5U);
+  std::sort(leftovers.begin(), leftovers.end());  // the warnings come in the order of the names
+  for (const std::string& name : leftovers) test::WriteFile(folder + name, "half");
+  std::ofstream(folder + "C995_CLI.001", std::ios::app | std::ios::binary) << "xyz";
+  test::WriteFile(folder + "NOTES.TXT", "notes");
+
+  const CheckReport report = CheckIn(base.Path());
+  const std::string text = CheckReportText(report, false);
+
+  EXPECT_TRUE(text.starts_with("dossier '" + folder + "': data version 0\n  stages: 80, 120, 121, 130, 131, 171\n  files: ")) << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex("\n  files: [0-9]+ files converted, [0-9]+ removed, [^\n]*; afterwards the folder "
+                                                 "holds [0-9]+ files, [0-9]+\\.[0-9] KiB\n")))
+      << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex("\n  space: the update needs at most [0-9]+\\.[0-9] KiB beside the dossier's files; "
+                                                 "[0-9]+\\.[0-9] [KMG]iB are free\n")))
+      << text;
+  // The leftovers make one line with their count and the first three names; other warnings
+  // keep their own line.
+  EXPECT_NE(text.find("  warning: " + std::to_string(leftovers.size()) +
+                      " files left by an interrupted update; the update removes them: '" + leftovers[0] + "', '" +
+                      leftovers[1] + "', '" + leftovers[2] + "' and " + std::to_string(leftovers.size() - 3) + " more\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find(leftovers.back()), std::string::npos) << text;
+  EXPECT_NE(text.find("  warning: 'NOTES.TXT' is not a file of the dossier that the update knows; it stays as it is\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  warning: 'C995_CLI.001' ends with 3 bytes"), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("\n  outcome: warnings\n")) << text;
+  EXPECT_EQ(text.find("stage 80:"), std::string::npos) << text;
+  EXPECT_LE(LinesIn(text), 8U) << text;
+
+  const std::string verbose = CheckReportText(report, true);
+  EXPECT_NE(verbose.find("\n  stage 80:\n"), std::string::npos) << verbose;
+  EXPECT_TRUE(std::regex_search(verbose, std::regex("\n      C995_CLI\\.001: removed \\([0-9]+ records and 3 bytes\\)\n"))) << verbose;
+  EXPECT_NE(verbose.find("  after the update, the folder holds " + std::to_string(report.after.size()) + " files:\n"),
+            std::string::npos)
+      << verbose;
+  for (const std::string& name : leftovers) {
+    EXPECT_NE(verbose.find("  warning: '" + name + "' left by an interrupted update; the update removes it\n"), std::string::npos)
+        << verbose;
+  }
+}
+
+// A header's name that holds no regular file is no missing header: the check reads no version
+// and its warning says what the name holds, beside the update's own refusal.
+TEST(Check, AHeaderThatIsNoFileIsNamedForWhatItIs) {
+  struct Case {
+    std::string what;
+    std::function<void(const std::string& header)> make;
+    std::string warning;
+  };
+  std::vector<Case> cases{
+      {"folder", [](const std::string& header) { std::filesystem::create_directory(header); }, "is a folder, not a regular file"},
+  };
+#ifndef _WIN32
+  cases.push_back({"FIFO", [](const std::string& header) { ASSERT_EQ(::mkfifo(header.c_str(), 0600), 0); },
+                   "is a FIFO, a socket or a device, not a regular file"});
+  cases.push_back({"link", [](const std::string& header) { std::filesystem::create_symlink("/etc/hostname", header); },
+                   "is a symbolic link"});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempFolder base;
+    test::SampleScenarios(3).front().write(base.Path());
+    const std::string header = base.Path() + "S-VRN.ABC/S-VRN_NM.ABC";
+    std::filesystem::remove(header);
+    c.make(header);
+
+    const CheckReport report = CheckIn(base.Path());
+
+    const std::string text = CheckReportText(report, false);
+    EXPECT_FALSE(report.version) << text;
+    EXPECT_TRUE(report.stages.empty()) << text;
+    EXPECT_EQ(report.GetOutcome(), CheckReport::Outcome::kBlocked) << text;
+    EXPECT_TRUE(HasNote(report.warnings, "S-VRN_NM.ABC", c.warning)) << text;
+    EXPECT_NE(text.find("data version not read\n  stages: none\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  warning: 'S-VRN_NM.ABC' " + c.warning + "\n"), std::string::npos) << text;
+  }
+}
+
+// Twenty dossiers of a practice, a few with warnings (one with dozens of leftovers) and one
+// whose update would fail, checked by the executable: about a line per dossier, and a summary
+// that names each dossier with warnings or a blocker.
+TEST(Check, EveryDossierOfAPracticeTakesAboutALineEach) {
+  test::TempFolder base;
+  std::vector<std::string> codes;
+  for (int i = 0; i < 20; ++i) {
+    sample::SampleOptions options;
+    options.out = base.Path();
+    options.code = std::string("D") + static_cast<char>('A' + i / 10) + static_cast<char>('0' + i % 10);
+    options.version = std::array{0, 62, 120, 150}[static_cast<std::size_t>(i % 4)];
+    options.records = 3;
+    options.seed = static_cast<std::uint32_t>(i + 1);
+    sample::WriteSampleDossier(options);
+    codes.push_back(options.code);
+  }
+  const std::string many = base.Path() + "S-VRN.DA4/";
+  for (const auto& entry : std::filesystem::directory_iterator(many)) {
+    test::WriteFile(many + entry.path().filename().string() + ".dossier-update-new", "half");
+  }
+  test::WriteFile(base.Path() + "S-VRN.DB1/NOTES.TXT", "notes");
+  std::filesystem::remove(base.Path() + "S-VRN.DB6/C983_DOS.DB6");
+  std::filesystem::create_directory(base.Path() + "S-VRN.DB6/C983_DOS.DB6");
+
+  const test::RunResult run = test::RunProgram(DU_UPDATE_EXE, {"--check", "--all", base.Path()});
+
+  EXPECT_EQ(run.exitStatus, 1) << run.output << run.errorOutput;
+  EXPECT_LE(LinesIn(run.output), 2 * codes.size()) << run.output;
+  std::istringstream lines(run.output);
+  std::string line;
+  for (const std::string& code : codes) {
+    ASSERT_TRUE(std::getline(lines, line)) << run.output;
+    EXPECT_TRUE(line.starts_with(code + ": data version ")) << line;
+  }
+  EXPECT_TRUE(std::regex_search(run.output, std::regex("\nDA4: data version 0, [0-9]{2} warnings\n"))) << run.output;
+  EXPECT_NE(run.output.find("\nDB6: data version 0, "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("checked 20 dossiers: 17 ok, 2 with warnings, 1 would fail\n  with warnings: DA4, DB1\n"
+                            "  would fail: DB6\n"),
+            std::string::npos)
+      << run.output;
 }
 
 }  // namespace

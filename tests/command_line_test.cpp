@@ -81,6 +81,8 @@ TEST(ProgramOptions, BatchAndBackupOptionsTakeTheirValues) {
   EXPECT_TRUE(checkAll.check && checkAll.json);
   EXPECT_EQ(checkAll.allBaseFolder, "/srv/compta");
   EXPECT_EQ(checkAll.jobs, 2u);
+  EXPECT_FALSE(checkAll.verbose);
+  EXPECT_TRUE(ParseProgramOptions({"--check", "--verbose", "ABC", "/d/"}).verbose);
 
   const ProgramOptions restore = ParseProgramOptions({"--quiet", "--restore", "/b/S-VRN.ABC-62-20261216-190312"});
   EXPECT_EQ(restore.restoreFolder, "/b/S-VRN.ABC-62-20261216-190312");
@@ -115,6 +117,7 @@ TEST(ProgramOptions, ArgumentsThatCannotRunAreUsageErrors) {
       {{"ABC", "/d/", "--backup=/b"}, "'--backup=/b' comes after the dossier words"},
       {{"--backup=", "ABC", "/d/"}, "--backup wants a value that is not empty"},
       {{"--json", "ABC", "/d/"}, "--json goes with --check"},
+      {{"--verbose", "--all", "/a/"}, "--verbose goes with --check"},
       {{"--check", "--backup", "/b", "ABC", "/d/"}, "--check changes nothing and goes with neither --backup nor --report"},
       {{"--check", "--all", "/a/", "--report", "r.json"}, "--check changes nothing and goes with neither"},
       {{"--check", "--log", "u.log", "ABC", "/d/"}, "--log goes with an update, not with --check"},

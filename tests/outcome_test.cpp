@@ -15,6 +15,8 @@
 namespace du::test {
 namespace {
 
+namespace fs = std::filesystem;
+
 TEST(OutcomeLine, SaysWhatHappenedWithCountsAndTime) {
   struct Case {
     RunReport report;
@@ -26,6 +28,8 @@ TEST(OutcomeLine, SaysWhatHappenedWithCountsAndTime) {
       {{RunOutcome::kUpdated, 170, 171, {1, 0, 10}}, 12.06, "ABC: updated from version 170 to 171, 1 file converted, 0 removed, 12.1 s"},
       {{RunOutcome::kAlreadyCurrent, 200, 200, {}}, 0.0, "ABC: already at version 200, nothing to do"},
       {{RunOutcome::kCreated, 0, 171, {5, 0, 0}}, 0.1, "ABC: no header found, created a new dossier at version 171"},
+      {{RunOutcome::kCreated, 0, 171, {41, 38, 0}, {}, true}, 0.7,
+       "ABC: no header found: updated from version 0 to 171, 41 files converted, 38 removed, 0.7 s"},
       {{RunOutcome::kFinished, 62, 171, {5, 3, 0}}, 0.1, "ABC: finished an interrupted update"},
   };
   for (const Case& c : cases) EXPECT_EQ(OutcomeLine("ABC", c.report, c.seconds), c.line);
@@ -101,6 +105,23 @@ TEST(Outcome, CurrentCreatedAndQuietRunsSayWhatTheyShould) {
     }
     EXPECT_EQ(ReadFile(fixture.File("S-VRN_NM.ABC")).substr(139, 2), ByteString("\xAB\x00", 2));
   }
+}
+
+// A folder of old data files without a header: the run converts them from version 0, and says
+// so rather than that it made a new dossier.
+TEST(Outcome, ARunThatFindsNoHeaderBesideOldFilesSaysItUpdatedThem) {
+  const EnvironmentVariable language("LANGUAGE", std::nullopt);
+  const TempFolder base;
+  ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", base.Path(), "--data-version", "0", "--records", "3", "--trade-dossiers", "1"}).exitStatus, 0);
+  fs::remove(base.Path() + "S-VRN.ABC/S-VRN_NM.ABC");
+
+  const RunResult run = RunUpdate("ABC", base.Path());
+
+  ASSERT_EQ(run.exitStatus, 0) << run.errorOutput;
+  const std::regex line("ABC: no header found: updated from version 0 to 171, ([0-9]+) files converted, [0-9]+ removed, [0-9]+\\.[0-9] s\n");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(run.output, match, line)) << run.output;
+  EXPECT_GT(std::stoul(match[1]), 10u);
 }
 
 // A run stopped once its commit journal was written is finished by the next one, which says so.

@@ -76,7 +76,7 @@ TEST(RunWarnings, TheRunTellsTheWarningsOfItsCheckAndDoesWhatTheySay) {
                              "[0-9]+\\.[0-9] s\n")))
       << run.output;
   EXPECT_EQ(WarningLinesIn(run.errorOutput, "ABC"), kWarningLines) << run.errorOutput;
-  EXPECT_EQ(RunWarningLines("ABC", check), kWarningLines) << CheckReportText(check);
+  EXPECT_EQ(RunWarningLines("ABC", check), kWarningLines) << CheckReportText(check, true);
   // What the warnings said is what happened.
   EXPECT_EQ(ReadFile(folder + "NOTES.TXT"), "notes");
   EXPECT_FALSE(fs::exists(folder + "C995_CLI.001"));
@@ -134,6 +134,10 @@ TEST(RunWarnings, TheOutcomeLineCountsTheWarningsWhereTheyReadNaturally) {
             "ABC: updated from version 80 to 171 with 2 warnings, 34 files converted, 33 removed, 0.4 s");
   const RunReport created{RunOutcome::kCreated, 0, 171, {5, 0, 0}, {{"NOTES.TXT", "is not a file"}}};
   EXPECT_EQ(OutcomeLine("ABC", created, 0.1), "ABC: no header found, created a new dossier at version 171 with 1 warning");
+  RunReport converted = created;
+  converted.hadDataFiles = true;
+  EXPECT_EQ(OutcomeLine("ABC", converted, 0.1),
+            "ABC: no header found: updated from version 0 to 171 with 1 warning, 5 files converted, 0 removed, 0.1 s");
 }
 
 // The outcome line, the warning lines' frame and the summary in French; the warnings' own
@@ -144,10 +148,16 @@ TEST(RunWarnings, AreToldInFrenchWhenTheLocaleAsksForIt) {
   const TempFolder base;
   WriteDossierWithWarnings(base.Path(), "ABC");
 
+  const RunResult check = RunProgram(DU_UPDATE_EXE, {"--check", "ABC", base.Path()});
   const RunResult run = RunProgram(DU_UPDATE_EXE, {"--all", base.Path()});
 
   ASSERT_EQ(run.exitStatus, 0) << run.output << run.errorOutput;
 #ifdef DU_TEST_FRENCH
+  EXPECT_NE(check.output.find("\n  \xC3\xA9tapes : 80, 120, 121, 130, 131, 171\n"), std::string::npos) << check.output;
+  EXPECT_NE(check.output.find("\n  avertissement : 2 fichiers laiss\xC3\xA9s par une mise \xC3\xA0 jour interrompue ; la mise "
+                              "\xC3\xA0 jour les supprime : 'C203_FCT.001.dossier-update-tmp', 'CLIEN_55.001.dossier-update-new'\n"),
+            std::string::npos)
+      << check.output;
   EXPECT_NE(run.output.find("ABC : mis \xC3\xA0 jour de la version 0 \xC3\xA0 la version 171 avec 4 avertissements, "),
             std::string::npos)
       << run.output;
@@ -155,6 +165,7 @@ TEST(RunWarnings, AreToldInFrenchWhenTheLocaleAsksForIt) {
   EXPECT_NE(run.errorOutput.find("ABC : avertissement : 'NOTES.TXT' is not a file of the dossier"), std::string::npos)
       << run.errorOutput;
 #else
+  EXPECT_NE(check.output.find("\n  stages: 80, 120, 121, 130, 131, 171\n"), std::string::npos) << check.output;
   EXPECT_NE(run.output.find("\n1 dossier with warnings: ABC\n"), std::string::npos) << run.output;
   GTEST_SKIP() << "built without message catalogues: English only";
 #endif
@@ -175,7 +186,7 @@ TEST(RunWarnings, NamesThatHoldTerminalCommandsArePrintedEscapedOnOneLine) {
 
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--check", "ABC", base.Path()}, std::vector<std::string>{"--no-window", "ABC", base.Path()},
-        std::vector<std::string>{"--check", "--all", base.Path()}}) {
+        std::vector<std::string>{"--check", "--verbose", "--all", base.Path()}}) {
     SCOPED_TRACE(arguments.front() + " " + arguments[1]);
     const RunResult run = RunProgram(DU_UPDATE_EXE, arguments);
     const std::string printed = run.output + run.errorOutput;

@@ -116,14 +116,14 @@ TEST(StepEvents, TheCheckListsEachStepsRemovals) {
       EXPECT_FALSE(report.after.contains(file.name)) << step.name << ": " << file.name;
     }
   }
-  EXPECT_GT(removals, 0U) << CheckReportText(report);
+  EXPECT_GT(removals, 0U) << CheckReportText(report, true);
   const auto step = std::find_if(report.steps.begin(), report.steps.end(), [](const CheckedStep& s) {
     return s.name == "customers C202 to C203, trade dossier 001";
   });
-  ASSERT_NE(step, report.steps.end()) << CheckReportText(report);
+  ASSERT_NE(step, report.steps.end()) << CheckReportText(report, true);
   EXPECT_TRUE(std::any_of(step->files.begin(), step->files.end(), [](const CheckedFile& file) {
     return file.name == "C202_CLI.001" && file.kind == FileEventKind::kRemoved;
-  })) << CheckReportText(report);
+  })) << CheckReportText(report, true);
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#include "base/size_text.h"
+
+#include <array>
+#include <cmath>
+
+#include "base/messages.h"
+
+namespace du {
+
+std::string SizeText(std::uint64_t bytes) {
+  if (bytes < 1024) {
+    const auto count = static_cast<unsigned long>(bytes);
+    return Substitute(TrPlural("{1} byte", "{1} bytes", count), {std::to_string(count)});
+  }
+  constexpr std::array<const char*, 3> kUnits = {"KiB", "MiB", "GiB"};
+  double unit = 1024.0;
+  for (std::size_t i = 0;; ++i) {
+    const auto tenths = static_cast<unsigned long long>(std::llround(static_cast<double>(bytes) * 10.0 / unit));
+    if (tenths < 10240 || i + 1 == kUnits.size()) {
+      return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + kUnits[i];
+    }
+    unit *= 1024.0;
+  }
+}
+
+}  // namespace du

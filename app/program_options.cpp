@@ -42,41 +42,41 @@ struct OptionSpec {
 
 // Every option, in the order of the usage text. The texts are translated when shown.
 constexpr std::array kOptions{
-    OptionSpec{"--all", "", "BASEFOLDER", [](ProgramOptions& o, const std::string& v) { o.allBaseFolder = v; },
-               "update every dossier folder S-VRN.XXX of BASEFOLDER"},
-    OptionSpec{"--jobs", "-j", "N", [](ProgramOptions& o, const std::string& v) { o.jobs = ParseJobs(v); },
-               "with --all: N dossiers at once (default: the number of processors)", false, "--all", "",
-               "--jobs and --report go with --all"},
-    OptionSpec{"--report", "", "FILE", [](ProgramOptions& o, const std::string& v) { o.reportPath = v; },
-               "with --all: write what happened to each dossier to FILE (JSON)", false, "--all", "",
-               "--jobs and --report go with --all"},
-    OptionSpec{"--backup", "", "DIR", [](ProgramOptions& o, const std::string& v) { o.backupFolder = v; },
-               "first copy each dossier, as it was, into DIR/S-VRN.XXX-VERSION-TIME/", false, "", "--check",
-               "--check changes nothing and goes with neither --backup nor --report"},
-    OptionSpec{"--log", "", "FILE", [](ProgramOptions& o, const std::string& v) { o.logPath = v; },
-               "append what happened to each dossier to FILE as it ends", false, "", "--check",
-               "--log goes with an update, not with --check"},
-    OptionSpec{"--restore", "", "BACKUPFOLDER", [](ProgramOptions& o, const std::string& v) { o.restoreFolder = v; },
-               "put the dossier back from BACKUPFOLDER, a backup that --backup made,\n"
+    OptionSpec{"--all", "", TrLater("BASEFOLDER"), [](ProgramOptions& o, const std::string& v) { o.allBaseFolder = v; },
+               TrLater("update every dossier folder S-VRN.XXX of BASEFOLDER")},
+    OptionSpec{"--jobs", "-j", TrLater("N"), [](ProgramOptions& o, const std::string& v) { o.jobs = ParseJobs(v); },
+               TrLater("with --all: N dossiers at once (default: the number of processors)"), false, "--all", "",
+               TrLater("--jobs and --report go with --all")},
+    OptionSpec{"--report", "", TrLater("FILE"), [](ProgramOptions& o, const std::string& v) { o.reportPath = v; },
+               TrLater("with --all: write what happened to each dossier to FILE (JSON)"), false, "--all", "",
+               TrLater("--jobs and --report go with --all")},
+    OptionSpec{"--backup", "", TrLater("DIR"), [](ProgramOptions& o, const std::string& v) { o.backupFolder = v; },
+               TrLater("first copy each dossier, as it was, into DIR/S-VRN.XXX-VERSION-TIME/"), false, "", "--check",
+               TrLater("--check changes nothing and goes with neither --backup nor --report")},
+    OptionSpec{"--log", "", TrLater("FILE"), [](ProgramOptions& o, const std::string& v) { o.logPath = v; },
+               TrLater("append what happened to each dossier to FILE as it ends"), false, "", "--check",
+               TrLater("--log goes with an update, not with --check")},
+    OptionSpec{"--restore", "", TrLater("BACKUPFOLDER"), [](ProgramOptions& o, const std::string& v) { o.restoreFolder = v; },
+               TrLater("put the dossier back from BACKUPFOLDER, a backup that --backup made,\n"
                "checked against its manifest first; BASEFOLDER (after it) defaults\n"
-               "to the folder the backup was taken from"},
+               "to the folder the backup was taken from")},
     OptionSpec{"--check", "", "", [](ProgramOptions& o, const std::string&) { o.check = true; },
-               "tell what an update would do (stages, files and their lengths\n"
-               "afterwards, warnings, what would make it fail) and change nothing",
-               false, "", "--report", "--check changes nothing and goes with neither --backup nor --report"},
+               TrLater("tell what an update would do (stages, files and their lengths\n"
+               "afterwards, warnings, what would make it fail) and change nothing"),
+               false, "", "--report", TrLater("--check changes nothing and goes with neither --backup nor --report")},
     OptionSpec{"--json", "", "", [](ProgramOptions& o, const std::string&) { o.json = true; },
-               "with --check: one JSON document", false, "--check", "", "--json goes with --check"},
+               TrLater("with --check: one JSON document"), false, "--check", "", TrLater("--json goes with --check")},
     OptionSpec{"--verbose", "", "", [](ProgramOptions& o, const std::string&) { o.verbose = true; },
-               "with --check: also each step, what it does to which file, and\n"
-               "every warning on its own line", false, "--check", "", "--verbose goes with --check"},
+               TrLater("with --check: also each step, what it does to which file, and\n"
+               "every warning on its own line"), false, "--check", "", TrLater("--verbose goes with --check")},
     OptionSpec{"--quiet", "-q", "", [](ProgramOptions& o, const std::string&) { o.quiet = true; },
-               "no outcome line and no progress"},
+               TrLater("no outcome line and no progress")},
     OptionSpec{"--no-window", "", "", [](ProgramOptions& o, const std::string&) { o.showWindow = false; },
-               "no window, even on a desktop"},
+               TrLater("no window, even on a desktop")},
     OptionSpec{"--help", "-h", "", [](ProgramOptions& o, const std::string&) { o.help = true; },
-               "show this text", true},
+               TrLater("show this text"), true},
     OptionSpec{"--version", "", "", [](ProgramOptions& o, const std::string&) { o.version = true; },
-               "show the release the files are brought to", true},
+               TrLater("show the release the files are brought to"), true},
 };
 
 const OptionSpec* FindOption(std::string_view name) {

@@ -20,6 +20,9 @@ void InitMessages(const char* program);
 const char* Tr(const char* message);
 // The singular or the plural form for `count`, in the user's language.
 const char* TrPlural(const char* singular, const char* plural, unsigned long count);
+// Marks a text that is stored (in a table) and translated with Tr where it is shown, so that
+// the template of the messages (xgettext) holds it too.
+constexpr const char* TrLater(const char* message) { return message; }
 
 // `pattern` with "{1}", "{2}", ... replaced by the values, in order. A translated pattern is
 // never used as a printf format.

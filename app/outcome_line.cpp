@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "base/messages.h"
+#include "base/size_text.h"
 #include "base/terminal_text.h"
 
 namespace du {
 
 std::string SecondsText(double seconds) {
-  const auto tenths = static_cast<long long>(std::llround(std::max(seconds, 0.0) * 10));
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+  return TenthsText(static_cast<std::uint64_t>(std::llround(std::max(seconds, 0.0) * 10)));
 }
 
 std::string WarningText(const FileNote& warning) {

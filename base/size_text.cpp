@@ -7,6 +7,12 @@
 
 namespace du {
 
+std::string TenthsText(std::uint64_t tenths) {
+  // TRANSLATORS: a number with one decimal, {1} its whole part and {2} its tenths; write the
+  // decimal separator of the language.
+  return Substitute(Tr("{1}.{2}"), {std::to_string(tenths / 10), std::to_string(tenths % 10)});
+}
+
 std::string SizeText(std::uint64_t bytes) {
   if (bytes < 1024) {
     const auto count = static_cast<unsigned long>(bytes);
@@ -17,7 +23,7 @@ std::string SizeText(std::uint64_t bytes) {
   for (std::size_t i = 0;; ++i) {
     const auto tenths = static_cast<unsigned long long>(std::llround(static_cast<double>(bytes) * 10.0 / unit));
     if (tenths < 10240 || i + 1 == kUnits.size()) {
-      return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + kUnits[i];
+      return TenthsText(tenths) + " " + kUnits[i];
     }
     unit *= 1024.0;
   }

@@ -162,7 +162,12 @@ TEST(Outcome, MessagesComeInFrenchWhenTheLocaleAsksForIt) {
   DossierFixture fixture;
   const RunResult created = RunUpdate("ABC", fixture.Base());
   const RunResult refused = RunProgram(DU_UPDATE_EXE, {"AB", fixture.Base()});
+  const TempFolder sample;
+  ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", sample.Path(), "--data-version", "62", "--records", "3"}).exitStatus, 0);
+  const RunResult updated = RunUpdate("ABC", sample.Path());
 #ifdef DU_TEST_FRENCH
+  // Decimals as French writes them.
+  EXPECT_TRUE(std::regex_search(updated.output, std::regex(" [0-9]+,[0-9] s\n$"))) << updated.output;
   EXPECT_EQ(created.output, "ABC : aucun en-t\xC3\xAAte trouv\xC3\xA9, nouveau dossier cr\xC3\xA9\xC3\xA9 en version 171\n");
   EXPECT_NE(refused.errorOutput.find("exactement trois caract\xC3\xA8res, pas \xC2\xAB AB \xC2\xBB"), std::string::npos)
       << refused.errorOutput;

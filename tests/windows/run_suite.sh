@@ -151,4 +151,42 @@ update_pid=
 ! grep -q 'Mise' "$work/stderr" || fail "the progress text went to standard error although the window was shown"
 stamp=$(od -An -tx1 -j139 -N2 "$work/window/S-VRN.ABC/S-VRN_NM.ABC" | tr -d ' ')
 [[ $stamp == ab00 ]] || fail "the header was not stamped 171 (bytes 139-140: $stamp)"
+
+# 4. A failure while the window is shown: the system's message box, titled as the program,
+#    shows the message (text drawn in it) and waits; once closed, the run ends with status 1,
+#    the message on standard error too.
+mkdir -p "$work/failing/S-VRN.ABC/BANQUE_6.ABC"
+head -c 141 /dev/zero >"$work/failing/S-VRN.ABC/S-VRN_NM.ABC"
+"$wine" "$windows_build/dossier-update.exe" "ABC $(windows_path "$work/failing/")" >"$work/stdout" 2>"$work/stderr" &
+update_pid=$!
+box=
+for _ in $(seq 300); do
+  # The progress window bears the same title: the message box is the one of another size.
+  if info=$(xwininfo -name dossier-update 2>/dev/null); then
+    value() { awk -F: -v key="$1" '$1 ~ key { gsub(/ /, "", $2); print $2; exit }' <<<"$info"; }
+    width=$(value "Width") height=$(value "Height") left=$(value "Absolute upper-left X") top=$(value "Absolute upper-left Y")
+    if [[ ${width}x$height != 334x19 ]]; then box=yes; break; fi
+  fi
+  kill -0 "$update_pid" 2>/dev/null || fail "the failing run ended without showing its message in a window"
+  sleep 0.1
+done
+[[ -n $box ]] || fail "no message box titled 'dossier-update' showed the failure"
+sleep 0.5
+xwd -root -silent >"$work/failure.xwd"
+"${im[@]}" "xwd:$work/failure.xwd" -crop "${width}x${height}+$left+$top" +repage "$work/failure.png"
+# The message's text stands right of the error icon, above the button.
+dark=$("${im[@]}" "$work/failure.png" -crop "$((width - 70))x40+60+5" +repage -colorspace Gray -threshold 50% \
+  -format '%[fx:round(w*h*(1-mean))]' info:)
+(( dark >= 300 )) || fail "the message box shows no text ($dark dark pixels right of its icon)"
+kill -0 "$update_pid" 2>/dev/null || fail "the run ended before its message box was closed"
+if [[ -x $linux_build/send-window-close ]]; then
+  "$linux_build/send-window-close" dossier-update || fail "the close request could not be sent to the message box"
+else
+  kill "$update_pid"
+fi
+wait "$update_pid" && status=0 || status=$?
+update_pid=
+[[ $status == 1 ]] || fail "the failing run ended with status $status, not 1"
+grep -q "BANQUE_6.ABC': it is a folder" "$work/stderr" || fail "the failure's message is not on standard error: $(cat "$work/stderr")"
+echo "failure: a message box ${width}x$height with $dark dark pixels; closed, the run ended with status 1"
 echo "PASSED: the Windows suite under Wine in $(( $(date +%s) - started )) s; the window's screenshot is $work/window.png"

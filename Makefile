@@ -19,8 +19,10 @@ build:
 	cmake --build build -j $(JOBS)
 
 # At -O1: the sanitizers find the same faults, and the suite runs several times faster than at -O0.
+# Line tables only (-g1): the sanitizers' reports still name each file and line, and the build
+# takes about a third less time than with full debug information.
 build-asan:
-	cmake -S . -B build-asan $(call generator,build-asan) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DDU_SANITIZE=ON -DDU_WERROR=ON >/dev/null
+	cmake -S . -B build-asan $(call generator,build-asan) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" -DDU_SANITIZE=ON -DDU_WERROR=ON >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
 # The benchmarks, in their own build folder so that `make build` and `make test` never build

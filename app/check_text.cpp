@@ -76,38 +76,6 @@ std::string OutcomeWords(CheckReport::Outcome outcome) {
   return Tr("blocked");
 }
 
-// "'A', 'B', 'C' and 38 more": the first few of `names`, quoted, and how many others there are.
-std::string FirstNames(const std::vector<std::string>& names) {
-  constexpr std::size_t kShown = 3;
-  std::string text;
-  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) text += (i > 0 ? ", '" : "'") + TerminalSafe(names[i]) + "'";
-  if (names.size() > kShown) {
-    text = Substitute(Tr("{1} and {2} more"), {text, std::to_string(names.size() - kShown)});
-  }
-  return text;
-}
-
-// The warnings as lines, in the order found; notes of one kind that come more than once make
-// one line with their count and the first few names.
-std::vector<std::string> GroupedWarnings(const std::vector<CheckNote>& warnings) {
-  std::map<std::string, std::vector<std::string>> byGroup;
-  for (const CheckNote& note : warnings) {
-    if (!note.group.empty() && !note.file.empty()) byGroup[note.group].push_back(note.file);
-  }
-  std::vector<std::string> lines;
-  std::set<std::string> told;
-  for (const CheckNote& note : warnings) {
-    const auto group = byGroup.find(note.group);
-    if (note.group.empty() || note.file.empty() || group->second.size() < 2) {
-      lines.push_back(WarningText(note));
-    } else if (told.insert(note.group).second) {
-      lines.push_back(Substitute(Tr("{1} {2}: {3}"), {std::to_string(group->second.size()), TerminalSafe(note.group),
-                                                      FirstNames(group->second)}));
-    }
-  }
-  return lines;
-}
-
 // How many files the update converts, removes, creates empty and rewrites, each file once: "37
 // converted, 12 removed", or "nothing changes". A file counts as removed when it was in the
 // folder before the update and is not after it.

@@ -1,6 +1,8 @@
 #include "app/outcome_line.h"
 
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "base/messages.h"
 #include "base/size_text.h"
@@ -16,10 +18,46 @@ std::string WarningText(const FileNote& warning) {
   return TerminalSafe((warning.file.empty() ? "" : "'" + warning.file + "' ") + warning.message);
 }
 
+namespace {
+
+// "'A', 'B', 'C' and 38 more": the first few of `names`, quoted, and how many others there are.
+std::string FirstNames(const std::vector<std::string>& names) {
+  constexpr std::size_t kShown = 3;
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) text += (i > 0 ? ", '" : "'") + TerminalSafe(names[i]) + "'";
+  if (names.size() > kShown) {
+    text = Substitute(Tr("{1} and {2} more"), {text, std::to_string(names.size() - kShown)});
+  }
+  return text;
+}
+
+}  // namespace
+
+// The warnings as lines, in the order found; notes of one kind that come more than once make
+// one line with their count and the first few names.
+std::vector<std::string> GroupedWarnings(const std::vector<FileNote>& warnings) {
+  std::map<std::string, std::vector<std::string>> byGroup;
+  for (const FileNote& note : warnings) {
+    if (!note.group.empty() && !note.file.empty()) byGroup[note.group].push_back(note.file);
+  }
+  std::vector<std::string> lines;
+  std::set<std::string> told;
+  for (const FileNote& note : warnings) {
+    const auto group = byGroup.find(note.group);
+    if (note.group.empty() || note.file.empty() || group->second.size() < 2) {
+      lines.push_back(WarningText(note));
+    } else if (told.insert(note.group).second) {
+      lines.push_back(Substitute(Tr("{1} {2}: {3}"), {std::to_string(group->second.size()), TerminalSafe(note.group),
+                                                      FirstNames(group->second)}));
+    }
+  }
+  return lines;
+}
+
 std::vector<std::string> WarningLines(const std::string& code, const RunReport& report) {
   std::vector<std::string> lines;
-  for (const FileNote& warning : report.warnings) {
-    lines.push_back(Substitute(Tr("{1}: warning: {2}"), {TerminalSafe(code), WarningText(warning)}));
+  for (const std::string& warning : GroupedWarnings(report.warnings)) {
+    lines.push_back(Substitute(Tr("{1}: warning: {2}"), {TerminalSafe(code), warning}));
   }
   return lines;
 }

@@ -20,9 +20,13 @@ std::string OutcomeLine(const std::string& code, const RunReport& report, double
 // (Made safe for a terminal and a log, as every name the outcome lines print.)
 std::string WarningText(const FileNote& warning);
 
-// The lines that follow the outcome line on standard error, one per warning of the run:
+// The lines that follow the outcome line on standard error, one per warning of the run, or
+// one per kind where a kind comes more than once (GroupedWarnings):
 // "ABC: warning: 'NOTES.TXT' is not a file of the dossier ...".
 std::vector<std::string> WarningLines(const std::string& code, const RunReport& report);
+// The warnings as lines, in the order found; notes of one kind that come more than once make
+// one line with their count and the first few names.
+std::vector<std::string> GroupedWarnings(const std::vector<FileNote>& warnings);
 
 // What a restore did: "ABC: restored from the backup '/srv/backup/S-VRN.ABC-62-20261216-190312/';
 // the folder it replaced is now '/srv/compta/S-VRN.ABC.replaced-20261218-101500'".

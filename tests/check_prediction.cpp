@@ -84,10 +84,12 @@ std::string StepsOffThePlan(const CheckReport& report) {
 }  // namespace
 
 std::vector<std::string> RunWarningLines(const std::string& code, const CheckReport& report) {
-  std::vector<std::string> lines;
+  std::vector<CheckNote> fileNotes;
   for (const CheckNote& note : report.warnings) {
-    if (!note.file.empty()) lines.push_back(code + ": warning: " + WarningText(note));
+    if (!note.file.empty()) fileNotes.push_back(note);
   }
+  std::vector<std::string> lines;
+  for (const std::string& line : GroupedWarnings(fileNotes)) lines.push_back(code + ": warning: " + line);
   return lines;
 }
 

@@ -54,10 +54,11 @@ CheckReport CheckIn(const std::string& code, const std::string& base) {
   return CheckDossier(dossier);
 }
 
+// Warnings of one kind that come more than once make one line.
 const std::vector<std::string> kWarningLines = {
-    "ABC: warning: 'C203_FCT.001.dossier-update-tmp' left by an interrupted update; the update removes it",
+    "ABC: warning: 2 files left by an interrupted update; the update removes them: "
+    "'C203_FCT.001.dossier-update-tmp', 'CLIEN_55.001.dossier-update-new'",
     "ABC: warning: 'C995_CLI.001' ends with 3 bytes that are not a whole record of 390 bytes; the update drops them",
-    "ABC: warning: 'CLIEN_55.001.dossier-update-new' left by an interrupted update; the update removes it",
     "ABC: warning: 'NOTES.TXT' is not a file of the dossier that the update knows; it stays as it is",
 };
 

@@ -257,6 +257,27 @@ TEST(Backup, LinksTheFilesTheUpdateReplacesOrRemovesAndCopiesTheKeptOnes) {
   }
 }
 
+// A run that fails before its commit (here: a folder where a data file must go) leaves no
+// backup, whose links would share files that are still the dossier's, and the dossier as it
+// was.
+TEST(Backup, ARunThatFailsBeforeItsCommitLeavesNoBackup) {
+  const TempFolder base;
+  const TempFolder backups;
+  WriteSample(base.Path(), 0);
+  const std::string folder = base.Path() + "S-VRN.ABC" + kFolderSeparator;
+  const FolderState before = StateOf(folder);
+  fs::create_directory(folder + "CLIEN_73.001");
+
+  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--no-window", "--backup", backups.Path(), "ABC", base.Path()});
+
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.errorOutput.find("CLIEN_73.001"), std::string::npos) << run.errorOutput;
+  EXPECT_TRUE(fs::is_empty(backups.Path()));
+  EXPECT_TRUE(fs::is_directory(folder + "CLIEN_73.001"));
+  fs::remove(folder + "CLIEN_73.001");
+  EXPECT_EQ(Differences(before, StateOf(folder)), "");
+}
+
 // The update of a dossier in memory with a backup, its operations counted and faulted as the
 // crash tests' runs are.
 void UpdateWithBackup(MemoryFileSystem& memory, FaultInjectingFileSystem& faulty, const std::string& backups) {
@@ -348,6 +369,12 @@ TEST(Backup, AFaultAtAnyOperationLeavesTheBackupCompleteOrAbsent) {
       } catch (const DossierError& error) {
         const bool committed = Exists(memory, journal) || memory.ReadFile(folder + "S-VRN_NM.ABC") != before.at("S-VRN_NM.ABC").bytes;
         if (!committed && !BackupsIn(memory).empty()) problem += "a run that failed before its journal left a backup; ";
+        const bool linking = std::any_of(log.begin(), log.begin() + (k - 1), [](const Mutation& m) { return m.kind == "link"; });
+        const std::string message = error.what();
+        if (!committed && linking && message.find("no backup of the dossier") == std::string::npos &&
+            message.find("was removed, as the dossier was not changed") == std::string::npos) {
+          problem += "a run that failed with its backup begun does not say what became of it: " + message;
+        }
         const bool madeOne = std::string(error.what()).find("was removed, as the dossier was not changed") != std::string::npos;
         if (madeOne && committed) problem += "said its backup was removed after its journal: " + std::string(error.what());
       }

@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "base/path_syntax.h"
 #include "base/random_token.h"
+#include "base/run_in_parallel.h"
 #include "base/sha256.h"
 #include "records/folder_view.h"
 #include "run/backup_manifest.h"
@@ -62,26 +63,32 @@ std::uint64_t SpaceFor(std::uint64_t length) { return (length + kSpaceBlock - 1)
 // the copies; the manifest; every copy read back and every link checked by its identity.
 void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::string& code, std::int16_t version,
                 FolderView& backups, const std::string& backupFolder, PartialFolder& partial,
-                const std::vector<std::string>& names, const std::set<std::string>& leaving,
+                const std::vector<std::string>& names, const std::set<std::string>& leaving, unsigned threads,
                 std::chrono::system_clock::time_point now) {
   FolderView& into = partial.Folder();
-  std::vector<Entry> entries;
+  std::vector<Entry> entries(names.size());
+  std::vector<std::size_t> toLink;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    entries[i].name = names[i];
+    if (!leaving.contains(names[i])) continue;
+    toLink.push_back(i);
+    partial.Creates(names[i]);
+  }
+  // A file the commit replaces or removes: the backup holds the very file, whose bytes the
+  // update never changes, read once for its checksum. Where both sides may be used from
+  // several threads, the files are read on several at once.
+  const bool parallel = fs.Capabilities().threadSafe && into.Capabilities().threadSafe;
+  RunInParallel(toLink.size(), parallel ? threads : 1U, [&](std::size_t k) {
+    Entry& entry = entries[toLink[k]];
+    const std::unique_ptr<File> source = fs.Open(dossierFolder + entry.name, OpenMode::kRead);
+    if (!into.HardLink(*source, partial.Path() + entry.name)) return;
+    entry.linked = true;
+    entry.original = source->Status();
+    entry.read = ReadWhole(*source, entry.name, [](std::uint64_t, ConstByteSpan) {});
+  });
   std::uint64_t needed = kSpaceBlock;  // the manifest
-  for (const std::string& name : names) {
-    Entry entry;
-    entry.name = name;
-    if (leaving.contains(name)) {
-      // A file the commit replaces or removes: the backup holds the very file, whose bytes
-      // the update never changes.
-      const std::unique_ptr<File> source = fs.Open(dossierFolder + name, OpenMode::kRead);
-      if (into.HardLink(*source, partial.Creates(name))) {
-        entry.linked = true;
-        entry.original = source->Status();
-        entry.read = ReadWhole(*source, name, [](std::uint64_t, ConstByteSpan) {});
-      }
-    }
-    if (!entry.linked) needed += SpaceFor(fs.Open(dossierFolder + name, OpenMode::kRead)->Length());
-    entries.push_back(std::move(entry));
+  for (const Entry& entry : entries) {
+    if (!entry.linked) needed += SpaceFor(fs.Open(dossierFolder + entry.name, OpenMode::kRead)->Length());
   }
   // Room for a real copy of every file that is not linked and the manifest, each in whole
   // blocks, before any copy is written.
@@ -195,7 +202,7 @@ std::string PendingBackup::FinishKeeping() {
 std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& storage, const std::string& dossierFolder,
                                              const std::string& code, std::int16_t version, std::string backupFolder,
                                              const std::set<std::string>& leaving, const std::set<std::string>& leftOut,
-                                             std::chrono::system_clock::time_point now) {
+                                             unsigned threads, std::chrono::system_clock::time_point now) {
   backupFolder = WithFinalSeparator(backupFolder);
   try {
     std::unique_ptr<FolderView> backups = storage.OpenCopyingFolder(backupFolder);
@@ -215,7 +222,7 @@ std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& stor
     const std::string stem = backupFolder + "S-VRN." + code + "-" + std::to_string(version) + "-" + LocalTimestamp(now);
     auto partial = std::make_unique<PartialFolder>(*backups, stem + "." + RandomToken() + std::string(kPartialFolderSuffix),
                                                    marker);
-    FillBackup(fs, dossierFolder, code, version, *backups, backupFolder, *partial, names, leaving, now);
+    FillBackup(fs, dossierFolder, code, version, *backups, backupFolder, *partial, names, leaving, threads, now);
     return std::make_unique<PendingBackup>(std::move(backups), backupFolder, stem, std::move(partial));
   } catch (const DossierError& error) {
     throw DossierError(WhatFailed(dossierFolder, backupFolder) + error.what());
@@ -225,7 +232,7 @@ std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& stor
 std::string BackUpDossier(FileSystem& fs, FolderCopying& storage, const std::string& dossierFolder, const std::string& code,
                           std::int16_t version, std::string backupFolder, std::chrono::system_clock::time_point now) {
   const std::unique_ptr<PendingBackup> backup =
-      PrepareBackup(fs, storage, dossierFolder, code, version, backupFolder, {}, {}, now);
+      PrepareBackup(fs, storage, dossierFolder, code, version, backupFolder, {}, {}, 1, now);
   try {
     return backup->Finish();
   } catch (const DossierError& error) {

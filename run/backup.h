@@ -73,12 +73,14 @@ class PendingBackup {
 // cannot. `leftOut`: names of the folder that the backup leaves out (the run's own work
 // files). Every other file is reflinked or copied. `fs` reads the dossier and lists its
 // folder; `storage` makes the backup's folder, tells its free space and makes the links and
-// copies. Throws, with nothing left in `backupFolder`, when a file cannot be backed up (the
-// dossier folder may hold nothing but files), when `backupFolder` lacks the space for the
-// copies, or when a copy does not match its original.
+// copies; the linked files are read for their checksums on up to `threads` threads where
+// both file systems allow it. Throws, with nothing left in `backupFolder`, when a file cannot
+// be backed up (the dossier folder may hold nothing but files), when `backupFolder` lacks the
+// space for the copies, or when a copy does not match its original.
 std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& storage, const std::string& dossierFolder,
                                              const std::string& code, std::int16_t version, std::string backupFolder,
                                              const std::set<std::string>& leaving, const std::set<std::string>& leftOut,
+                                             unsigned threads = 1,
                                              std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // A backup of every file as a copy of its own (no file linked), given its final name at once;

@@ -26,7 +26,7 @@ class BackupAtCommit final : public CommitWatch {
 
   void BeforeJournal(const std::set<std::string>& leaving, const std::set<std::string>& runFiles) override {
     pending_ = PrepareBackup(folder_, *options_.backupStorage, dossier_.folder, dossier_.code, run_.versionSeen.value_or(0),
-                             *options_.backupFolder, leaving, runFiles);
+                             *options_.backupFolder, leaving, runFiles, options_.copyThreads);
   }
 
   void JournalWritten() override {

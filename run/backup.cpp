@@ -76,7 +76,7 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
   }
   // A file the commit replaces or removes: the backup holds the very file, whose bytes the
   // update never changes, read once for its checksum. Where both sides may be used from
-  // several threads, the files are read on several at once.
+  // several threads, the files are read on several at once (and so are the copies below).
   const bool parallel = fs.Capabilities().threadSafe && into.Capabilities().threadSafe;
   RunInParallel(toLink.size(), parallel ? threads : 1U, [&](std::size_t k) {
     Entry& entry = entries[toLink[k]];
@@ -96,18 +96,24 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
   if (needed > free) {
     throw DossierError("it needs " + std::to_string(needed) + " bytes and " + std::to_string(free) + " bytes are free");
   }
-  for (Entry& entry : entries) {
-    if (entry.linked) continue;
+  std::vector<std::size_t> toCopy;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].linked) continue;
+    toCopy.push_back(i);
+    partial.Creates(entries[i].name);
+  }
+  RunInParallel(toCopy.size(), parallel ? threads : 1U, [&](std::size_t k) {
     // The copy (shared blocks or a whole flushed copy, as the storage can), then the
     // original's size and checksum, which the copy is checked against.
+    Entry& entry = entries[toCopy[k]];
     const std::string from = dossierFolder + entry.name;
     const std::unique_ptr<File> source = fs.Open(from, OpenMode::kRead);
-    const std::string to = partial.Creates(entry.name);
+    const std::string to = partial.Path() + entry.name;
     into.ReflinkOrCopy(*source, to);
     into.CopyPermissions(from, to);
     entry.original = source->Status();
     entry.read = ReadWhole(*source, entry.name, [](std::uint64_t, ConstByteSpan) {});
-  }
+  });
 
   BackupManifest manifest;
   manifest.code = code;
@@ -127,7 +133,8 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
 
   // Every copy read back against its original's size and checksum; every link is the
   // original itself, which only its identity can tell.
-  for (const Entry& entry : entries) {
+  RunInParallel(entries.size(), parallel ? threads : 1U, [&](std::size_t k) {
+    const Entry& entry = entries[k];
     const std::string path = partial.Path() + entry.name;
     if (entry.linked) {
       const std::optional<FileStatus> linked = into.Status(path);
@@ -136,7 +143,7 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
         throw DossierError("the link of '" + dossierFolder + entry.name + "' in '" + partial.Path() +
                            "' is not the original file");
       }
-      continue;
+      return;
     }
     const std::unique_ptr<File> copy = into.Open(path, OpenMode::kRead);
     const BackedUpFile read = ReadWhole(*copy, entry.name, [](std::uint64_t, ConstByteSpan) {});
@@ -144,7 +151,7 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
       throw DossierError("the copy of '" + dossierFolder + entry.name + "' in '" + partial.Path() +
                          "' does not match the original");
     }
-  }
+  });
   // The folder takes the dossier folder's owner, group and permissions, so that a copy of it
   // put back in the dossier's place is the dossier's users' again.
   into.CopyPermissions(dossierFolder, partial.Path());

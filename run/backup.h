@@ -73,8 +73,8 @@ class PendingBackup {
 // cannot. `leftOut`: names of the folder that the backup leaves out (the run's own work
 // files). Every other file is reflinked or copied. `fs` reads the dossier and lists its
 // folder; `storage` makes the backup's folder, tells its free space and makes the links and
-// copies; the linked files are read for their checksums on up to `threads` threads where
-// both file systems allow it. Throws, with nothing left in `backupFolder`, when a file cannot
+// copies. The files are linked, copied, read for their checksums and checked on up to
+// `threads` threads where both file systems allow it. Throws, with nothing left in `backupFolder`, when a file cannot
 // be backed up (the dossier folder may hold nothing but files), when `backupFolder` lacks the
 // space for the copies, or when a copy does not match its original.
 std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& storage, const std::string& dossierFolder,

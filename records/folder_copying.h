@@ -49,8 +49,9 @@ class FolderCopying {
   // has permission bits. On failure `to` may be left, partly written: the caller removes it.
   virtual void ReflinkOrCopy(File& from, const std::string& to) = 0;
   // Gives the very file that `from` is open on (opened for reading through any file system)
-  // the second name `to`, and returns true once that file's bytes have reached the disk (not
-  // `to`'s name: flush its folder). The link is made from the open file, never from a name
+  // the second name `to`, and returns true once that file's bytes have reached the disk where
+  // a file opened for reading can be flushed (not on Windows), and not `to`'s name: flush its
+  // folder. The link is made from the open file, never from a name
   // someone could have changed meanwhile: where the system can only link by name, the new
   // name is checked to hold the opened file, and removed again, with a FileError, when it
   // holds another. Returns false, with nothing created, where `to` cannot be a link of

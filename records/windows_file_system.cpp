@@ -353,7 +353,7 @@ class Windows final : public FolderView {
   bool HardLink(File& from, const std::string& to) override {
     const std::string operation = "link '" + from.Path() + "' as";
     const std::wstring wideFrom = WidePath(from.Path(), "link");
-    const std::wstring wideTo = WidePath(to, operation);
+    const std::wstring wideTo = WidePath(to, "link");
     if (!::CreateHardLinkW(wideTo.c_str(), wideFrom.c_str(), nullptr)) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_NOT_SAME_DEVICE || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||

@@ -290,6 +290,47 @@ void UpdateWithBackup(MemoryFileSystem& memory, FaultInjectingFileSystem& faulty
   UpdateDossier(faulty, progress, LocateDossier("ABC", MemoryDossier::Base()), options, run);
 }
 
+// Where no file can be linked (another file system, one without links), every file of the
+// backup is a copy of its own, and the backup is as complete as with links.
+TEST(Backup, WhereNoFileCanBeLinkedEveryFileIsCopied) {
+  class : public FolderCopying {
+   public:
+    MemoryFileSystem* memory = nullptr;
+    std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) override {
+      memory->OpenCopyingFolder(folder);  // a folder that is none fails as there
+      return std::make_unique<ConfinedFolderView>(*memory, *this, folder);
+    }
+    void MakeFolder(const std::string& path) override { memory->MakeFolder(path); }
+    void RemoveFolder(const std::string& path) override { memory->RemoveFolder(path); }
+    std::uint64_t FreeSpace(const std::string& folder) override { return memory->FreeSpace(folder); }
+    void ReflinkOrCopy(File& from, const std::string& to) override { memory->ReflinkOrCopy(from, to); }
+    bool HardLink(File&, const std::string&) override { return false; }
+    void SetOwnership(const std::string& path, const Ownership& ownership) override { memory->SetOwnership(path, ownership); }
+  } noLinks;
+  const MemoryDossier prepared(SampleScenarios(2)[0]);
+  const std::unique_ptr<MemoryFileSystem> memory = prepared.Copy();
+  noLinks.memory = memory.get();
+  const std::string folder = MemoryDossier::Folder();
+  const std::string backups = MemoryDossier::Base() + "backups/";
+  memory->MakeFolder(backups);
+  const FolderState before = StateOf(*memory, folder);
+  std::map<std::string, std::uint64_t> numbers;
+  for (const auto& [name, state] : before) numbers[name] = memory->Status(folder + name)->fileNumber;
+  DossierRunOptions options;
+  options.backupFolder = backups;
+  options.backupStorage = &noLinks;
+  SilentProgress progress;
+  DossierRun run;
+
+  UpdateDossier(*memory, progress, LocateDossier("ABC", MemoryDossier::Base()), options, run);
+
+  ASSERT_TRUE(run.backupFolder);
+  FolderState held = StateOf(*memory, *run.backupFolder);
+  held.erase(std::string(kBackupManifestName));
+  EXPECT_EQ(Differences(before, held), "");
+  for (const auto& [name, number] : numbers) EXPECT_NE(memory->Status(*run.backupFolder + name)->fileNumber, number) << name;
+}
+
 // A crash, a power cut or a failing operation at any operation of an update with a backup:
 // any backup under its final name is complete and holds the dossier as it was; a run that
 // fails before its commit journal leaves no backup at all (its links would share files the

@@ -421,9 +421,11 @@ TEST(Backup, AFaultAtAnyOperationLeavesTheBackupCompleteOrAbsent) {
       }
     }
     completeBackups(memory, problem);
+    // The next run, with a backup too: after a crash in the commit it finishes the interrupted
+    // update, its backup a copy of the folder as it finds it.
     FaultInjectingFileSystem healthy(memory);
     try {
-      RunInProcess(healthy, MemoryDossier::Base());
+      UpdateWithBackup(memory, healthy, backups);
     } catch (const std::exception& error) {
       problem += std::string("the next run failed: ") + error.what();
     }

@@ -48,6 +48,18 @@ class FolderCopying {
   // ("File exists"); `to` starts readable and writable by its creator only, where the system
   // has permission bits. On failure `to` may be left, partly written: the caller removes it.
   virtual void ReflinkOrCopy(File& from, const std::string& to) = 0;
+  // Gives the very file that `from` is open on (opened for reading through any file system)
+  // the second name `to`, and returns true once that file's bytes have reached the disk where
+  // a file opened for reading can be flushed (not on Windows), and not `to`'s name: flush its
+  // folder. The link is made from the open file, never from a name
+  // someone could have changed meanwhile: where the system can only link by name, the new
+  // name is checked to hold the opened file, and removed again, with a FileError, when it
+  // holds another. Returns false, with nothing created, where `to` cannot be a link of
+  // `from`: another file system or volume, a file system without links, a file with too many
+  // links, a file opened through a file system this one cannot link from. An existing `to`
+  // is an error ("File exists"), as is any other failure. Both names then share every byte:
+  // only a file that nobody writes any more may be linked into a backup.
+  virtual bool HardLink(File& from, const std::string& to) = 0;
   // Gives the file or folder `path` (never followed as a link) the permission bits of
   // `ownership`, and its owner and group where the process may set them (as root): elsewhere
   // the owner stays the process's own, the group is set where the process belongs to it, and

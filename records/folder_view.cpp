@@ -98,6 +98,10 @@ void ConfinedFolderView::ReflinkOrCopy(File& from, const std::string& to) {
   copying_.ReflinkOrCopy(from, files_.Checked(to, "copy '" + from.Path() + "' to"));
 }
 
+bool ConfinedFolderView::HardLink(File& from, const std::string& to) {
+  return copying_.HardLink(from, files_.Checked(to, "link '" + from.Path() + "' as"));
+}
+
 void ConfinedFolderView::SetOwnership(const std::string& path, const Ownership& ownership) {
   copying_.SetOwnership(files_.Checked(path, "set the permissions of"), ownership);
 }

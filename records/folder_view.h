@@ -76,6 +76,7 @@ class ConfinedFolderView final : public FolderView {
   void RemoveFolder(const std::string& path) override;
   std::uint64_t FreeSpace(const std::string& folder) override;
   void ReflinkOrCopy(File& from, const std::string& to) override;
+  bool HardLink(File& from, const std::string& to) override;
   void SetOwnership(const std::string& path, const Ownership& ownership) override;
 
  private:

@@ -127,6 +127,11 @@ class MemoryFile final : public File {
 
   const std::string& Path() const override { return path_; }
 
+  // What a link made from this handle names: its file, when it is one of `fs`.
+  std::shared_ptr<MemoryFileSystem::Node> NodeIn(const MemoryFileSystem& fs) const {
+    return &fs == &fs_ ? node_ : nullptr;
+  }
+
   FileStatus Status() override {
     const std::lock_guard lock(fs_.mutex_);
     return {Kind::kRegular, node_->bytes.size(), node_->modified, fs_.device_, node_->number, Ownership{0, 0, node_->mode}};
@@ -243,6 +248,15 @@ FileSystemCapabilities MemoryFileSystem::Capabilities() const {
 
 void MemoryFileSystem::ReflinkOrCopy(File& from, const std::string& to) {
   CopyWholeFile(from, *Open(to, OpenMode::kCreateNew));
+}
+
+bool MemoryFileSystem::HardLink(File& from, const std::string& to) {
+  const auto* file = dynamic_cast<const MemoryFile*>(&from);
+  std::shared_ptr<Node> node = file == nullptr ? nullptr : file->NodeIn(*this);
+  if (!node) return false;
+  const std::lock_guard lock(mutex_);
+  Add(FindOrThrow("link '" + from.Path() + "' as", to, false), "link '" + from.Path() + "' as", to, std::move(node));
+  return true;
 }
 
 void MemoryFileSystem::SetOwnership(const std::string& path, const Ownership& ownership) {

@@ -55,6 +55,8 @@ class MemoryFileSystem final : public FolderView {
   std::uint64_t FreeSpace(const std::string& folder) override;
   // Always a whole copy.
   void ReflinkOrCopy(File& from, const std::string& to) override;
+  // A link of a file opened on this memory (false for any other file).
+  bool HardLink(File& from, const std::string& to) override;
   // Permission bits only: the memory has no owners.
   void SetOwnership(const std::string& path, const Ownership& ownership) override;
 

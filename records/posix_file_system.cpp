@@ -359,6 +359,27 @@ class PosixNames final : public FolderView {
     CopyWholeFile(from, copy);
   }
 
+  // The open file's own descriptor, named through /proc, is linked (AT_SYMLINK_FOLLOW takes
+  // the file that descriptor is open on, whatever its name holds by now). No /proc, another
+  // file system, one without links (EPERM), a file at its count of links, or a file that
+  // has no name left: no link, and the caller copies instead.
+  bool HardLink(File& from, const std::string& to) override {
+    auto* source = dynamic_cast<PosixFile*>(&from);
+    if (source == nullptr) return false;
+    const std::string name = Name(to, "link '" + from.Path() + "' as");
+    const std::string opened = "/proc/self/fd/" + std::to_string(source->Descriptor());
+    if (::linkat(AT_FDCWD, opened.c_str(), at_, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      const int error = errno;
+      if (error == EXDEV || error == EPERM || error == EMLINK || error == EOPNOTSUPP || error == ENOENT ||
+          error == EACCES || error == ENOSYS) {
+        return false;
+      }
+      throw FileError("link '" + from.Path() + "' as", to, SystemReason(error));
+    }
+    source->Sync();
+    return true;
+  }
+
  protected:
   // The name to give the system calls for `path`: the path itself for the whole system,
   // and, in a folder, the entry's name ("." for the folder itself). A path outside the

@@ -345,6 +345,33 @@ class Windows final : public FolderView {
     if (!flushed) Fail("flush", to, error);
   }
 
+  // Windows links by name only: the new name is then checked to hold the very file `from` is
+  // open on (its volume's serial number and its file index), and removed again when it holds
+  // another. Another volume, a file system without links (FAT), a file at its count of links
+  // or one that cannot be shared: no link, and the caller copies instead. The file's bytes
+  // are not flushed here: a handle opened for reading cannot flush them.
+  bool HardLink(File& from, const std::string& to) override {
+    const std::string operation = "link '" + from.Path() + "' as";
+    const std::wstring wideFrom = WidePath(from.Path(), "link");
+    const std::wstring wideTo = WidePath(to, "link");
+    if (!::CreateHardLinkW(wideTo.c_str(), wideFrom.c_str(), nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_NOT_SAME_DEVICE || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+          error == ERROR_TOO_MANY_LINKS || error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+        return false;
+      }
+      Fail(operation, to, error);
+    }
+    const FileStatus opened = from.Status();
+    const std::optional<FileStatus> linked = Status(to);
+    if (!linked || linked->kind != FileStatus::Kind::kRegular || linked->device != opened.device ||
+        linked->fileNumber != opened.fileNumber) {
+      ::DeleteFileW(wideTo.c_str());
+      throw FileError(operation, to, "the name no longer held the file that was opened");
+    }
+    return true;
+  }
+
   std::vector<std::string> ListFolder(const std::string& folder) override {
     std::string pattern = folder.empty() ? std::string(".") : folder;
     if (kFolderSeparators.find(pattern.back()) == std::string_view::npos) pattern += kFolderSeparator;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/errors.h"
 #include "base/path_syntax.h"
 #include "base/random_token.h"
+#include "base/run_in_parallel.h"
 #include "base/sha256.h"
 #include "records/folder_view.h"
 #include "run/backup_manifest.h"
@@ -46,35 +48,81 @@ BackedUpFile ReadWhole(File& file, const std::string& name, Sink sink) {
   return result;
 }
 
-std::string MakeBackup(FileSystem& fs, const std::string& dossierFolder, const std::string& code, std::int16_t version,
-                       FolderView& backups, const std::string& backupFolder, PartialFolder& partial,
-                       std::chrono::system_clock::time_point now) {
+// One file of the backup as it is made: a link of the original, or a file of its own.
+struct Entry {
+  std::string name;
+  bool linked = false;
+  FileStatus original;  // the original's status when it was backed up
+  BackedUpFile read;    // its size and checksum
+};
+
+// The space a real copy of `length` bytes takes, in whole blocks.
+std::uint64_t SpaceFor(std::uint64_t length) { return (length + kSpaceBlock - 1) / kSpaceBlock * kSpaceBlock; }
+
+// Fills the work folder: links first, then the space that the copies need is checked, then
+// the copies; the manifest; every copy read back and every link checked by its identity.
+void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::string& code, std::int16_t version,
+                FolderView& backups, const std::string& backupFolder, PartialFolder& partial,
+                const std::vector<std::string>& names, const std::set<std::string>& leaving, unsigned threads,
+                std::chrono::system_clock::time_point now) {
   FolderView& into = partial.Folder();
-  std::vector<std::string> names = fs.ListFolder(dossierFolder);
-  std::sort(names.begin(), names.end());
-  for (const std::string_view own : {kBackupManifestName, kPartialBackupMarkerName}) {
-    if (std::find(names.begin(), names.end(), own) != names.end()) {
-      throw DossierError("the dossier folder holds a file named '" + std::string(own) +
-                         "', as a backup's own file is: remove it from the dossier folder first");
-    }
+  std::vector<Entry> entries(names.size());
+  std::vector<std::size_t> toLink;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    entries[i].name = names[i];
+    if (!leaving.contains(names[i])) continue;
+    toLink.push_back(i);
+    partial.Creates(names[i]);
   }
+  // A file the commit replaces or removes: the backup holds the very file, whose bytes the
+  // update never changes, read once for its checksum. Where both sides may be used from
+  // several threads, the files are read on several at once (and so are the copies below).
+  const bool parallel = fs.Capabilities().threadSafe && into.Capabilities().threadSafe;
+  RunInParallel(toLink.size(), parallel ? threads : 1U, [&](std::size_t k) {
+    Entry& entry = entries[toLink[k]];
+    const std::unique_ptr<File> source = fs.Open(dossierFolder + entry.name, OpenMode::kRead);
+    if (!into.HardLink(*source, partial.Path() + entry.name)) return;
+    entry.linked = true;
+    entry.original = source->Status();
+    entry.read = ReadWhole(*source, entry.name, [](std::uint64_t, ConstByteSpan) {});
+  });
+  std::uint64_t needed = kSpaceBlock;  // the manifest
+  for (const Entry& entry : entries) {
+    if (!entry.linked) needed += SpaceFor(fs.Open(dossierFolder + entry.name, OpenMode::kRead)->Length());
+  }
+  // Room for a real copy of every file that is not linked and the manifest, each in whole
+  // blocks, before any copy is written.
+  const std::uint64_t free = backups.FreeSpace(backupFolder);
+  if (needed > free) {
+    throw DossierError("it needs " + std::to_string(needed) + " bytes and " + std::to_string(free) + " bytes are free");
+  }
+  std::vector<std::size_t> toCopy;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].linked) continue;
+    toCopy.push_back(i);
+    partial.Creates(entries[i].name);
+  }
+  RunInParallel(toCopy.size(), parallel ? threads : 1U, [&](std::size_t k) {
+    // The copy (shared blocks or a whole flushed copy, as the storage can), then the
+    // original's size and checksum, which the copy is checked against.
+    Entry& entry = entries[toCopy[k]];
+    const std::string from = dossierFolder + entry.name;
+    const std::unique_ptr<File> source = fs.Open(from, OpenMode::kRead);
+    const std::string to = partial.Path() + entry.name;
+    into.ReflinkOrCopy(*source, to);
+    into.CopyPermissions(from, to);
+    entry.original = source->Status();
+    entry.read = ReadWhole(*source, entry.name, [](std::uint64_t, ConstByteSpan) {});
+  });
+
   BackupManifest manifest;
   manifest.code = code;
   manifest.version = version;
   manifest.taken = LocalTimestamp(now);
   manifest.dossierFolder = dossierFolder;
   manifest.folderOwnership = fs.Status(dossierFolder)->ownership;
-  std::vector<BackedUpFile> files;
-  for (const std::string& name : names) {
-    // The copy (shared blocks or a whole flushed copy, as the storage can), then the
-    // original's size and checksum, which the copy is checked against.
-    const std::string from = dossierFolder + name;
-    const std::unique_ptr<File> source = fs.Open(from, OpenMode::kRead);
-    const std::string to = partial.Creates(name);
-    into.ReflinkOrCopy(*source, to);
-    into.CopyPermissions(from, to);
-    files.push_back(ReadWhole(*source, name, [](std::uint64_t, ConstByteSpan) {}));
-    manifest.files.push_back({name, files.back().size, files.back().digest, source->Status().ownership});
+  for (const Entry& entry : entries) {
+    manifest.files.push_back({entry.name, entry.read.size, entry.read.digest, entry.original.ownership});
   }
   {
     const std::string text = ManifestText(manifest);
@@ -83,31 +131,39 @@ std::string MakeBackup(FileSystem& fs, const std::string& dossierFolder, const s
     out->Sync();
   }
 
-  // Every copy read back against its original's size and checksum.
-  for (const BackedUpFile& file : files) {
-    const std::unique_ptr<File> copy = into.Open(partial.Path() + file.name, OpenMode::kRead);
-    const BackedUpFile read = ReadWhole(*copy, file.name, [](std::uint64_t, ConstByteSpan) {});
-    if (read.size != file.size || read.digest != file.digest) {
-      throw DossierError("the copy of '" + dossierFolder + file.name + "' in '" + partial.Path() + "' does not match the original");
+  // Every copy read back against its original's size and checksum; every link is the
+  // original itself, which only its identity can tell.
+  RunInParallel(entries.size(), parallel ? threads : 1U, [&](std::size_t k) {
+    const Entry& entry = entries[k];
+    const std::string path = partial.Path() + entry.name;
+    if (entry.linked) {
+      const std::optional<FileStatus> linked = into.Status(path);
+      if (!linked || linked->kind != FileStatus::Kind::kRegular || linked->device != entry.original.device ||
+          linked->fileNumber != entry.original.fileNumber || linked->length != entry.read.size) {
+        throw DossierError("the link of '" + dossierFolder + entry.name + "' in '" + partial.Path() +
+                           "' is not the original file");
+      }
+      return;
     }
-  }
+    const std::unique_ptr<File> copy = into.Open(path, OpenMode::kRead);
+    const BackedUpFile read = ReadWhole(*copy, entry.name, [](std::uint64_t, ConstByteSpan) {});
+    if (read.size != entry.read.size || read.digest != entry.read.digest) {
+      throw DossierError("the copy of '" + dossierFolder + entry.name + "' in '" + partial.Path() +
+                         "' does not match the original");
+    }
+  });
   // The folder takes the dossier folder's owner, group and permissions, so that a copy of it
   // put back in the dossier's place is the dossier's users' again.
   into.CopyPermissions(dossierFolder, partial.Path());
   into.SyncFolder(partial.Path());
-
-  // The final name, never one that is taken.
-  const std::string stem = backupFolder + "S-VRN." + code + "-" + std::to_string(version) + "-" + LocalTimestamp(now);
-  std::string final = stem;
-  for (int n = 2; Exists(backups, final); ++n) final = stem + "-" + std::to_string(n);
-  // Only the folder the copies went into takes the final name: whoever may write the backup
-  // folder could have put something else under the partial folder's name meanwhile.
+  // Checked now as well as when it takes its final name, which may come after the dossier
+  // changed: a swap found here still ends the run with the dossier as it was.
   partial.CheckStillNamed();
-  partial.RemoveMarker();
-  backups.Rename(partial.Name(), final);
-  partial.Keep();
-  backups.SyncFolder(backupFolder);
-  return final + kFolderSeparator;
+}
+
+std::string WhatFailed(const std::string& dossierFolder, const std::string& backupFolder) {
+  return "no backup of the dossier '" + dossierFolder + "' could be made in '" + backupFolder +
+         "', so the dossier was not changed: ";
 }
 
 }  // namespace
@@ -116,35 +172,78 @@ std::string PartialBackupMarker(const FileStatus& dossierFolder) {
   return "dossier folder " + std::to_string(dossierFolder.device) + " " + std::to_string(dossierFolder.fileNumber) + "\n";
 }
 
-std::string BackUpDossier(FileSystem& fs, FolderCopying& storage, const std::string& dossierFolder, const std::string& code,
-                          std::int16_t version, std::string backupFolder, std::chrono::system_clock::time_point now) {
-  if (!backupFolder.empty() && kFolderSeparators.find(backupFolder.back()) == std::string_view::npos) {
-    backupFolder += kFolderSeparator;
-  }
-  const std::string what = "no backup of the dossier '" + dossierFolder + "' could be made in '" + backupFolder +
-                           "', so the dossier was not changed: ";
+PendingBackup::PendingBackup(std::unique_ptr<FolderView> backups, std::string backupFolder, std::string finalStem,
+                             std::unique_ptr<PartialFolder> partial)
+    : backups_(std::move(backups)),
+      backupFolder_(std::move(backupFolder)),
+      finalStem_(std::move(finalStem)),
+      partial_(std::move(partial)) {}
+
+PendingBackup::~PendingBackup() = default;
+
+std::string PendingBackup::Finish() {
+  // The final name, never one that is taken.
+  std::string final = finalStem_;
+  for (int n = 2; Exists(*backups_, final); ++n) final = finalStem_ + "-" + std::to_string(n);
+  // Only the folder the files went into takes the final name: whoever may write the backup
+  // folder could have put something else under the work folder's name meanwhile.
+  partial_->CheckStillNamed();
+  partial_->RemoveMarker();
+  partial_->Folder().SyncFolder(partial_->Path());
+  backups_->Rename(partial_->Name(), final);
+  partial_->Keep();
+  backups_->SyncFolder(backupFolder_);
+  return final + kFolderSeparator;
+}
+
+std::string PendingBackup::FinishKeeping() {
+  partial_->Keep();
   try {
-    const std::unique_ptr<FolderView> backups = storage.OpenCopyingFolder(backupFolder);
-    // Room for a real copy of every file and the manifest, each in whole blocks, before
-    // anything is written.
-    std::uint64_t needed = kSpaceBlock;
-    for (const std::string& name : fs.ListFolder(dossierFolder)) {
-      const std::uint64_t length = fs.Open(dossierFolder + name, OpenMode::kRead)->Length();
-      needed += (length + kSpaceBlock - 1) / kSpaceBlock * kSpaceBlock;
+    return Finish();
+  } catch (const DossierError& error) {
+    throw DossierError("the backup in '" + partial_->Path() + "' is complete, but could not take its final name: " +
+                       error.what());
+  }
+}
+
+std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& storage, const std::string& dossierFolder,
+                                             const std::string& code, std::int16_t version, std::string backupFolder,
+                                             const std::set<std::string>& leaving, const std::set<std::string>& leftOut,
+                                             unsigned threads, std::chrono::system_clock::time_point now) {
+  backupFolder = WithFinalSeparator(backupFolder);
+  try {
+    std::unique_ptr<FolderView> backups = storage.OpenCopyingFolder(backupFolder);
+    std::vector<std::string> names;
+    for (std::string& name : fs.ListFolder(dossierFolder)) {
+      if (!leftOut.contains(name)) names.push_back(std::move(name));
     }
-    const std::uint64_t free = backups->FreeSpace(backupFolder);
-    if (needed > free) {
-      throw DossierError("it needs " + std::to_string(needed) + " bytes and " + std::to_string(free) + " bytes are free");
+    std::sort(names.begin(), names.end());
+    for (const std::string_view own : {kBackupManifestName, kPartialBackupMarkerName}) {
+      if (std::find(names.begin(), names.end(), own) != names.end()) {
+        throw DossierError("the dossier folder holds a file named '" + std::string(own) +
+                           "', as a backup's own file is: remove it from the dossier folder first");
+      }
     }
     const std::string marker = PartialBackupMarker(*fs.Status(dossierFolder));
     RemoveLeftPartialFolders(*backups, backupFolder, "S-VRN." + code + "-", marker);
-    PartialFolder partial(*backups,
-                          backupFolder + "S-VRN." + code + "-" + std::to_string(version) + "-" + LocalTimestamp(now) + "." +
-                              RandomToken() + std::string(kPartialFolderSuffix),
-                          marker);
-    return MakeBackup(fs, dossierFolder, code, version, *backups, backupFolder, partial, now);
+    const std::string stem = backupFolder + "S-VRN." + code + "-" + std::to_string(version) + "-" + LocalTimestamp(now);
+    auto partial = std::make_unique<PartialFolder>(*backups, stem + "." + RandomToken() + std::string(kPartialFolderSuffix),
+                                                   marker);
+    FillBackup(fs, dossierFolder, code, version, *backups, backupFolder, *partial, names, leaving, threads, now);
+    return std::make_unique<PendingBackup>(std::move(backups), backupFolder, stem, std::move(partial));
   } catch (const DossierError& error) {
-    throw DossierError(what + error.what());
+    throw DossierError(WhatFailed(dossierFolder, backupFolder) + error.what());
+  }
+}
+
+std::string BackUpDossier(FileSystem& fs, FolderCopying& storage, const std::string& dossierFolder, const std::string& code,
+                          std::int16_t version, std::string backupFolder, std::chrono::system_clock::time_point now) {
+  const std::unique_ptr<PendingBackup> backup =
+      PrepareBackup(fs, storage, dossierFolder, code, version, backupFolder, {}, {}, 1, now);
+  try {
+    return backup->Finish();
+  } catch (const DossierError& error) {
+    throw DossierError(WhatFailed(dossierFolder, WithFinalSeparator(backupFolder)) + error.what());
   }
 }
 

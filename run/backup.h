@@ -1,19 +1,28 @@
-// A backup of a dossier before its update changes anything: a complete copy of the dossier
-// folder as it was, into BACKUPFOLDER/S-VRN.XXX-<version>-<date>-<time>/, with a manifest of
-// every file's name, size and SHA-256, checked against the copies once they are written.
+// A backup of a dossier before its update changes anything: the dossier folder as it was,
+// in BACKUPFOLDER/S-VRN.XXX-<version>-<date>-<time>/, with a manifest of every file's name,
+// size and SHA-256.
 //
-// Each copy shares the original's blocks (a reflink) where the file system can, which costs
-// neither time nor space and stays independent of the original when either is written to
-// later; otherwise it is a real copy. Every copy is flushed to disk before the backup takes
-// its final name. A backup folder with that name is complete; one that could not be made
-// leaves nothing behind, and the run ends before the dossier changes.
+// The update never writes a file that existed before it: a file it replaces or removes only
+// loses its name at the commit and is never written again. Such a file, named by the caller,
+// is linked into the backup where the volume can (a hard link of the open file, which costs
+// neither time nor space); the backup then holds the very file, checked by its identity.
+// Every other file stays in the dossier and may be written later by the accounting
+// application, so it gets a file of its own: one that shares the original's blocks (a
+// reflink) where the file system can, otherwise a real copy, flushed, and read back against
+// its original's checksum.
 //
-// The manifest also records each file's and the dossier folder's owner, group and
-// permissions; the restore (run/restore.h) puts the dossier back from it.
+// A backup is first made under a work folder's name, then takes its final name. A backup
+// holding links may take it only once the commit journal is written: until then its linked
+// files are still the dossier's own, which could change again, and a backup that is dropped
+// then removes everything it made. The manifest also records each file's and the dossier
+// folder's owner, group and permissions; the restore (run/restore.h) puts the dossier back
+// from it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "records/file_system.h"
@@ -31,12 +40,51 @@ inline constexpr std::string_view kPartialBackupMarkerName = kPartialFolderMarke
 // The marker's text for a dossier folder of this identity.
 std::string PartialBackupMarker(const FileStatus& dossierFolder);
 
-// Copies the files of `dossierFolder` (dossier `code`, read at `version`) into a new folder of
-// `backupFolder` and returns that folder's path (ending in "/"). `fs` reads the dossier, lists
-// folders, checks the copies and names the backup; `storage` makes the backup's folder, tells
-// its free space and makes the copies. Throws, with nothing left in `backupFolder`, when a
-// file cannot be copied (the dossier folder may hold nothing but files), when `backupFolder`
-// lacks the space for a real copy, or when a copy does not match its original.
+// A backup made under its work folder's name, waiting for its final name. Destroyed before
+// Finish(), it removes every file it made and its folder, and leaves nothing behind.
+class PendingBackup {
+ public:
+  PendingBackup(std::unique_ptr<FolderView> backups, std::string backupFolder, std::string finalStem,
+                std::unique_ptr<PartialFolder> partial);
+  ~PendingBackup();
+  PendingBackup(const PendingBackup&) = delete;
+  PendingBackup& operator=(const PendingBackup&) = delete;
+
+  // The work folder the backup is in (ending in "/").
+  const std::string& Path() const { return partial_->Path(); }
+  // Gives the backup its final name, never one that is taken, and returns it (ending in "/").
+  // A failure leaves it pending (see the destructor).
+  std::string Finish();
+  // The same, once the update's commit journal is written: the backup is kept from now on,
+  // and a failure's message says where it is.
+  std::string FinishKeeping();
+
+ private:
+  std::unique_ptr<FolderView> backups_;
+  std::string backupFolder_;
+  std::string finalStem_;
+  std::unique_ptr<PartialFolder> partial_;
+};
+
+// Makes the backup of the files of `dossierFolder` (dossier `code`, read at `version`) in a
+// work folder of `backupFolder`, checked, flushed and complete but for its final name.
+// `leaving`: names of files that the update replaces or removes at its commit, and so never
+// writes again; each is linked into the backup where the storage can, and copied where it
+// cannot. `leftOut`: names of the folder that the backup leaves out (the run's own work
+// files). Every other file is reflinked or copied. `fs` reads the dossier and lists its
+// folder; `storage` makes the backup's folder, tells its free space and makes the links and
+// copies. The files are linked, copied, read for their checksums and checked on up to
+// `threads` threads where both file systems allow it. Throws, with nothing left in `backupFolder`, when a file cannot
+// be backed up (the dossier folder may hold nothing but files), when `backupFolder` lacks the
+// space for the copies, or when a copy does not match its original.
+std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& storage, const std::string& dossierFolder,
+                                             const std::string& code, std::int16_t version, std::string backupFolder,
+                                             const std::set<std::string>& leaving, const std::set<std::string>& leftOut,
+                                             unsigned threads = 1,
+                                             std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// A backup of every file as a copy of its own (no file linked), given its final name at once;
+// returns that name (ending in "/"). Throws as PrepareBackup does.
 std::string BackUpDossier(FileSystem& fs, FolderCopying& storage, const std::string& dossierFolder,
                           const std::string& code, std::int16_t version, std::string backupFolder,
                           std::chrono::system_clock::time_point now = std::chrono::system_clock::now());

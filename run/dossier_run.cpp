@@ -1,13 +1,61 @@
 #include "run/dossier_run.h"
 
 #include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
 
+#include "base/errors.h"
+#include "records/folder_view.h"
 #include "run/backup.h"
 #include "run/restore.h"
 #include "conversions/catalogue.h"
 
 namespace du {
 namespace {
+
+// The run's backup (--backup), taken where the run knows which files its commit replaces or
+// removes: those are linked into it, the others copied. Until the commit journal is written
+// the linked files are still the dossier's own, so the backup waits under its work folder's
+// name, and goes again when the run ends before that journal.
+class BackupAtCommit final : public CommitWatch {
+ public:
+  BackupAtCommit(FileSystem& folder, const DossierRunOptions& options, const Dossier& dossier, DossierRun& run)
+      : folder_(folder), options_(options), dossier_(dossier), run_(run) {}
+
+  void BeforeJournal(const std::set<std::string>& leaving, const std::set<std::string>& runFiles) override {
+    pending_ = PrepareBackup(folder_, *options_.backupStorage, dossier_.folder, dossier_.code, run_.versionSeen.value_or(0),
+                             *options_.backupFolder, leaving, runFiles, options_.copyThreads);
+  }
+
+  void JournalWritten() override {
+    if (!pending_) return;
+    const std::unique_ptr<PendingBackup> pending = std::move(pending_);
+    try {
+      run_.backupFolder = pending->FinishKeeping();
+    } catch (const DossierError& error) {
+      throw DossierError(std::string(error.what()) + "; run the update again to finish it", error.File());
+    }
+  }
+
+  // Every file is copied: which of them the interrupted update keeps is not known here.
+  void BeforeFinishing() override {
+    run_.backupFolder = BackUpDossier(folder_, *options_.backupStorage, dossier_.folder, dossier_.code,
+                                      run_.versionSeen.value_or(0), *options_.backupFolder);
+  }
+
+  // The run ended before its journal: the backup made for it, if any, is removed (its linked
+  // files are the dossier's own again). Whether there was one.
+  bool Drop() { return std::exchange(pending_, nullptr) != nullptr; }
+
+ private:
+  FileSystem& folder_;
+  const DossierRunOptions& options_;
+  const Dossier& dossier_;
+  DossierRun& run_;
+  std::unique_ptr<PendingBackup> pending_;
+};
 
 void Run(FileSystem& fs, Progress& progress, const DossierLocation& location, const DossierRunOptions& options,
          DossierRun& run) {
@@ -23,16 +71,19 @@ void Run(FileSystem& fs, Progress& progress, const DossierLocation& location, co
   dossier.folder = location.folder;
   RunSettings settings;
   settings.copyThreads = options.copyThreads;
-  run.report = RunMigration(
-      dossier,
-      [&](std::int16_t versionBefore) {
-        run.versionSeen = versionBefore;
-        if (options.backupFolder) {
-          run.backupFolder = BackUpDossier(*folder, *options.backupStorage, dossier.folder, dossier.code, versionBefore,
-                                           *options.backupFolder);
-        }
-      },
-      settings);
+  BackupAtCommit backup(*folder, options, dossier, run);
+  if (options.backupFolder) settings.commitWatch = &backup;
+  try {
+    run.report = RunMigration(
+        dossier, [&](std::int16_t versionBefore) { run.versionSeen = versionBefore; }, settings);
+  } catch (const DossierError& error) {
+    if (backup.Drop()) {
+      throw DossierError(std::string(error.what()) + "; the backup made for this run in '" +
+                             WithFinalSeparator(*options.backupFolder) + "' was removed, as the dossier was not changed",
+                         error.File());
+    }
+    throw;
+  }
 }
 
 }  // namespace

@@ -114,6 +114,7 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   }
   if (!interrupted) RefuseDamagedHeader(dossier, headerLength);
   if (beforeChange) beforeChange(dossier.dataVersion);
+  if (interrupted && settings.commitWatch != nullptr) settings.commitWatch->BeforeFinishing();
   if (const std::optional<CommitCounts> finished = FinishInterruptedUpdate(dossier, header, stampedHeader)) {
     if (created) created->Keep();
     report.outcome = RunOutcome::kFinished;
@@ -143,7 +144,7 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   watch.rowStarts = settings.onStep;
   RunPlan(staged, watch);
   if (settings.onStage) settings.onStage(0, copies);
-  report.counts = CommitUpdate(dossier, copies, std::move(journal), header, stampedHeader);
+  report.counts = CommitUpdate(dossier, copies, std::move(journal), header, stampedHeader, settings.commitWatch);
   if (created) created->Keep();
   // A folder without a header (or with an empty one) held no dossier: it is a new one now.
   report.outcome = hadHeader && headerLength > 0 ? RunOutcome::kUpdated : RunOutcome::kCreated;

@@ -75,6 +75,9 @@ struct RunSettings {
   // asked by the caller once the run has ended or failed; it hears the stages' file events.
   // None: the run finds its warnings itself and puts them in its report.
   UpdateWarnings* warnings = nullptr;
+  // Told where a backup can be taken: just before the commit journal is written, or before
+  // an interrupted update is finished (see CommitWatch). None: nothing is told.
+  CommitWatch* commitWatch = nullptr;
 };
 
 // Runs the update of the dossier whose `code` and `folder` are set. Every failure throws.

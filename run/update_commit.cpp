@@ -5,6 +5,7 @@
 #include "run/migration.h"
 #include "conversions/catalogue.h"
 #include "base/errors.h"
+#include "run/dossier_names.h"
 #include "records/published_file.h"
 #include "records/record_copy.h"
 
@@ -130,6 +131,34 @@ bool Matches(Dossier& dossier, const CommitJournal& journal) {
   return (dossier.header == journal.header || dossier.header == Stamped(journal.header)) && FilesMatch(dossier, journal);
 }
 
+// Before the journal: the files the operations name fingerprinted, every file the commit puts
+// in place given the owner, group and permissions of the file it replaces or was converted
+// from (else of the header), every shadow file flushed, `watch` told; then the journal,
+// written and flushed.
+void PrepareAndWriteJournal(Dossier& dossier, CopyScheduler& copies, CommitJournal& journal, CommitWatch* watch) {
+  journal.files = FingerprintsFor(dossier, journal.operations);
+  for (const CommitOperation& operation : journal.operations) {
+    if (operation.kind != CommitOperation::Kind::kReplace) continue;
+    const std::string path = dossier.folder + operation.name;
+    const std::string source = copies.Overlay().PermissionSourceOf(path);
+    dossier.fs.CopyPermissions(source.empty() ? HeaderPath(dossier) : source, ShadowName(path));
+  }
+  dossier.fs.SyncAll(dossier.folder);
+  if (watch != nullptr) {
+    // The header and every file the operations replace or delete lose their names at the
+    // commit; the folder's update files are this run's own, as it removed those of any
+    // earlier run before its stages.
+    std::set<std::string> leaving{HeaderPath(dossier).substr(dossier.folder.size())};
+    for (const CommitOperation& operation : journal.operations) leaving.insert(operation.name);
+    std::set<std::string> runFiles;
+    for (const std::string& name : dossier.fs.ListFolder(dossier.folder)) {
+      if (IsUpdateFileName(name, dossier.code)) runFiles.insert(name);
+    }
+    watch->BeforeJournal(leaving, runFiles);
+  }
+  WriteCommitJournal(dossier.fs, CommitJournalPath(dossier), journal, HeaderPath(dossier));
+}
+
 }  // namespace
 
 std::string CommitJournalPath(const Dossier& dossier) { return HeaderPath(dossier) + std::string(kCommitJournalSuffix); }
@@ -141,22 +170,35 @@ CommitJournal StartCommitJournal(Dossier& dossier) {
 }
 
 CommitCounts CommitUpdate(Dossier& dossier, CopyScheduler& copies, CommitJournal journal, RecordFile& header,
-                          std::unique_ptr<File>& stampedHeader) {
+                          std::unique_ptr<File>& stampedHeader, CommitWatch* watch) {
   // Taking the operations makes the copies still pending. The files they name are
   // fingerprinted (a change of owner or permissions leaves a fingerprint as it is). Every
   // file the commit puts in place takes the owner, group and permissions of the file it
   // replaces or was converted from, else of the header; then every shadow file reaches the
   // disk before the journal that names it.
   journal.operations = copies.TakeOperations();
-  journal.files = FingerprintsFor(dossier, journal.operations);
-  for (const CommitOperation& operation : journal.operations) {
-    if (operation.kind != CommitOperation::Kind::kReplace) continue;
-    const std::string path = dossier.folder + operation.name;
-    const std::string source = copies.Overlay().PermissionSourceOf(path);
-    dossier.fs.CopyPermissions(source.empty() ? HeaderPath(dossier) : source, ShadowName(path));
+  try {
+    PrepareAndWriteJournal(dossier, copies, journal, watch);
+  } catch (...) {
+    // No journal: nothing of the dossier changed, and the run's files go again, so that the
+    // run leaves the folder as it found it. A journal that took its name before the failure
+    // (or one that cannot be looked for) is finished by the next run: the watch hears of it.
+    bool written = true;
+    try {
+      written = Exists(dossier.fs, CommitJournalPath(dossier));
+      if (!written) RemoveLeftoversOfInterruptedRun(dossier.fs, dossier.folder, dossier.code);
+    } catch (...) {
+      // The failure that ended the run is what counts; the next run removes them.
+    }
+    if (written && watch != nullptr) {
+      try {
+        watch->JournalWritten();
+      } catch (...) {
+      }
+    }
+    throw;
   }
-  dossier.fs.SyncAll(dossier.folder);
-  WriteCommitJournal(dossier.fs, CommitJournalPath(dossier), journal, HeaderPath(dossier));
+  if (watch != nullptr) watch->JournalWritten();
   stampedHeader = ApplyAndStamp(dossier, journal, header, false);
   return CountsOf(dossier, journal.operations);
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "run/commit_journal.h"
 #include "conversions/dossier.h"
@@ -22,6 +24,24 @@ struct CommitCounts {
   std::uint64_t bytesWritten = 0;
 };
 
+// Told by the driver where a backup of the dossier can be taken (RunSettings::commitWatch).
+class CommitWatch {
+ public:
+  virtual ~CommitWatch() = default;
+  // Just before the commit journal is written, while no file of the dossier has changed:
+  // `leaving` names the files of the folder that the commit replaces or removes, which lose
+  // their names and are never written again; `runFiles` names the run's own files in the
+  // folder (its shadow files), which are none of the dossier's. A throw ends the run, the
+  // dossier unchanged.
+  virtual void BeforeJournal(const std::set<std::string>& leaving, const std::set<std::string>& runFiles) = 0;
+  // The journal is written: the update completes, in this run or the next. Also told when the
+  // writing of the journal failed after the journal took its name.
+  virtual void JournalWritten() = 0;
+  // Instead of the two above, in a run that finishes an interrupted update: before anything
+  // changes, while nothing tells which files that update keeps.
+  virtual void BeforeFinishing() = 0;
+};
+
 // The commit journal of the dossier: "S-VRN_NM." & DossierCode & ".dossier-update-commit".
 std::string CommitJournalPath(const Dossier& dossier);
 
@@ -32,9 +52,10 @@ CommitJournal StartCommitJournal(Dossier& dossier);
 // journal with the fingerprints of the files it names, applies it, publishes the header
 // stamped with version 171 (read through `header`, open and locked by the driver) and
 // removes the journal. The new header, open and locked, goes to `stampedHeader`: the caller
-// keeps it until the run ends. Returns what the commit put in place.
+// keeps it until the run ends. `watch` (when given) is told just before and after the journal
+// is written. Returns what the commit put in place.
 CommitCounts CommitUpdate(Dossier& dossier, CopyScheduler& copies, CommitJournal journal, RecordFile& header,
-                          std::unique_ptr<File>& stampedHeader);
+                          std::unique_ptr<File>& stampedHeader, CommitWatch* watch = nullptr);
 
 // When the dossier holds the journal of an interrupted commit, finishes that commit as
 // CommitUpdate does and returns what it put in place: the update is then complete. A

@@ -9,16 +9,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iostream>
+#include <map>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 #include <functional>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "run/backup.h"
+#include "run/commit_journal.h"
 #include "run/dossier_run.h"
 #include "records/folder_copying.h"
 #include "records/folder_view.h"
@@ -147,6 +153,8 @@ class TestStorage final : public FolderCopying {
     return free_ ? *free_ : SystemFolderCopying().FreeSpace(folder);
   }
   void ReflinkOrCopy(File& from, const std::string& to) override { CopyWholeFile(from, *copies_.Open(to, OpenMode::kCreateNew)); }
+  // No links: every file is copied, so that each of them needs the space and is written.
+  bool HardLink(File&, const std::string&) override { return false; }
   void SetOwnership(const std::string& path, const Ownership& ownership) override {
     SystemFolderCopying().SetOwnership(path, ownership);
   }
@@ -175,14 +183,13 @@ TEST(Backup, ABackupThatCannotBeMadeEndsTheRunBeforeAnythingChanges) {
     SilentProgress progress;
     DossierRun run;
     FaultInjectingFileSystem filling;
-    filling.InjectAt(3, Fault::kDiskFull);  // the third file written into the backup
+    filling.InjectAt(3, Fault::kDiskFull);  // the third change made in the backup folder
     const bool nearlyFull = c.what == "too little free space";
-    FileSystem& fs = nearlyFull ? SystemFileSystem() : filling;
-    TestStorage storage(fs, nearlyFull ? std::optional<std::uint64_t>(1000) : std::nullopt);
+    TestStorage storage(nearlyFull ? SystemFileSystem() : filling, nearlyFull ? std::optional<std::uint64_t>(1000) : std::nullopt);
     options.backupStorage = &storage;
 
     try {
-      UpdateDossier(fs, progress, LocateDossier("ABC", base.Path()), options, run);
+      UpdateDossier(SystemFileSystem(), progress, LocateDossier("ABC", base.Path()), options, run);
       ADD_FAILURE() << "the run went on";
     } catch (const DossierError& error) {
       EXPECT_NE(std::string(error.what()).find("no backup of the dossier"), std::string::npos) << error.what();
@@ -191,6 +198,242 @@ TEST(Backup, ABackupThatCannotBeMadeEndsTheRunBeforeAnythingChanges) {
     EXPECT_EQ(Differences(before, StateOf(folder)), "");
     EXPECT_TRUE(fs::is_empty(backups.Path()));
   }
+}
+
+// The identity of a file (device and file number), and of each file of a folder.
+using Identity = std::pair<std::uint64_t, std::uint64_t>;
+std::map<std::string, Identity> IdentitiesIn(const std::string& folder) {
+  std::map<std::string, Identity> identities;
+  for (const std::string& name : SystemFileSystem().ListFolder(folder)) {
+    const std::optional<FileStatus> status = SystemFileSystem().Status(folder + name);
+    if (status && status->kind == FileStatus::Kind::kRegular) identities[name] = {status->device, status->fileNumber};
+  }
+  return identities;
+}
+
+// On the dossier's own file system, the backup holds each file the update replaces or
+// removes as that very file (a link: the update never writes it again), and every file it
+// keeps as a file of its own, which the accounting application may later write in the
+// dossier alone. Written so afterwards, the dossier is still put back as it was before the
+// update, byte for byte.
+TEST(Backup, LinksTheFilesTheUpdateReplacesOrRemovesAndCopiesTheKeptOnes) {
+  const EnvironmentVariable language("LANGUAGE", std::nullopt);
+  for (const int version : {0, 150}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    const TempFolder base;
+    const TempFolder backups;
+    if (SystemFileSystem().Status(base.Path())->device != SystemFileSystem().Status(backups.Path())->device) {
+      GTEST_SKIP() << "the temporary folders are on different file systems";
+    }
+    WriteSample(base.Path(), version);
+    const std::string folder = base.Path() + "S-VRN.ABC" + kFolderSeparator;
+    WriteFile(folder + "NOTES.TXT", "kept as it is");  // a file the update keeps
+    const FolderState before = StateOf(folder);
+    const std::map<std::string, Identity> original = IdentitiesIn(folder);
+
+    const RunResult run = RunProgram(DU_UPDATE_EXE, {"--no-window", "--backup", backups.Path(), "ABC", base.Path()});
+    ASSERT_EQ(run.exitStatus, 0) << run.errorOutput;
+
+    const std::string backup = backups.Path() + OnlyEntry(backups.Path()) + kFolderSeparator;
+    const std::map<std::string, Identity> updated = IdentitiesIn(folder);
+    std::map<std::string, Identity> backedUp = IdentitiesIn(backup);
+    backedUp.erase(std::string(kBackupManifestName));
+    ASSERT_EQ(backedUp.size(), original.size());
+    int linked = 0;
+    for (const auto& [name, identity] : original) {
+      const auto now = updated.find(name);
+      const bool kept = now != updated.end() && now->second == identity;
+      EXPECT_EQ(backedUp.at(name) == identity, !kept) << name << (kept ? " is kept, but linked" : " goes, but is copied");
+      linked += kept ? 0 : 1;
+    }
+    EXPECT_GT(linked, 0);
+    EXPECT_NE(backedUp.at("NOTES.TXT"), original.at("NOTES.TXT"));
+
+    // The accounting application writes a kept file in place; the backup's file stays.
+    std::ofstream(folder + "NOTES.TXT", std::ios::app | std::ios::binary) << " and written later";
+    const RunResult restore = RunProgram(DU_UPDATE_EXE, {"--no-window", "--restore", backup});
+    ASSERT_EQ(restore.exitStatus, 0) << restore.errorOutput;
+    EXPECT_EQ(Differences(before, StateOf(folder)), "");
+  }
+}
+
+// A run that fails before its commit (here: a folder where a data file must go) leaves no
+// backup, whose links would share files that are still the dossier's, and the dossier as it
+// was.
+TEST(Backup, ARunThatFailsBeforeItsCommitLeavesNoBackup) {
+  const TempFolder base;
+  const TempFolder backups;
+  WriteSample(base.Path(), 0);
+  const std::string folder = base.Path() + "S-VRN.ABC" + kFolderSeparator;
+  const FolderState before = StateOf(folder);
+  fs::create_directory(folder + "CLIEN_73.001");
+
+  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--no-window", "--backup", backups.Path(), "ABC", base.Path()});
+
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.errorOutput.find("CLIEN_73.001"), std::string::npos) << run.errorOutput;
+  EXPECT_TRUE(fs::is_empty(backups.Path()));
+  EXPECT_TRUE(fs::is_directory(folder + "CLIEN_73.001"));
+  fs::remove(folder + "CLIEN_73.001");
+  EXPECT_EQ(Differences(before, StateOf(folder)), "");
+}
+
+// The update of a dossier in memory with a backup, its operations counted and faulted as the
+// crash tests' runs are.
+void UpdateWithBackup(MemoryFileSystem& memory, FaultInjectingFileSystem& faulty, const std::string& backups) {
+  FaultInjectingFolderCopying storage(faulty, memory);
+  DossierRunOptions options;
+  options.backupFolder = backups;
+  options.backupStorage = &storage;
+  SilentProgress progress;
+  DossierRun run;
+  UpdateDossier(faulty, progress, LocateDossier("ABC", MemoryDossier::Base()), options, run);
+}
+
+// Where no file can be linked (another file system, one without links), every file of the
+// backup is a copy of its own, and the backup is as complete as with links.
+TEST(Backup, WhereNoFileCanBeLinkedEveryFileIsCopied) {
+  class : public FolderCopying {
+   public:
+    MemoryFileSystem* memory = nullptr;
+    std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) override {
+      memory->OpenCopyingFolder(folder);  // a folder that is none fails as there
+      return std::make_unique<ConfinedFolderView>(*memory, *this, folder);
+    }
+    void MakeFolder(const std::string& path) override { memory->MakeFolder(path); }
+    void RemoveFolder(const std::string& path) override { memory->RemoveFolder(path); }
+    std::uint64_t FreeSpace(const std::string& folder) override { return memory->FreeSpace(folder); }
+    void ReflinkOrCopy(File& from, const std::string& to) override { memory->ReflinkOrCopy(from, to); }
+    bool HardLink(File&, const std::string&) override { return false; }
+    void SetOwnership(const std::string& path, const Ownership& ownership) override { memory->SetOwnership(path, ownership); }
+  } noLinks;
+  const MemoryDossier prepared(SampleScenarios(2)[0]);
+  const std::unique_ptr<MemoryFileSystem> memory = prepared.Copy();
+  noLinks.memory = memory.get();
+  const std::string folder = MemoryDossier::Folder();
+  const std::string backups = MemoryDossier::Base() + "backups/";
+  memory->MakeFolder(backups);
+  const FolderState before = StateOf(*memory, folder);
+  std::map<std::string, std::uint64_t> numbers;
+  for (const auto& [name, state] : before) numbers[name] = memory->Status(folder + name)->fileNumber;
+  DossierRunOptions options;
+  options.backupFolder = backups;
+  options.backupStorage = &noLinks;
+  SilentProgress progress;
+  DossierRun run;
+
+  UpdateDossier(*memory, progress, LocateDossier("ABC", MemoryDossier::Base()), options, run);
+
+  ASSERT_TRUE(run.backupFolder);
+  FolderState held = StateOf(*memory, *run.backupFolder);
+  held.erase(std::string(kBackupManifestName));
+  EXPECT_EQ(Differences(before, held), "");
+  for (const auto& [name, number] : numbers) EXPECT_NE(memory->Status(*run.backupFolder + name)->fileNumber, number) << name;
+}
+
+// A crash, a power cut or a failing operation at any operation of an update with a backup:
+// any backup under its final name is complete and holds the dossier as it was; a run that
+// fails before its commit journal leaves no backup at all (its links would share files the
+// dossier still uses); and the next run gives the uninterrupted result.
+TEST(Backup, AFaultAtAnyOperationLeavesTheBackupCompleteOrAbsent) {
+  const MemoryDossier prepared(SampleScenarios(2)[0]);
+  const std::unique_ptr<MemoryFileSystem> start = prepared.Copy();
+  const std::string folder = MemoryDossier::Folder();
+  const std::string backups = MemoryDossier::Base() + "backups/";
+  const std::string journal = folder + "S-VRN_NM.ABC" + std::string(kCommitJournalSuffix);
+  start->MakeFolder(backups);
+  start->WriteFile(folder + "NOTES.TXT", "kept as it is");
+  const FolderState before = StateOf(*start, folder);
+
+  // The backups and work folders of the dossier (not what the fault injection keeps there).
+  const auto BackupsIn = [&](MemoryFileSystem& memory) {
+    std::vector<std::string> names = memory.ListFolder(backups);
+    std::erase_if(names, [](const std::string& name) { return !name.starts_with("S-VRN.ABC-"); });
+    return names;
+  };
+  // Every folder of the backups whose name is final holds the dossier as it was; how many.
+  const auto completeBackups = [&](MemoryFileSystem& memory, std::string& problem) {
+    int complete = 0;
+    for (const std::string& name : BackupsIn(memory)) {
+      if (name.ends_with(kPartialBackupSuffix)) continue;
+      ++complete;
+      FolderState held = StateOf(memory, backups + name + "/");
+      held.erase(std::string(kBackupManifestName));
+      if (const std::string differences = Differences(before, held); !differences.empty()) {
+        problem += "the backup '" + name + "' is not the dossier as it was: " + differences;
+      }
+    }
+    return complete;
+  };
+
+  FolderState result;
+  std::vector<Mutation> log;
+  {
+    MemoryFileSystem memory(*start);
+    FaultInjectingFileSystem counting(memory);
+    UpdateWithBackup(memory, counting, backups);
+    result = StateOf(memory, folder);
+    log = counting.Log();
+    std::string problem;
+    EXPECT_EQ(completeBackups(memory, problem), 1);
+    EXPECT_EQ(problem, "");
+    // Linked: exactly the files that no longer have their name after the update.
+    std::set<std::string> linked;
+    for (const Mutation& mutation : log) {
+      if (mutation.kind == "link") linked.insert(mutation.from.substr(folder.size()));
+    }
+    std::set<std::string> gone;
+    for (const auto& [name, state] : before) {
+      const std::optional<FileStatus> was = start->Status(folder + name);
+      const std::optional<FileStatus> now = memory.Status(folder + name);
+      if (!now || now->fileNumber != was->fileNumber) gone.insert(name);
+    }
+    EXPECT_EQ(linked, gone);
+    EXPECT_FALSE(gone.contains("NOTES.TXT"));
+  }
+  const auto n = static_cast<std::int64_t>(log.size());
+  const std::vector<Fault> faults{Fault::kCrash, Fault::kIoError, Fault::kPowerCut, Fault::kDiskFull};
+  int failures = 0;
+  for (std::int64_t k = 1; k <= n; ++k) {
+    const Fault fault = faults[static_cast<std::size_t>(k) % faults.size()];
+    const std::string where = std::string(FaultName(fault)) + " at operation " + std::to_string(k) + " (" +
+                              log[static_cast<std::size_t>(k - 1)].kind + " " + log[static_cast<std::size_t>(k - 1)].path + ")";
+    MemoryFileSystem memory(*start);
+    std::string problem;
+    {
+      FaultInjectingFileSystem faulty(memory);
+      faulty.InjectAt(k, fault);
+      try {
+        UpdateWithBackup(memory, faulty, backups);
+        problem = "the run did not stop; ";
+      } catch (const SimulatedCrash&) {
+      } catch (const DossierError& error) {
+        const bool committed = Exists(memory, journal) || memory.ReadFile(folder + "S-VRN_NM.ABC") != before.at("S-VRN_NM.ABC").bytes;
+        if (!committed && !BackupsIn(memory).empty()) problem += "a run that failed before its journal left a backup; ";
+        const bool linking = std::any_of(log.begin(), log.begin() + (k - 1), [](const Mutation& m) { return m.kind == "link"; });
+        const std::string message = error.what();
+        if (!committed && linking && message.find("no backup of the dossier") == std::string::npos &&
+            message.find("was removed, as the dossier was not changed") == std::string::npos) {
+          problem += "a run that failed with its backup begun does not say what became of it: " + message;
+        }
+        const bool madeOne = std::string(error.what()).find("was removed, as the dossier was not changed") != std::string::npos;
+        if (madeOne && committed) problem += "said its backup was removed after its journal: " + std::string(error.what());
+      }
+    }
+    completeBackups(memory, problem);
+    // The next run, with a backup too: after a crash in the commit it finishes the interrupted
+    // update, its backup a copy of the folder as it finds it.
+    FaultInjectingFileSystem healthy(memory);
+    try {
+      UpdateWithBackup(memory, healthy, backups);
+    } catch (const std::exception& error) {
+      problem += std::string("the next run failed: ") + error.what();
+    }
+    problem += Differences(result, StateOf(memory, folder));
+    if (!problem.empty() && ++failures <= 5) ADD_FAILURE() << where << ": " << problem;
+  }
+  EXPECT_EQ(failures, 0);
+  std::cout << "[          ] N = " << n << " operations, " << n << " interrupted runs\n";
 }
 
 #ifndef _WIN32
@@ -291,6 +534,7 @@ class SwappingView final : public FolderView {
   void RemoveFolder(const std::string& path) override { inner_->RemoveFolder(path); }
   std::uint64_t FreeSpace(const std::string& folder) override { return inner_->FreeSpace(folder); }
   void ReflinkOrCopy(File& from, const std::string& to) override { inner_->ReflinkOrCopy(from, to); }
+  bool HardLink(File& from, const std::string& to) override { return inner_->HardLink(from, to); }
   void SetOwnership(const std::string& path, const Ownership& ownership) override { inner_->SetOwnership(path, ownership); }
 
  private:
@@ -335,6 +579,10 @@ TEST(Backup, APartialFolderSwappedForALinkByAnotherUserLeadsNowhere) {
       void RemoveFolder(const std::string&) override { ADD_FAILURE() << "removed a folder by its path"; }
       std::uint64_t FreeSpace(const std::string&) override { ADD_FAILURE() << "free space by a path"; return 0; }
       void ReflinkOrCopy(File&, const std::string&) override { ADD_FAILURE() << "copied by a path"; }
+      bool HardLink(File&, const std::string&) override {
+        ADD_FAILURE() << "linked by a path";
+        return false;
+      }
       void SetOwnership(const std::string&, const Ownership&) override { ADD_FAILURE() << "permissions by a path"; }
     } storage;
     (afterOpen ? storage.afterOpen : storage.afterMake) = swap;

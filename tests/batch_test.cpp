@@ -141,11 +141,12 @@ TEST(Batch, OneFailingDossierStopsNoOtherAndTheReportSaysWhatHappened) {
   EXPECT_EQ(run.exitStatus, 1) << run.output << run.errorOutput;
   for (const std::string code : {"ABC", "DEF", "NEW", "CUR"}) EXPECT_EQ(VersionIn(Header(base.Path(), code)), 171) << code;
   EXPECT_EQ(ReadFile(Header(base.Path(), "XYZ")), failingHeader);
-  // Every dossier that was to change was copied first, the failing one too; the current one not.
+  // Every dossier that changed was backed up first; the current one not, nor the failing one,
+  // which failed before its commit and so was not changed.
   std::vector<std::string> copies;
   for (const auto& entry : fs::directory_iterator(backups.Path())) copies.push_back(entry.path().filename().string().substr(0, 14));
   std::sort(copies.begin(), copies.end());
-  EXPECT_EQ(copies, (std::vector<std::string>{"S-VRN.ABC-0-20", "S-VRN.DEF-150-", "S-VRN.NEW-0-20", "S-VRN.XYZ-0-20"}));
+  EXPECT_EQ(copies, (std::vector<std::string>{"S-VRN.ABC-0-20", "S-VRN.DEF-150-", "S-VRN.NEW-0-20"}));
 
   // One line per dossier as it ends (in any order), then the summary with the failure.
   for (const std::string line : {"ABC: updated from version 0 to 171, ", "DEF: updated from version 150 to 171, ",
@@ -170,7 +171,7 @@ TEST(Batch, OneFailingDossierStopsNoOtherAndTheReportSaysWhatHappened) {
       "\\{\"code\": \"NEW\", .*\"outcome\": \"created\", \"version_before\": 0, \"version_after\": 171, .*",
       "\\{\"code\": \"XYZ\", .*\"outcome\": \"failed\", \"version_before\": 0, \"version_after\": null, "
       "\"files_converted\": null, \"bytes_written\": null, \"seconds\": null, "
-      "\"backup\": \"" + backups.Path() + "S-VRN\\.XYZ-0-[0-9-]+/\", \"error\": \"[^\"]*trade-dossier code[^\"]*\", \"warnings\": \\[\\]\\}",
+      "\"backup\": null, \"error\": \"[^\"]*trade-dossier code[^\"]*\", \"warnings\": \\[\\]\\}",
   };
   // The run's start in local time with its offset, and the program's release, above the dossiers.
   std::string pattern = "\\{\"started\": \"20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9][+-][0-9]{2}:[0-9]{2}\", "

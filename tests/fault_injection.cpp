@@ -71,6 +71,9 @@ class FaultInjectingFile final : public ForwardingFile {
     return ForwardingFile::Length();
   }
 
+  // The file beneath, for a link made by the file system this one wraps.
+  File& Wrapped() { return Inner(); }
+
   void Sync() override {
     fs_.Mutate("sync", Path());
     if (fs_.flushToDisk_) ForwardingFile::Sync();
@@ -415,6 +418,12 @@ std::uint64_t FaultInjectingFolderCopying::FreeSpace(const std::string& folder) 
 
 void FaultInjectingFolderCopying::ReflinkOrCopy(File& from, const std::string& to) {
   CopyWholeFile(from, *faulty_.Open(to, OpenMode::kCreateNew));
+}
+
+bool FaultInjectingFolderCopying::HardLink(File& from, const std::string& to) {
+  faulty_.Mutate("link", to, from.Path());
+  auto* file = dynamic_cast<FaultInjectingFile*>(&from);
+  return base_.HardLink(file != nullptr ? file->Wrapped() : from, to);
 }
 
 void FaultInjectingFolderCopying::SetOwnership(const std::string& path, const Ownership& ownership) {

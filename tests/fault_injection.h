@@ -144,6 +144,9 @@ class FaultInjectingFolderCopying final : public FolderCopying {
   void RemoveFolder(const std::string& path) override;
   std::uint64_t FreeSpace(const std::string& folder) override;
   void ReflinkOrCopy(File& from, const std::string& to) override;
+  // A link, counted as one mutation, of the file beneath `from` (opened through `faulty`),
+  // made by `base`.
+  bool HardLink(File& from, const std::string& to) override;
   void SetOwnership(const std::string& path, const Ownership& ownership) override;
 
  private:

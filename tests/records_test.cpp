@@ -14,6 +14,8 @@
 #include "conversions/catalogue.h"
 #include "base/errors.h"
 #include "records/folder_copying.h"
+#include "records/folder_view.h"
+#include "records/memory_file_system.h"
 #include "records/forwarding_file.h"
 #include "run/overlay_file_system.h"
 #include "records/published_file.h"
@@ -315,6 +317,34 @@ TEST(SystemFileSystem, PosixCopiesForTheBackupShareBlocksOrAreWhole) {
   EXPECT_THROW(folder->ReflinkOrCopy(*source(), temp.Path() + "link"), FileError) << "copied through a link";
   EXPECT_EQ(ReadFile(temp.Path() + "target"), "kept");
   EXPECT_THROW(folder->ReflinkOrCopy(*source(), temp.Path() + "sub/copy"), FileError) << "copied outside the folder";
+}
+
+// A backup's link names the very file that was opened, even once its name holds another
+// file; never over an existing name or outside the folder. The memory links its own files
+// the same way; a file it does not hold is none it can link.
+TEST(SystemFileSystem, LinksForTheBackupNameTheOpenedFile) {
+  test::TempFolder temp;
+  MemoryFileSystem memory;
+  memory.MakeFolders(temp.Path());
+  for (FolderCopying* storage : {&SystemFolderCopying(), static_cast<FolderCopying*>(&memory)}) {
+    FileSystem& files = storage == &memory ? static_cast<FileSystem&>(memory) : SystemFileSystem();
+    SCOPED_TRACE(storage == &memory ? "memory" : "system");
+    const std::unique_ptr<FolderView> folder = storage->OpenCopyingFolder(temp.Path());
+    const std::string original = temp.Path() + "C995_CLI.001";
+    folder->Open(original, OpenMode::kCreateNew)->WriteAt(0, ConstByteSpan(reinterpret_cast<const Byte*>("customers"), 9));
+    const std::unique_ptr<File> opened = files.Open(original, OpenMode::kRead);
+    files.Rename(original, temp.Path() + "moved");
+    folder->Open(original, OpenMode::kCreateNew);  // another file under the name
+    ASSERT_TRUE(folder->HardLink(*opened, temp.Path() + "link"));
+    const std::optional<FileStatus> linked = files.Status(temp.Path() + "link");
+    EXPECT_EQ(std::pair(linked->device, linked->fileNumber), std::pair(opened->Status().device, opened->Status().fileNumber));
+    EXPECT_THROW(folder->HardLink(*opened, temp.Path() + "moved"), FileError) << "linked over an existing name";
+    EXPECT_THROW(folder->HardLink(*opened, temp.Path() + "sub/link"), FileError) << "linked outside the folder";
+    for (const std::string name : {"C995_CLI.001", "moved", "link"}) files.Remove(temp.Path() + name);
+  }
+  const std::unique_ptr<File> elsewhere = memory.Open(temp.Path() + "in-memory", OpenMode::kCreateNew);
+  EXPECT_FALSE(SystemFolderCopying().OpenCopyingFolder(temp.Path())->HardLink(*elsewhere, temp.Path() + "link"));
+  EXPECT_FALSE(std::filesystem::exists(temp.Path() + "link"));
 }
 #endif
 

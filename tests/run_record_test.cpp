@@ -174,7 +174,8 @@ TEST(RunLog, EveryRunAppendsABlockPerDossierItEnded) {
   const TempFolder base;
   WriteRecordSample(base.Path(), "ABC", 62);
   WriteRecordSample(base.Path(), "XYZ", 0);
-  // A trade-dossier code that would leave the folder: XYZ fails once its backup is made.
+  // A trade-dossier code that would leave the folder: XYZ fails before its commit, and so has
+  // no backup.
   const std::string tradeDossiers = base.Path() + "S-VRN.XYZ/C983_DOS.XYZ";
   WriteFile(tradeDossiers, ReadFile(tradeDossiers).replace(539, 3, "0/1"));
   const TempFolder backups;
@@ -198,7 +199,7 @@ TEST(RunLog, EveryRunAppendsABlockPerDossierItEnded) {
       time + "folder: " + folder + "ABC/\nversion_before: 62\nversion_after: 171\noutcome: updated\nwarnings: 0\n"
       "backup: " + backups.Path() + "S-VRN\\.ABC-62-[0-9-]+/\nerror: -\nseconds: [0-9]+\\.[0-9]{3}\n",
       time + "folder: " + folder + "XYZ/\nversion_before: 0\nversion_after: -\noutcome: failed\nwarnings: 0\n"
-      "backup: " + backups.Path() + "S-VRN\\.XYZ-0-[0-9-]+/\nerror: [^\n]*trade-dossier code[^\n]*\n"
+      "backup: -\nerror: [^\n]*trade-dossier code[^\n]*\n"
       "seconds: [0-9]+\\.[0-9]{3}\n",
       time + "folder: " + folder + "ABC/\nversion_before: 171\nversion_after: 171\noutcome: current\nwarnings: 0\n"
       "backup: -\nerror: -\nseconds: [0-9]+\\.[0-9]{3}\n",

@@ -22,7 +22,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: dossier-bench [--sizes MIB,MIB] [--runs N] [--small-mib MIB] [--small-runs N]\n"
-    "                     [--batch-dossiers N] [--batch-only] [--check-only] [--check-file-mib MIB]\n"
+    "                     [--batch-dossiers N] [--batch-only] [--check-only] [--backup-only]\n"
+    "                     [--check-file-mib MIB]\n"
     "                     [--work DIR] [--results DIR] [--keep]\n"
     "  Writes sample dossiers of version 0 and 150 of each size (default 100,1024 MiB), then\n"
     "  times on them each copy scheme, the whole update and its peak memory against plain\n"
@@ -34,6 +35,8 @@ constexpr const char* kUsage =
     "  on large files and dossiers also wait half a second for the disk to settle first.\n"
     "  The check (--check) of the version-0 dossiers and of small dossiers each holding one\n"
     "  file of --check-file-mib (default 400) gives its peak memory (--check-only: that alone).\n"
+    "  The update with --backup on the same file system, and cp -a followed by the update, are\n"
+    "  timed against the update alone on the same dossiers (--backup-only: that alone).\n"
     "  Prints one table and writes results.csv, throughput.svg and run-info.txt to --results.\n"
     "  The dossiers go to --work (default: bench-data in the build folder) and are removed\n"
     "  at the end unless --keep is given.\n";
@@ -46,6 +49,7 @@ struct Options {
   int batchDossiers = 200;
   bool batchOnly = false;
   bool checkOnly = false;
+  bool backupOnly = false;
   int checkFileMiB = 400;
   std::string work = DU_BENCH_WORK;
   std::string results = DU_BENCH_RESULTS;
@@ -75,6 +79,10 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
     }
     if (option == "--check-only") {
       options.checkOnly = true;
+      continue;
+    }
+    if (option == "--backup-only") {
+      options.backupOnly = true;
       continue;
     }
     if (i + 1 >= arguments.size()) throw std::invalid_argument(std::string(option) + " wants a value");
@@ -147,7 +155,7 @@ int Run(const Options& options) {
   info << "started " << Now() << ", load average " << LoadAverage() << '\n';
   std::cout << info.str() << std::flush;
 
-  std::vector<ResultRow> schemes, migrations, checks;
+  std::vector<ResultRow> schemes, migrations, checks, backups;
   for (const int size : options.batchOnly ? std::vector<int>{} : options.sizesMiB) {
     const auto bytes = static_cast<std::uint64_t>(size) * static_cast<std::uint64_t>(kMiB);
     const std::string prefix = options.work + "dossier-" + std::to_string(size);
@@ -160,6 +168,16 @@ int Run(const Options& options) {
     };
     const SampleDossier oldest = WriteSizedDossier(setup.sampleExe, prefix + "-v0/", 0, bytes);
     tell(oldest);
+    if (options.backupOnly) {
+      const SampleDossier recent = WriteSizedDossier(setup.sampleExe, prefix + "-v150/", 150, bytes);
+      tell(recent);
+      for (const SampleDossier* d : {&oldest, &recent}) {
+        for (ResultRow& row : MeasureBackup(setup, *d, size)) backups.push_back(std::move(row));
+      }
+      std::filesystem::remove_all(oldest.base);
+      std::filesystem::remove_all(recent.base);
+      continue;
+    }
     const std::string subject = "v0, " + std::to_string(oldest.tradeDossiers) + " trade doss., " +
                                 std::to_string(oldest.records) + " rec/file";
     checks.push_back(MeasureCheck(setup, oldest, size, subject));
@@ -172,12 +190,13 @@ int Run(const Options& options) {
     for (ResultRow& row : MeasureCopySchemes(setup, oldest, recent, size)) schemes.push_back(std::move(row));
     for (const SampleDossier* d : {&oldest, &recent}) {
       for (ResultRow& row : MeasureMigration(setup, *d, size)) migrations.push_back(std::move(row));
+      for (ResultRow& row : MeasureBackup(setup, *d, size)) backups.push_back(std::move(row));
     }
     std::filesystem::remove_all(oldest.base);
     std::filesystem::remove_all(recent.base);
   }
 
-  if (!options.batchOnly) {
+  if (!options.batchOnly && !options.backupOnly) {
     for (ResultRow& row : MeasureCheckOfLargeFiles(setup, options.checkFileMiB)) checks.push_back(std::move(row));
   }
 
@@ -187,15 +206,17 @@ int Run(const Options& options) {
       if (row.group == group) rows.push_back(row);
     }
   }
+  rows.insert(rows.end(), backups.begin(), backups.end());
   rows.insert(rows.end(), checks.begin(), checks.end());
   const auto smallBytes = static_cast<std::uint64_t>(options.smallMiB) * static_cast<std::uint64_t>(kMiB);
-  for (const int version : options.batchOnly || options.checkOnly ? std::vector<int>{} : std::vector<int>{0, 150}) {
+  const bool alone = options.batchOnly || options.checkOnly || options.backupOnly;
+  for (const int version : alone ? std::vector<int>{} : std::vector<int>{0, 150}) {
     const SampleDossier small = WriteSizedDossier(setup.sampleExe, options.work + "small-v" + std::to_string(version) + "/",
                                                   version, smallBytes);
     for (ResultRow& row : MeasureSmallDossier(setup, small, options.smallRuns)) rows.push_back(std::move(row));
     std::filesystem::remove_all(small.base);
   }
-  if (!options.checkOnly) {
+  if (!options.checkOnly && !options.backupOnly) {
     for (ResultRow& row : MeasureBatch(setup, options.batchDossiers, 0, 20)) rows.push_back(std::move(row));
   }
   if (!options.keep) std::filesystem::remove_all(options.work);
@@ -209,6 +230,13 @@ int Run(const Options& options) {
     WriteCsv(rows, options.results + "/batch.csv");
     std::ofstream(options.results + "/batch-run-info.txt") << info.str();
     std::cout << "written: " << options.results << "/batch.csv, batch-run-info.txt\n";
+    return 0;
+  }
+  if (options.backupOnly) {
+    // The backup's figures alone leave the full run's results as they are.
+    WriteCsv(rows, options.results + "/backup.csv");
+    std::ofstream(options.results + "/backup-run-info.txt") << info.str();
+    std::cout << "written: " << options.results << "/backup.csv, backup-run-info.txt\n";
     return 0;
   }
   if (options.checkOnly) {

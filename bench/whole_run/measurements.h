@@ -27,6 +27,10 @@ std::vector<ResultRow> MeasureCopySchemes(const BenchSetup& setup, const SampleD
 // counts its reads, writes, flushes and deletions.
 std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDossier& dossier, double dossierMiB);
 
+// The update with --backup into a folder of the dossier's own file system, and `cp -a` of the
+// dossier folder followed by the update, each against the update alone (its ratio).
+std::vector<ResultRow> MeasureBackup(const BenchSetup& setup, const SampleDossier& dossier, double dossierMiB);
+
 // What one small dossier costs, run `runs` times: the whole run as a child process, the start
 // of a process alone, and, in-process, the flushes and the conversion work.
 std::vector<ResultRow> MeasureSmallDossier(const BenchSetup& setup, const SampleDossier& dossier, int runs);

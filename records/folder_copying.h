@@ -66,6 +66,12 @@ class FolderCopying {
   // a group it could not set gets no access. Where the system keeps access lists instead of
   // bits (Windows), `path` keeps those its folder gave it and this does nothing.
   virtual void SetOwnership(const std::string& path, const Ownership& ownership) = 0;
+  // Swaps the names of the two entries `a` and `b` of one folder in one step: a reader, and a
+  // crash, find each name holding either what it held or what the other held, never neither.
+  // Neither is followed as a link. Durable once the folder is flushed. Returns false, with
+  // nothing changed, where the system cannot swap names in one step (the caller then takes
+  // two renames); any other failure is a FileError.
+  virtual bool ExchangeNames(const std::string& /*a*/, const std::string& /*b*/) { return false; }
 };
 
 // A view of one folder that also makes backups there.

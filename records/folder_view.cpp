@@ -98,6 +98,10 @@ void ConfinedFolderView::ReflinkOrCopy(File& from, const std::string& to) {
   copying_.ReflinkOrCopy(from, files_.Checked(to, "copy '" + from.Path() + "' to"));
 }
 
+bool ConfinedFolderView::ExchangeNames(const std::string& a, const std::string& b) {
+  return copying_.ExchangeNames(files_.Checked(a, "swap the names of"), files_.Checked(b, "swap the names of"));
+}
+
 bool ConfinedFolderView::HardLink(File& from, const std::string& to) {
   return copying_.HardLink(from, files_.Checked(to, "link '" + from.Path() + "' as"));
 }

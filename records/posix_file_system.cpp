@@ -234,6 +234,16 @@ class PosixNames final : public FolderView {
     if (::renameat(at_, Name(from, "rename").c_str(), at_, Name(to, operation).c_str()) != 0) Fail(operation, to);
   }
 
+  // renameat2(RENAME_EXCHANGE): Linux 3.15 on, where the file system has it.
+  bool ExchangeNames(const std::string& a, const std::string& b) override {
+    const std::string operation = "swap the names of '" + a + "' and";
+    if (::renameat2(at_, Name(a, "swap the names of").c_str(), at_, Name(b, operation).c_str(), RENAME_EXCHANGE) == 0) {
+      return true;
+    }
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return false;
+    Fail(operation, b);
+  }
+
   void CopyPermissions(const std::string& from, const std::string& to) override {
     // The source is not followed either: a link's target is no file of the dossier. (A
     // folder named with its final "/" is the folder even when the name is a link to it.)

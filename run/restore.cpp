@@ -257,8 +257,20 @@ RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::strin
     const std::string stem = dossierPath + std::string(kReplacedFolderInfix) + LocalTimestamp(now);
     std::string replaced = stem;
     for (int n = 2; Exists(*parent, replaced); ++n) replaced = stem + "-" + std::to_string(n);
-    parent->Rename(dossierPath, replaced);
     outcome.replacedFolder = replaced;
+    // Where the system swaps two names in one step, the restored folder and the dossier folder
+    // do: the dossier's name never holds nothing, even for an instant. The old folder, now under
+    // the work folder's name (without its marker, so that no clean-up takes it for a left work
+    // folder), then steps aside to its final name.
+    partial.CheckStillNamed();
+    if (parent->ExchangeNames(partial.Name(), dossierPath)) {
+      partial.Keep();
+      parent->SyncFolder(base);
+      parent->Rename(partial.Name(), replaced);
+      parent->SyncFolder(base);
+      return outcome;
+    }
+    parent->Rename(dossierPath, replaced);
     try {
       parent->SyncFolder(base);
       partial.CheckStillNamed();

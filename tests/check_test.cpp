@@ -227,14 +227,16 @@ TEST(Check, EveryDossierOfABaseFolderAtOnce) {
   EXPECT_EQ(results[2].report->GetOutcome(), CheckReport::Outcome::kBlocked) << text;
   // One line per dossier, the blocker on its dossier's line, then the summary naming them.
   EXPECT_TRUE(text.starts_with("ABC: data version 150, ok\nDEF: data version 150, 1 warning\nXYZ: data version 150, ")) << text;
-  EXPECT_NE(text.find(", would fail: cannot open '" + base.Path() + "S-VRN.XYZ/C983_DOS.XYZ': it is a folder"), std::string::npos)
+  EXPECT_NE(text.find(", would fail: cannot open '" + LocateDossier("XYZ", base.Path()).folder + "C983_DOS.XYZ': it is a folder"),
+            std::string::npos)
       << text;
   EXPECT_NE(text.find("\nchecked 3 dossiers: 1 ok, 1 with warnings, 1 would fail\n  with warnings: DEF\n  would fail: XYZ\n"),
             std::string::npos)
       << text;
   // Verbose: each dossier's whole report in place of its line.
   const std::string verbose = BatchCheckText(dossiers, results, true);
-  EXPECT_NE(verbose.find("dossier '" + base.Path() + "S-VRN.DEF/': data version 150\n  stages: 171\n"), std::string::npos)
+  EXPECT_NE(verbose.find("dossier '" + LocateDossier("DEF", base.Path()).folder + "': data version 150\n  stages: 171\n"),
+            std::string::npos)
       << verbose;
   EXPECT_NE(verbose.find("  warning: 'NOTES.TXT' is not a file of the dossier"), std::string::npos) << verbose;
   EXPECT_NE(verbose.find("\n  stage 171:\n    "), std::string::npos) << verbose;
@@ -268,7 +270,8 @@ TEST(Check, TheTextIsAShortListAndVerboseAddsTheSteps) {
   const CheckReport report = CheckIn(base.Path());
   const std::string text = CheckReportText(report, false);
 
-  EXPECT_TRUE(text.starts_with("dossier '" + folder + "': data version 0\n  stages: 80, 120, 121, 130, 131, 171\n  files: ")) << text;
+  const std::string shown = LocateDossier("ABC", base.Path()).folder;  // as the system spells it
+  EXPECT_TRUE(text.starts_with("dossier '" + shown + "': data version 0\n  stages: 80, 120, 121, 130, 131, 171\n  files: ")) << text;
   EXPECT_TRUE(std::regex_search(text, std::regex("\n  files: [0-9]+ files converted, [0-9]+ removed, [^\n]*; afterwards the folder "
                                                  "holds [0-9]+ files, [0-9]+\\.[0-9] KiB\n")))
       << text;

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "base/errors.h"
+#include "records/folder_copying.h"
+#include "records/folder_view.h"
 #include "tests/test_support.h"
 
 namespace du {
@@ -286,6 +288,25 @@ TEST(FolderView, StaysInTheFolderItOpenedWhenItsNameIsSwappedForALink) {
   EXPECT_TRUE(fs::exists(base.Path() + "MOVED/RENAMED"));
   EXPECT_FALSE(fs::exists(base.Path() + "MOVED/KEEP"));
   EXPECT_EQ(test::Snapshot(base.Path() + "ELSEWHERE"), (std::map<std::string, test::ByteString>{{"KEEP", "e"}}));
+}
+
+// Two folders of a base folder swap their names in one step (what a restore does where the
+// system can); neither is followed as a link, and nothing outside the view is reached.
+TEST(FolderView, SwapsTwoNamesInOneStepWhereTheSystemCan) {
+  namespace fs = std::filesystem;
+  const test::TempFolder base;
+  fs::create_directories(base.Path() + "S-VRN.ABC");
+  fs::create_directories(base.Path() + "RESTORED");
+  std::ofstream(base.Path() + "S-VRN.ABC/OLD") << "o";
+  std::ofstream(base.Path() + "RESTORED/NEW") << "n";
+  const std::unique_ptr<FolderView> view = SystemFolderCopying().OpenCopyingFolder(base.Path());
+  EXPECT_THROW(view->ExchangeNames(base.Path() + "RESTORED", "/elsewhere"), FileError);
+  if (!view->ExchangeNames(base.Path() + "RESTORED", base.Path() + "S-VRN.ABC")) {
+    GTEST_SKIP() << "this file system cannot swap two names in one step";
+  }
+  EXPECT_TRUE(fs::exists(base.Path() + "S-VRN.ABC/NEW"));
+  EXPECT_TRUE(fs::exists(base.Path() + "RESTORED/OLD"));
+  EXPECT_THROW(view->ExchangeNames(base.Path() + "RESTORED", base.Path() + "MISSING"), FileError);
 }
 #endif
 

@@ -46,6 +46,22 @@ std::string OnlyEntry(const std::string& folder) {
   return names.size() == 1 ? names.front() : "";
 }
 
+#ifndef _WIN32
+// The command the README gives to check a backup by hand, the indented line that follows
+// "To check a backup by hand".
+std::string ReadmeManifestCheck() {
+  std::ifstream readme(DU_README);
+  std::string line;
+  bool found = false;
+  while (std::getline(readme, line)) {
+    if (line.starts_with("To check a backup by hand")) found = true;
+    if (found && line.starts_with("    ")) return line.substr(4);
+  }
+  ADD_FAILURE() << "no command to check a backup in " << DU_README;
+  return "false";
+}
+#endif
+
 void WriteSample(const std::string& base, int version, int records = 5) {
   ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", base, "--data-version", std::to_string(version), "--records", std::to_string(records)})
                 .exitStatus,
@@ -66,6 +82,7 @@ TEST(Backup, ABackupPutsTheDossierBackByteForByte) {
   ::chmod((folder + "S-VRN_EX.ABC").c_str(), 0640);
   ::chmod(folder.c_str(), 02750);
   WriteFile(folder + "name with space and \\ backslash", "odd name");
+  WriteFile(folder + "name with a\nline break", "odd name too");
 #endif
   const FolderState before = StateOf(folder);
 
@@ -97,6 +114,7 @@ TEST(Backup, ABackupPutsTheDossierBackByteForByte) {
   std::size_t lines = 0;
   for (const auto& [file, state] : before) {
     std::string escaped = std::regex_replace(file, std::regex("\\\\"), "\\\\");
+    escaped = std::regex_replace(escaped, std::regex("\n"), "\\n");
     std::string line = std::to_string(state.bytes.size()) + " " + ToHex(Sha256Of(state.bytes)) + " " + escaped + "\n";
 #ifndef _WIN32
     struct stat copy {};
@@ -116,6 +134,17 @@ TEST(Backup, ABackupPutsTheDossierBackByteForByte) {
   ++lines;
 #endif
   EXPECT_EQ(static_cast<std::size_t>(std::count(manifest.begin(), manifest.end(), '\n')), lines + 2) << manifest;
+#ifndef _WIN32
+  // The README's command checks the backup against its manifest, names with a backslash or a
+  // line break included, and finds a copy that differs.
+  const std::string check = ReadmeManifestCheck();
+  const RunResult checked = RunProgram("/bin/sh", {"-c", check}, backup);
+  EXPECT_EQ(checked.exitStatus, 0) << check << "\n" << checked.output << checked.errorOutput;
+  EXPECT_EQ(std::count(checked.output.begin(), checked.output.end(), '\n'), static_cast<long>(before.size())) << checked.output;
+  WriteFile(backup + "name with a\nline break", "changed");
+  EXPECT_NE(RunProgram("/bin/sh", {"-c", check}, backup).exitStatus, 0);
+  WriteFile(backup + "name with a\nline break", "odd name too");
+#endif
 
   // Put back as the README shows: the backup folder without its manifest.
   fs::remove_all(folder);

@@ -108,18 +108,25 @@ mkdir -p "$practice_path" "$work/practice/backups – Ελλάδα"
 cp -a "$practice_path/S-VRN.ABC" "$work/practice/before"
 "$wine" "$windows_build/dossier-update.exe" --check "ABC $(windows_path "$practice_path")" \
   >"$work/stdout" 2>"$work/stderr" || fail "--check of a dossier under a wide name: status $?"
+log="$work/practice/backups – Ελλάδα/journal – Россия.log"
 "$wine" "$windows_build/dossier-update.exe" --no-window --backup "$(windows_path "$work/practice/backups – Ελλάδα")" \
-  --all "$(windows_path "$practice_path")" >"$work/stdout" 2>"$work/stderr" ||
+  --log "$(windows_path "$log")" --all "$(windows_path "$practice_path")" >"$work/stdout" 2>"$work/stderr" ||
   fail "--all --backup under wide names failed: $(cat "$work/stdout" "$work/stderr")"
 grep -q '^ABC: updated from version 62 to 171' "$work/stdout" || fail "--all did not update the dossier: $(cat "$work/stdout")"
 backup=$(find "$work/practice/backups – Ελλάδα" -mindepth 1 -maxdepth 1 -name 'S-VRN.ABC-62-*' | head -1)
 [[ -n $backup && -f $backup/dossier-update-manifest.txt ]] || fail "--backup left no backup with its manifest"
+# The log (--log) holds the dossier's block: its folder and backup by their wide names.
+[[ -f $log ]] || fail "--log wrote no log under a wide name"
+tr -d '\r' <"$log" >"$work/log"
+grep -q '^outcome: updated$' "$work/log" && grep -q '^version_before: 62$' "$work/log" &&
+  grep -q "^folder: .*Ελλάδα.*S-VRN.ABC" "$work/log" && grep -q "^backup: .*S-VRN.ABC-62-" "$work/log" ||
+  fail "the log lacks the dossier's block: $(cat "$work/log")"
 "$wine" "$windows_build/dossier-update.exe" --no-window --restore "$(windows_path "$backup")" \
   "$(windows_path "$practice_path")" >"$work/stdout" 2>"$work/stderr" ||
   fail "--restore under wide names failed: $(cat "$work/stdout" "$work/stderr")"
 diff -r "$work/practice/before" "$practice_path/S-VRN.ABC" >"$work/differences" ||
   fail "the restored dossier differs from the one before the update: $(cat "$work/differences")"
-echo "wide names: --check, --all --backup and --restore work, and the restored dossier is the one before the update"
+echo "wide names: --check, --all --backup --log and --restore work, and the restored dossier is the one before the update"
 
 # 3. The progress window: found by its title, its client area 334x19, its label drawn; the
 #    close button does not stop the update.

@@ -36,16 +36,16 @@ namespace fs = std::filesystem;
 // Words of the English messages that no French sentence holds (not "a", "as", "but", "case",
 // "code" or "version", which French has too).
 const std::set<std::string, std::less<>> kEnglishWords = {
-    "again", "already", "and", "another", "any", "appended", "are", "at", "backup", "backup's", "be",
-    "been", "being", "belongs", "by", "cannot", "changed", "copy", "could", "create", "damaged",
-    "delete", "device", "differs", "directory", "does", "dossier's", "empty", "ends", "exactly", "file", "files", "find",
-    "flush", "folder", "folder's", "folders", "follows", "for", "free", "from", "give", "given", "has", "header", "held",
-    "holds", "in", "into", "is", "it", "its", "keeps", "left", "line", "link", "list", "lists", "lock", "look", "made",
-    "manifest", "match", "missing", "must", "name", "named", "names", "needs", "never", "no", "not", "nothing", "of",
-    "one", "only", "open", "or", "other", "permissions", "read", "record", "records", "refusing", "regular", "remove",
-    "removed", "rename", "replaced", "restore", "restored", "run", "set", "short", "so", "space", "such", "symbolic",
-    "take", "than", "that", "the", "then", "this", "to", "too", "try", "update", "updated", "was", "were",
-    "when", "which", "while", "whose", "with", "would", "write", "wrong"};
+    "again", "already", "and", "another", "any", "appended", "are", "at", "backup", "backup's", "be", "been",
+    "being", "belongs", "by", "cannot", "changed", "copy", "could", "create", "damaged", "delete", "device",
+    "differs", "directory", "does", "dossier's", "empty", "ends", "error", "exactly", "file", "files", "find",
+    "flush", "folder", "folder's", "folders", "follows", "for", "free", "from", "give", "given", "has", "header",
+    "held", "holds", "in", "into", "is", "it", "its", "keeps", "left", "line", "link", "list", "lists", "lock",
+    "look", "made", "manifest", "match", "missing", "must", "name", "named", "names", "needs", "never", "no", "not",
+    "nothing", "of", "one", "only", "open", "or", "other", "permissions", "read", "record", "records", "refusing",
+    "regular", "remove", "removed", "rename", "replaced", "restore", "restored", "run", "set", "short", "so",
+    "space", "such", "symbolic", "take", "than", "that", "the", "then", "this", "to", "too", "try", "update",
+    "updated", "was", "were", "when", "which", "while", "whose", "with", "would", "write", "wrong"};
 
 bool IsWordByte(char c) {
   const auto b = static_cast<unsigned char>(c);

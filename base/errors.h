@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "base/file_operations.h"
+
 namespace du {
 
 // A failure that is not tied to a system call: a bad code, a count too large, a lock held.
@@ -20,9 +22,14 @@ class DossierError : public std::runtime_error {
   std::string file_;
 };
 
-// A failing file operation: names the operation, the file and the system's reason.
+// A failing file operation: names the operation, the file and the reason (the system's, in
+// the user's language, or the update's own), in one sentence of the user's language.
 class FileError : public DossierError {
  public:
+  FileError(const FileOperation& operation, const std::string& path, const std::string& reason)
+      : DossierError(operation.Message(path, reason), path) {}
+  // An operation named in English words ("open"), the sentence in English: for programs
+  // that speak English only.
   FileError(const std::string& operation, const std::string& path, const std::string& reason)
       : DossierError("cannot " + operation + " '" + path + "': " + reason, path) {}
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/errors.h"
+#include "base/messages.h"
 
 namespace du {
 namespace {
@@ -40,21 +41,27 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
-void CheckSafeCode(std::string_view code, std::string_view what) {
+bool IsSafeCode(std::string_view code) {
   // "/" and "\\" would lead out of the dossier folder, a zero byte would cut the name short;
   // on Windows a ":" would name a drive or another stream of the file.
 #ifdef _WIN32
   constexpr std::string_view kRefused{"/\\:\0", 4};
-  constexpr std::string_view kRefusedText = "'/', '\\', ':' or a zero byte";
 #else
   constexpr std::string_view kRefused{"/\\\0", 3};
-  constexpr std::string_view kRefusedText = "'/', '\\' or a zero byte";
 #endif
-  if (code.find_first_of(kRefused) == std::string_view::npos) return;
+  return code.find_first_of(kRefused) == std::string_view::npos;
+}
+
+void CheckSafeCode(std::string_view code, std::string_view what) {
+  if (IsSafeCode(code)) return;
   std::string shown;
   for (const char s : code) shown += s == '\0' ? std::string("\\0") : std::string(1, s);
-  throw DossierError("refusing the " + std::string(what) + " '" + shown + "': a code must not contain " +
-                     std::string(kRefusedText));
+#ifdef _WIN32
+  const char* refusedText = Tr("'/', '\\', ':' or a zero byte");
+#else
+  const char* refusedText = Tr("'/', '\\' or a zero byte");
+#endif
+  throw DossierError(Substitute(Tr("refusing the {1} '{2}': a code must not contain {3}"), {what, shown, refusedText}));
 }
 
 }  // namespace du

@@ -12,7 +12,9 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 
 // Ends the run when a dossier or trade-dossier code could make a file name leave the
 // dossier folder or be cut short: a "/", a "\" or a zero byte, and on Windows a ":" (a drive
-// or another stream of the file). `what` names the code.
+// or another stream of the file). `what` names the code, in the user's language.
 void CheckSafeCode(std::string_view code, std::string_view what);
+// Whether CheckSafeCode lets `code` pass.
+bool IsSafeCode(std::string_view code);
 
 }  // namespace du

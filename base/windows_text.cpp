@@ -2,18 +2,39 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <utility>
+
 #include "base/errors.h"
+#include "base/messages.h"
 
 namespace du {
 
-std::wstring WideText(std::string_view text, std::string_view operation, std::string_view what) {
-  if (text.empty()) return {};
+namespace {
+
+// UTF-8 to UTF-16; nothing when `text` is not valid UTF-8.
+std::optional<std::wstring> WideOrNothing(std::string_view text) {
+  if (text.empty()) return std::wstring();
   const int size = static_cast<int>(text.size());
   const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-  if (length <= 0) throw FileError(std::string(operation), std::string(what), "the name is not valid UTF-8");
+  if (length <= 0) return std::nullopt;
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length);
   return wide;
+}
+
+}  // namespace
+
+std::wstring WideText(std::string_view text, const FileOperation& operation, std::string_view what) {
+  std::optional<std::wstring> wide = WideOrNothing(text);
+  if (!wide) throw FileError(operation, std::string(what), Tr("the name is not valid UTF-8"));
+  return std::move(*wide);
+}
+
+std::wstring WideText(std::string_view text, std::string_view operation, std::string_view what) {
+  std::optional<std::wstring> wide = WideOrNothing(text);
+  if (!wide) throw FileError(std::string(operation), std::string(what), "the name is not valid UTF-8");
+  return std::move(*wide);
 }
 
 std::string Utf8Text(std::wstring_view text) {
@@ -38,7 +59,7 @@ std::string SystemErrorText(unsigned long error) {
     if (c == L'\r' || c == L'\n') c = L' ';
   }
   while (!text.empty() && (text.back() == L' ' || text.back() == L'.')) text.pop_back();
-  const std::string code = "error " + std::to_string(error);
+  const std::string code = Substitute(Tr("error {1}"), {std::to_string(error)});
   return text.empty() ? code : Utf8Text(text) + " (" + code + ")";
 }
 

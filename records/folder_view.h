@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "base/file_operations.h"
 #include "records/file_system.h"
 #include "records/folder_copying.h"
 #include "records/forwarding_file.h"
@@ -27,7 +28,10 @@ std::string WithFinalSeparator(std::string folder);
 std::optional<std::string> EntryIn(const std::string& folder, const std::string& path);
 
 // The same, refusing any other path with a FileError saying that `operation` was refused.
-std::string EntryOf(const std::string& folder, const std::string& path, const std::string& operation);
+std::string EntryOf(const std::string& folder, const std::string& path, const FileOperation& operation);
+
+// Why a view of `folder` refuses to open another folder, in the user's language.
+std::string NotTheFolder(const std::string& folder);
 
 // The view of a file system that has no folder handles (memory, and the wrappers of tests):
 // every operation is checked, then passed on by its path.
@@ -47,7 +51,7 @@ class ConfinedFileSystem final : public FileSystemWrapper {
   std::unique_ptr<FileSystem> OpenFolder(const std::string& folder) override;
 
   // Checks that `path` is the folder or one of its entries.
-  const std::string& Checked(const std::string& path, const std::string& operation) const;
+  const std::string& Checked(const std::string& path, const FileOperation& operation) const;
   const std::string& Folder() const { return folder_; }
 
  private:

@@ -11,6 +11,8 @@
 #include <iterator>
 
 #include "base/errors.h"
+#include "base/messages.h"
+#include "base/system_reason.h"
 #include "base/path_syntax.h"
 
 namespace du {
@@ -38,17 +40,15 @@ namespace {
 
 using Kind = FileStatus::Kind;
 
-std::string Reason(int error) { return std::strerror(error); }
-
 // Why a name that is not a regular file cannot be opened, as the POSIX file system says it.
 std::string WhatItIs(Kind kind) {
   switch (kind) {
-    case Kind::kSymbolicLink: return "it is a symbolic link, which the update never follows";
-    case Kind::kFolder: return "it is a folder, not a regular file";
-    case Kind::kOther: return "it is a FIFO, not a regular file";
+    case Kind::kSymbolicLink: return Tr("it is a symbolic link, which the update never follows");
+    case Kind::kFolder: return Tr("it is a folder, not a regular file");
+    case Kind::kOther: return Tr("it is a FIFO, not a regular file");
     case Kind::kRegular: break;
   }
-  return "it is not a regular file";
+  return Tr("it is not a regular file");
 }
 
 bool IsSeparator(char c) {
@@ -102,7 +102,7 @@ class MemoryFile final : public File {
 
   void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
     const std::lock_guard lock(fs_.mutex_);
-    if (!writable_) throw FileError("write", path_, Reason(EBADF));
+    if (!writable_) throw FileError(op::kWrite, path_, SystemReason(EBADF));
     std::string& bytes = node_->bytes;
     if (append_) offset = bytes.size();
     const std::size_t end = static_cast<std::size_t>(offset) + src.size();
@@ -218,26 +218,26 @@ MemoryFileSystem::Place MemoryFileSystem::Find(const std::string& path, bool fol
   return {nullptr, "", nullptr, ENOENT};  // not reached
 }
 
-MemoryFileSystem::Place MemoryFileSystem::FindOrThrow(const std::string& operation, const std::string& path,
+MemoryFileSystem::Place MemoryFileSystem::FindOrThrow(const FileOperation& operation, const std::string& path,
                                                       bool followLast) const {
   Place place = Find(path, followLast);
-  if (place.error != 0) throw FileError(operation, path, Reason(place.error));
+  if (place.error != 0) throw FileError(operation, path, SystemReason(place.error));
   return place;
 }
 
-MemoryFileSystem::Node& MemoryFileSystem::FolderOrThrow(const std::string& operation, const std::string& path) const {
+MemoryFileSystem::Node& MemoryFileSystem::FolderOrThrow(const FileOperation& operation, const std::string& path) const {
   const std::string shown = path.empty() ? "." : path;
   const Place place = Find(path, true);
-  if (place.error != 0) throw FileError(operation, shown, Reason(place.error));
-  if (!place.node) throw FileError(operation, shown, Reason(ENOENT));
-  if (place.node->kind != Kind::kFolder) throw FileError(operation, shown, Reason(ENOTDIR));
+  if (place.error != 0) throw FileError(operation, shown, SystemReason(place.error));
+  if (!place.node) throw FileError(operation, shown, SystemReason(ENOENT));
+  if (place.node->kind != Kind::kFolder) throw FileError(operation, shown, SystemReason(ENOTDIR));
   return *place.node;
 }
 
-void MemoryFileSystem::Add(const Place& place, const std::string& operation, const std::string& path,
+void MemoryFileSystem::Add(const Place& place, const FileOperation& operation, const std::string& path,
                            std::shared_ptr<Node> node) {
-  if (!place.parent) throw FileError(operation, path, Reason(EEXIST));  // the root
-  if (place.node) throw FileError(operation, path, Reason(EEXIST));
+  if (!place.parent) throw FileError(operation, path, SystemReason(EEXIST));  // the root
+  if (place.node) throw FileError(operation, path, SystemReason(EEXIST));
   place.parent->entries[place.name] = std::move(node);
   place.parent->modified = Tick();
 }
@@ -255,35 +255,35 @@ bool MemoryFileSystem::HardLink(File& from, const std::string& to) {
   std::shared_ptr<Node> node = file == nullptr ? nullptr : file->NodeIn(*this);
   if (!node) return false;
   const std::lock_guard lock(mutex_);
-  Add(FindOrThrow("link '" + from.Path() + "' as", to, false), "link '" + from.Path() + "' as", to, std::move(node));
+  Add(FindOrThrow(op::kLinkAs.On(from.Path()), to, false), op::kLinkAs.On(from.Path()), to, std::move(node));
   return true;
 }
 
 void MemoryFileSystem::SetOwnership(const std::string& path, const Ownership& ownership) {
   const std::lock_guard lock(mutex_);
-  const Place place = FindOrThrow("set the permissions of", path, false);
-  if (!place.node) throw FileError("set the permissions of", path, Reason(ENOENT));
+  const Place place = FindOrThrow(op::kSetPermissions, path, false);
+  if (!place.node) throw FileError(op::kSetPermissions, path, SystemReason(ENOENT));
   // Opened without following a link, as the POSIX file system opens it.
-  if (place.node->kind == Kind::kSymbolicLink) throw FileError("set the permissions of", path, Reason(ELOOP));
+  if (place.node->kind == Kind::kSymbolicLink) throw FileError(op::kSetPermissions, path, SystemReason(ELOOP));
   place.node->mode = ownership.mode & 07777;
 }
 
 std::unique_ptr<FolderView> MemoryFileSystem::OpenCopyingFolder(const std::string& folder) {
   {
     const std::lock_guard lock(mutex_);
-    FolderOrThrow("open the folder", folder);
+    FolderOrThrow(op::kOpenFolder, folder);
   }
   return std::make_unique<ConfinedFolderView>(*this, *this, folder);
 }
 
 std::unique_ptr<File> MemoryFileSystem::Open(const std::string& path, OpenMode mode) {
   const std::lock_guard lock(mutex_);
-  const Place place = FindOrThrow("open", path, false);
+  const Place place = FindOrThrow(op::kOpen, path, false);
   std::shared_ptr<Node> node = place.node;
-  if (node && mode == OpenMode::kCreateNew) throw FileError("open", path, Reason(EEXIST));
-  if (node && node->kind != Kind::kRegular) throw FileError("open", path, WhatItIs(node->kind));
+  if (node && mode == OpenMode::kCreateNew) throw FileError(op::kOpen, path, SystemReason(EEXIST));
+  if (node && node->kind != Kind::kRegular) throw FileError(op::kOpen, path, WhatItIs(node->kind));
   if (!node) {
-    if (mode == OpenMode::kRead || !place.parent) throw FileError("open", path, Reason(ENOENT));
+    if (mode == OpenMode::kRead || !place.parent) throw FileError(op::kOpen, path, SystemReason(ENOENT));
     node = NewNode(Kind::kRegular, 0600);
     place.parent->entries[place.name] = node;
     place.parent->modified = node->modified;
@@ -298,7 +298,7 @@ std::optional<FileStatus> MemoryFileSystem::Status(const std::string& path) {
   const std::lock_guard lock(mutex_);
   const Place place = Find(path, false);
   if (place.error == ENOENT || place.error == ENOTDIR || (place.error == 0 && !place.node)) return std::nullopt;
-  if (place.error != 0) throw FileError("look for", path, Reason(place.error));
+  if (place.error != 0) throw FileError(op::kLookFor, path, SystemReason(place.error));
   const Node& node = *place.node;
   return FileStatus{node.kind, node.kind == Kind::kFolder ? 4096 : node.bytes.size(), node.modified, device_,
                     node.number, Ownership{0, 0, node.mode}};
@@ -306,33 +306,33 @@ std::optional<FileStatus> MemoryFileSystem::Status(const std::string& path) {
 
 void MemoryFileSystem::Remove(const std::string& path) {
   const std::lock_guard lock(mutex_);
-  const Place place = FindOrThrow("delete", path, false);
-  if (!place.node) throw FileError("delete", path, Reason(ENOENT));
-  if (place.node->kind == Kind::kFolder) throw FileError("delete", path, Reason(EISDIR));
+  const Place place = FindOrThrow(op::kDelete, path, false);
+  if (!place.node) throw FileError(op::kDelete, path, SystemReason(ENOENT));
+  if (place.node->kind == Kind::kFolder) throw FileError(op::kDelete, path, SystemReason(EISDIR));
   place.parent->entries.erase(place.name);
   place.parent->modified = Tick();
 }
 
 void MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
   const std::lock_guard lock(mutex_);
-  const std::string operation = "rename '" + from + "' to";
+  const FileOperation operation = op::kRenameTo.On(from);
   const Place source = Find(from, false);
-  if (source.error != 0 || !source.node) throw FileError(operation, to, Reason(source.error != 0 ? source.error : ENOENT));
-  if (!source.parent) throw FileError(operation, to, Reason(EBUSY));  // the root
+  if (source.error != 0 || !source.node) throw FileError(operation, to, SystemReason(source.error != 0 ? source.error : ENOENT));
+  if (!source.parent) throw FileError(operation, to, SystemReason(EBUSY));  // the root
   const Place target = FindOrThrow(operation, to, false);
-  if (!target.parent) throw FileError(operation, to, Reason(EBUSY));
+  if (!target.parent) throw FileError(operation, to, SystemReason(EBUSY));
   if (target.node == source.node) return;  // two names of one file: nothing changes
   if (source.node->kind == Kind::kFolder) {
-    if (target.node && target.node->kind != Kind::kFolder) throw FileError(operation, to, Reason(ENOTDIR));
-    if (target.node && !target.node->entries.empty()) throw FileError(operation, to, Reason(ENOTEMPTY));
+    if (target.node && target.node->kind != Kind::kFolder) throw FileError(operation, to, SystemReason(ENOTDIR));
+    if (target.node && !target.node->entries.empty()) throw FileError(operation, to, SystemReason(ENOTEMPTY));
     // Never into itself.
     const std::vector<std::string> outer = PartsOf(from);
     const std::vector<std::string> inner = PartsOf(to);
     if (inner.size() > outer.size() && std::equal(outer.begin(), outer.end(), inner.begin())) {
-      throw FileError(operation, to, Reason(EINVAL));
+      throw FileError(operation, to, SystemReason(EINVAL));
     }
   } else if (target.node && target.node->kind == Kind::kFolder) {
-    throw FileError(operation, to, Reason(EISDIR));
+    throw FileError(operation, to, SystemReason(EISDIR));
   }
   std::shared_ptr<Node> node = source.node;
   source.parent->entries.erase(source.name);
@@ -344,60 +344,60 @@ void MemoryFileSystem::CopyPermissions(const std::string& from, const std::strin
   const std::lock_guard lock(mutex_);
   const Place source = Find(from, false);
   if (source.error != 0 || !source.node) {
-    throw FileError("read the permissions of", from, Reason(source.error != 0 ? source.error : ENOENT));
+    throw FileError(op::kReadPermissions, from, SystemReason(source.error != 0 ? source.error : ENOENT));
   }
   if (source.node->kind != Kind::kRegular && source.node->kind != Kind::kFolder) {
-    throw FileError("read the permissions of", from, WhatItIs(source.node->kind));
+    throw FileError(op::kReadPermissions, from, WhatItIs(source.node->kind));
   }
   const Place target = Find(to, false);
   if (target.error != 0 || !target.node) {
-    throw FileError("set the permissions of", to, Reason(target.error != 0 ? target.error : ENOENT));
+    throw FileError(op::kSetPermissions, to, SystemReason(target.error != 0 ? target.error : ENOENT));
   }
   // Opened without following a link, as the POSIX file system opens it.
-  if (target.node->kind == Kind::kSymbolicLink) throw FileError("set the permissions of", to, Reason(ELOOP));
+  if (target.node->kind == Kind::kSymbolicLink) throw FileError(op::kSetPermissions, to, SystemReason(ELOOP));
   const bool folders = source.node->kind == Kind::kFolder && target.node->kind == Kind::kFolder;
-  if (target.node->kind != Kind::kRegular && !folders) throw FileError("set the permissions of", to, WhatItIs(target.node->kind));
+  if (target.node->kind != Kind::kRegular && !folders) throw FileError(op::kSetPermissions, to, WhatItIs(target.node->kind));
   // A file takes a folder's read and write bits only; a folder takes all of them.
   target.node->mode = source.node->kind == Kind::kFolder && !folders ? source.node->mode & 0666 : source.node->mode & 07777;
 }
 
 void MemoryFileSystem::SyncFolder(const std::string& folder) {
   const std::lock_guard lock(mutex_);
-  FolderOrThrow("open the folder", folder);
+  FolderOrThrow(op::kOpenFolder, folder);
 }
 
 void MemoryFileSystem::SyncAll(const std::string& folder) {
   const std::lock_guard lock(mutex_);
-  FolderOrThrow("open the folder", folder);
+  FolderOrThrow(op::kOpenFolder, folder);
 }
 
 std::vector<std::string> MemoryFileSystem::ListFolder(const std::string& folder) {
   const std::lock_guard lock(mutex_);
   std::vector<std::string> names;
-  for (const auto& [name, node] : FolderOrThrow("list the folder", folder).entries) names.push_back(name);
+  for (const auto& [name, node] : FolderOrThrow(op::kListFolder, folder).entries) names.push_back(name);
   return names;
 }
 
 void MemoryFileSystem::MakeFolder(const std::string& path) {
   const std::lock_guard lock(mutex_);
-  const Place place = FindOrThrow("create the folder", path, false);
-  Add(place, "create the folder", path, NewNode(Kind::kFolder, 0700));
+  const Place place = FindOrThrow(op::kCreateFolder, path, false);
+  Add(place, op::kCreateFolder, path, NewNode(Kind::kFolder, 0700));
 }
 
 void MemoryFileSystem::RemoveFolder(const std::string& path) {
   const std::lock_guard lock(mutex_);
-  const Place place = FindOrThrow("remove the folder", path, false);
-  if (!place.node) throw FileError("remove the folder", path, Reason(ENOENT));
-  if (place.node->kind != Kind::kFolder) throw FileError("remove the folder", path, Reason(ENOTDIR));
-  if (!place.node->entries.empty()) throw FileError("remove the folder", path, Reason(ENOTEMPTY));
-  if (!place.parent) throw FileError("remove the folder", path, Reason(EBUSY));
+  const Place place = FindOrThrow(op::kRemoveFolder, path, false);
+  if (!place.node) throw FileError(op::kRemoveFolder, path, SystemReason(ENOENT));
+  if (place.node->kind != Kind::kFolder) throw FileError(op::kRemoveFolder, path, SystemReason(ENOTDIR));
+  if (!place.node->entries.empty()) throw FileError(op::kRemoveFolder, path, SystemReason(ENOTEMPTY));
+  if (!place.parent) throw FileError(op::kRemoveFolder, path, SystemReason(EBUSY));
   place.parent->entries.erase(place.name);
   place.parent->modified = Tick();
 }
 
 std::uint64_t MemoryFileSystem::FreeSpace(const std::string& folder) {
   const std::lock_guard lock(mutex_);
-  FolderOrThrow("read the free space of", folder);
+  FolderOrThrow(op::kReadFreeSpace, folder);
   return freeSpace_;
 }
 
@@ -412,43 +412,43 @@ void MemoryFileSystem::MakeFolders(const std::string& path) {
   for (const std::string& part : parts) {
     walked += part + kFolderSeparator;
     const std::lock_guard lock(mutex_);
-    const Place place = FindOrThrow("create the folder", walked, false);
+    const Place place = FindOrThrow(op::kCreateFolder, walked, false);
     if (place.node && place.node->kind == Kind::kFolder) continue;
-    Add(place, "create the folder", walked, NewNode(Kind::kFolder, 0755));
+    Add(place, op::kCreateFolder, walked, NewNode(Kind::kFolder, 0755));
   }
 }
 
 void MemoryFileSystem::Link(const std::string& existing, const std::string& path) {
   const std::lock_guard lock(mutex_);
-  const Place source = FindOrThrow("link", existing, false);
-  if (!source.node) throw FileError("link", existing, Reason(ENOENT));
-  if (source.node->kind == Kind::kFolder) throw FileError("link", existing, Reason(EPERM));
-  Add(FindOrThrow("link", path, false), "link", path, source.node);
+  const Place source = FindOrThrow(op::kLink, existing, false);
+  if (!source.node) throw FileError(op::kLink, existing, SystemReason(ENOENT));
+  if (source.node->kind == Kind::kFolder) throw FileError(op::kLink, existing, SystemReason(EPERM));
+  Add(FindOrThrow(op::kLink, path, false), op::kLink, path, source.node);
 }
 
 void MemoryFileSystem::MakeSymbolicLink(const std::string& target, const std::string& path) {
   const std::lock_guard lock(mutex_);
   auto node = NewNode(Kind::kSymbolicLink, 0777);
   node->bytes = target;
-  Add(FindOrThrow("create the link", path, false), "create the link", path, std::move(node));
+  Add(FindOrThrow(op::kCreateLink, path, false), op::kCreateLink, path, std::move(node));
 }
 
 void MemoryFileSystem::MakeFifo(const std::string& path) {
   const std::lock_guard lock(mutex_);
-  Add(FindOrThrow("create the FIFO", path, false), "create the FIFO", path, NewNode(Kind::kOther, 0644));
+  Add(FindOrThrow(op::kCreateFifo, path, false), op::kCreateFifo, path, NewNode(Kind::kOther, 0644));
 }
 
 unsigned MemoryFileSystem::Permissions(const std::string& path) {
   const std::lock_guard lock(mutex_);
-  const Place place = FindOrThrow("read the permissions of", path, false);
-  if (!place.node) throw FileError("read the permissions of", path, Reason(ENOENT));
+  const Place place = FindOrThrow(op::kReadPermissions, path, false);
+  if (!place.node) throw FileError(op::kReadPermissions, path, SystemReason(ENOENT));
   return place.node->mode;
 }
 
 void MemoryFileSystem::SetPermissions(const std::string& path, unsigned mode) {
   const std::lock_guard lock(mutex_);
-  const Place place = FindOrThrow("set the permissions of", path, true);
-  if (!place.node) throw FileError("set the permissions of", path, Reason(ENOENT));
+  const Place place = FindOrThrow(op::kSetPermissions, path, true);
+  if (!place.node) throw FileError(op::kSetPermissions, path, SystemReason(ENOENT));
   place.node->mode = mode & 07777;
 }
 
@@ -466,7 +466,7 @@ void MemoryFileSystem::WriteFile(const std::string& path, const std::string& byt
 
 void MemoryFileSystem::RemoveAll(const std::string& path) {
   const std::lock_guard lock(mutex_);
-  const Place place = FindOrThrow("delete", path, false);
+  const Place place = FindOrThrow(op::kDelete, path, false);
   if (!place.node) return;
   if (!place.parent) {
     place.node->entries.clear();
@@ -527,7 +527,7 @@ void MemoryFileSystem::Save(const std::string& path, const std::string& diskFold
         const std::string bytes = ReadFile(from + name);
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw FileError("write", target.string(), "cannot write the file");
+        if (!out) throw FileError(op::kWrite, target.string(), Tr("cannot write the file"));
         break;
       }
       case Kind::kOther: continue;  // no FIFO is made on disk

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_operations.h"
 #include "records/file_system.h"
 #include "records/folder_copying.h"
 
@@ -90,10 +91,10 @@ class MemoryFileSystem final : public FolderView {
   struct Place;
 
   Place Find(const std::string& path, bool followLast, int depth = 0) const;
-  Place FindOrThrow(const std::string& operation, const std::string& path, bool followLast) const;
-  Node& FolderOrThrow(const std::string& operation, const std::string& path) const;
+  Place FindOrThrow(const FileOperation& operation, const std::string& path, bool followLast) const;
+  Node& FolderOrThrow(const FileOperation& operation, const std::string& path) const;
   std::shared_ptr<Node> NewNode(FileStatus::Kind kind, unsigned mode);
-  void Add(const Place& place, const std::string& operation, const std::string& path, std::shared_ptr<Node> node);
+  void Add(const Place& place, const FileOperation& operation, const std::string& path, std::shared_ptr<Node> node);
   std::int64_t Tick() { return ++clock_; }
 
   mutable std::mutex mutex_;

@@ -8,13 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <utility>
 
 #include "base/errors.h"
+#include "base/messages.h"
+#include "base/system_reason.h"
 #include "records/file_system.h"
 #include "records/folder_copying.h"
 #include "records/folder_view.h"
@@ -22,13 +22,7 @@
 namespace du {
 namespace {
 
-// The system's text for an error number; safe to call from several threads.
-std::string SystemReason(int error) {
-  std::array<char, 256> text{};
-  return ::strerror_r(error, text.data(), text.size());
-}
-
-[[noreturn]] void Fail(const std::string& operation, const std::string& path) {
+[[noreturn]] void Fail(const FileOperation& operation, const std::string& path) {
   throw FileError(operation, path, SystemReason(errno));
 }
 
@@ -48,12 +42,12 @@ FileStatus StatusOf(const struct stat& st) {
 
 // Why a name that is not a regular file cannot be opened, in the user's terms.
 std::string WhatItIs(mode_t mode) {
-  if (S_ISLNK(mode)) return "it is a symbolic link, which the update never follows";
-  if (S_ISDIR(mode)) return "it is a folder, not a regular file";
-  if (S_ISFIFO(mode)) return "it is a FIFO, not a regular file";
-  if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
-  return "it is not a regular file";
+  if (S_ISLNK(mode)) return Tr("it is a symbolic link, which the update never follows");
+  if (S_ISDIR(mode)) return Tr("it is a folder, not a regular file");
+  if (S_ISFIFO(mode)) return Tr("it is a FIFO, not a regular file");
+  if (S_ISSOCK(mode)) return Tr("it is a socket, not a regular file");
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return Tr("it is a device, not a regular file");
+  return Tr("it is not a regular file");
 }
 
 // Gives the open file or folder `fd` (named `path`, now as `target`) the owner, group and
@@ -67,7 +61,7 @@ void ApplyOwnership(int fd, const std::string& path, const struct stat& target, 
       if (errno != EPERM || (::fchown(fd, static_cast<uid_t>(-1), group) != 0 && errno != EPERM)) {
         const int error = errno;
         ::close(fd);
-        throw FileError("set the owner of", path, SystemReason(error));
+        throw FileError(op::kSetOwner, path, SystemReason(error));
       }
     }
   }
@@ -76,7 +70,7 @@ void ApplyOwnership(int fd, const std::string& path, const struct stat& target, 
   if (::fchmod(fd, sameGroup ? mode : mode & ~mode_t{070}) != 0) {
     const int error = errno;
     ::close(fd);
-    throw FileError("set the permissions of", path, SystemReason(error));
+    throw FileError(op::kSetPermissions, path, SystemReason(error));
   }
   ::close(fd);
 }
@@ -96,7 +90,7 @@ class PosixFile final : public File {
                                 static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
-        Fail("read", path_);
+        Fail(op::kRead, path_);
       }
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
@@ -111,7 +105,7 @@ class PosixFile final : public File {
                                 : ::pwrite(fd_, src.data() + done, src.size() - done, static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
-        Fail("write", path_);
+        Fail(op::kWrite, path_);
       }
       done += static_cast<std::size_t>(n);
     }
@@ -119,12 +113,12 @@ class PosixFile final : public File {
 
   std::uint64_t Length() override {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) Fail("read the length of", path_);
+    if (::fstat(fd_, &st) != 0) Fail(op::kReadLength, path_);
     return static_cast<std::uint64_t>(st.st_size);
   }
 
   void Sync() override {
-    if (::fdatasync(fd_) != 0) Fail("flush", path_);
+    if (::fdatasync(fd_) != 0) Fail(op::kFlush, path_);
   }
 
   // A failure here loses nothing: the flush that follows reports any real error.
@@ -134,7 +128,7 @@ class PosixFile final : public File {
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
       if (errno == EWOULDBLOCK) return false;
-      Fail("lock", path_);
+      Fail(op::kLock, path_);
     }
     return true;
   }
@@ -144,7 +138,7 @@ class PosixFile final : public File {
 
   FileStatus Status() override {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) Fail("read the status of", path_);
+    if (::fstat(fd_, &st) != 0) Fail(op::kReadStatus, path_);
     return StatusOf(st);
   }
 
@@ -174,7 +168,7 @@ class PosixNames final : public FolderView {
   }
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
-    const std::string name = Name(path, "open");
+    const std::string name = Name(path, op::kOpen);
     // The name's last part is never followed as a link, and a FIFO or device opens without
     // waiting, so that it can be refused. A new file is its creator's alone until the
     // update gives it the owner and permissions it is to have.
@@ -194,50 +188,50 @@ class PosixNames final : public FolderView {
       const int error = errno;
       struct stat st {};
       if (::fstatat(at_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
-        throw FileError("open", path, WhatItIs(st.st_mode));
+        throw FileError(op::kOpen, path, WhatItIs(st.st_mode));
       }
-      throw FileError("open", path, SystemReason(error));
+      throw FileError(op::kOpen, path, SystemReason(error));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
       const int error = errno;
       ::close(fd);
-      throw FileError("open", path, SystemReason(error));
+      throw FileError(op::kOpen, path, SystemReason(error));
     }
     if (!S_ISREG(st.st_mode)) {
       ::close(fd);
-      throw FileError("open", path, WhatItIs(st.st_mode));
+      throw FileError(op::kOpen, path, WhatItIs(st.st_mode));
     }
     // Emptied only now that it is known to be a regular file.
     if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
         (mode == OpenMode::kReplace && st.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
       const int error = errno;
       ::close(fd);
-      throw FileError("open", path, SystemReason(error));
+      throw FileError(op::kOpen, path, SystemReason(error));
     }
     return std::make_unique<PosixFile>(fd, path, mode == OpenMode::kAppend);
   }
 
   std::optional<FileStatus> Status(const std::string& path) override {
     struct stat st {};
-    if (::fstatat(at_, Name(path, "look for").c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return StatusOf(st);
+    if (::fstatat(at_, Name(path, op::kLookFor).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return StatusOf(st);
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    Fail("look for", path);
+    Fail(op::kLookFor, path);
   }
 
   void Remove(const std::string& path) override {
-    if (::unlinkat(at_, Name(path, "delete").c_str(), 0) != 0) Fail("delete", path);
+    if (::unlinkat(at_, Name(path, op::kDelete).c_str(), 0) != 0) Fail(op::kDelete, path);
   }
 
   void Rename(const std::string& from, const std::string& to) override {
-    const std::string operation = "rename '" + from + "' to";
-    if (::renameat(at_, Name(from, "rename").c_str(), at_, Name(to, operation).c_str()) != 0) Fail(operation, to);
+    const FileOperation operation = op::kRenameTo.On(from);
+    if (::renameat(at_, Name(from, op::kRename).c_str(), at_, Name(to, operation).c_str()) != 0) Fail(operation, to);
   }
 
   // renameat2(RENAME_EXCHANGE): Linux 3.15 on, where the file system has it.
   bool ExchangeNames(const std::string& a, const std::string& b) override {
-    const std::string operation = "swap the names of '" + a + "' and";
-    if (::renameat2(at_, Name(a, "swap the names of").c_str(), at_, Name(b, operation).c_str(), RENAME_EXCHANGE) == 0) {
+    const FileOperation operation = op::kSwapNamesWith.On(a);
+    if (::renameat2(at_, Name(a, op::kSwapNames).c_str(), at_, Name(b, operation).c_str(), RENAME_EXCHANGE) == 0) {
       return true;
     }
     if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return false;
@@ -249,20 +243,20 @@ class PosixNames final : public FolderView {
     // folder named with its final "/" is the folder even when the name is a link to it.)
     struct stat source {};
     const auto [sourceAt, sourceName] = Source(from);
-    if (::fstatat(sourceAt, sourceName.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0) Fail("read the permissions of", from);
+    if (::fstatat(sourceAt, sourceName.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0) Fail(op::kReadPermissions, from);
     if (!S_ISREG(source.st_mode) && !S_ISDIR(source.st_mode)) {
-      throw FileError("read the permissions of", from, WhatItIs(source.st_mode));
+      throw FileError(op::kReadPermissions, from, WhatItIs(source.st_mode));
     }
     int fd;
     do {
-      fd = ::openat(at_, Name(to, "set the permissions of").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+      fd = ::openat(at_, Name(to, op::kSetPermissions).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) Fail("set the permissions of", to);
+    if (fd < 0) Fail(op::kSetPermissions, to);
     struct stat target {};
     if (::fstat(fd, &target) != 0 || !(S_ISREG(target.st_mode) || (S_ISDIR(source.st_mode) && S_ISDIR(target.st_mode)))) {
       const int error = errno;
       ::close(fd);
-      throw FileError("set the permissions of", to, S_ISREG(target.st_mode) ? SystemReason(error) : WhatItIs(target.st_mode));
+      throw FileError(op::kSetPermissions, to, S_ISREG(target.st_mode) ? SystemReason(error) : WhatItIs(target.st_mode));
     }
     // A file takes a folder's read and write bits, never its execute or special bits; a
     // folder takes all of them.
@@ -273,29 +267,29 @@ class PosixNames final : public FolderView {
   void SetOwnership(const std::string& path, const Ownership& ownership) override {
     int fd;
     do {
-      fd = ::openat(at_, Name(path, "set the permissions of").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+      fd = ::openat(at_, Name(path, op::kSetPermissions).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) Fail("set the permissions of", path);
+    if (fd < 0) Fail(op::kSetPermissions, path);
     struct stat target {};
     if (::fstat(fd, &target) != 0 || !(S_ISREG(target.st_mode) || S_ISDIR(target.st_mode))) {
       const int error = errno;
       ::close(fd);
-      throw FileError("set the permissions of", path, S_ISREG(target.st_mode) ? SystemReason(error) : WhatItIs(target.st_mode));
+      throw FileError(op::kSetPermissions, path, S_ISREG(target.st_mode) ? SystemReason(error) : WhatItIs(target.st_mode));
     }
     ApplyOwnership(fd, path, target, ownership.owner, ownership.group, ownership.mode & 07777);
   }
 
-  void SyncFolder(const std::string& folder) override { FlushFolder(folder, "flush the folder", ::fsync); }
+  void SyncFolder(const std::string& folder) override { FlushFolder(folder, op::kFlushFolder, ::fsync); }
 
-  void SyncAll(const std::string& folder) override { FlushFolder(folder, "flush the file system of", ::syncfs); }
+  void SyncAll(const std::string& folder) override { FlushFolder(folder, op::kFlushFileSystem, ::syncfs); }
 
   std::vector<std::string> ListFolder(const std::string& folder) override {
-    const int fd = OpenFolderHandle(folder, "list the folder");
+    const int fd = OpenFolderHandle(folder, op::kListFolder);
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
       const int error = errno;
       ::close(fd);
-      throw FileError("list the folder", Shown(folder), SystemReason(error));
+      throw FileError(op::kListFolder, Shown(folder), SystemReason(error));
     }
     std::vector<std::string> names;
     errno = 0;
@@ -305,19 +299,19 @@ class PosixNames final : public FolderView {
     }
     const int error = errno;
     ::closedir(dir);
-    if (error != 0) throw FileError("list the folder", Shown(folder), SystemReason(error));
+    if (error != 0) throw FileError(op::kListFolder, Shown(folder), SystemReason(error));
     return names;
   }
 
   std::unique_ptr<FileSystem> OpenFolder(const std::string& folder) override {
-    return std::make_unique<PosixNames>(OpenFolderHandle(folder, "open the folder"),
+    return std::make_unique<PosixNames>(OpenFolderHandle(folder, op::kOpenFolder),
                                         at_ == AT_FDCWD ? WithFinalSeparator(folder) : folder_);
   }
 
   std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) override {
-    const std::string name = Name(folder, "open the folder");
+    const std::string name = Name(folder, op::kOpenFolder);
     if (at_ == AT_FDCWD || name == ".") {
-      return std::make_unique<PosixNames>(OpenFolderHandle(folder, "open the folder"),
+      return std::make_unique<PosixNames>(OpenFolderHandle(folder, op::kOpenFolder),
                                           at_ == AT_FDCWD ? WithFinalSeparator(folder) : folder_);
     }
     // A folder of this one: never through a link.
@@ -325,25 +319,25 @@ class PosixNames final : public FolderView {
     do {
       fd = ::openat(at_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) Fail("open the folder", folder);
+    if (fd < 0) Fail(op::kOpenFolder, folder);
     return std::make_unique<PosixNames>(fd, WithFinalSeparator(folder));
   }
 
   void MakeFolder(const std::string& path) override {
-    if (::mkdirat(at_, Name(path, "create the folder").c_str(), 0700) != 0) Fail("create the folder", path);
+    if (::mkdirat(at_, Name(path, op::kCreateFolder).c_str(), 0700) != 0) Fail(op::kCreateFolder, path);
   }
 
   void RemoveFolder(const std::string& path) override {
-    if (::unlinkat(at_, Name(path, "remove the folder").c_str(), AT_REMOVEDIR) != 0) Fail("remove the folder", path);
+    if (::unlinkat(at_, Name(path, op::kRemoveFolder).c_str(), AT_REMOVEDIR) != 0) Fail(op::kRemoveFolder, path);
   }
 
   std::uint64_t FreeSpace(const std::string& folder) override {
-    const int fd = OpenFolderHandle(folder, "read the free space of");
+    const int fd = OpenFolderHandle(folder, op::kReadFreeSpace);
     struct statvfs st {};
     const int result = ::fstatvfs(fd, &st);
     const int error = errno;
     ::close(fd);
-    if (result != 0) throw FileError("read the free space of", Shown(folder), SystemReason(error));
+    if (result != 0) throw FileError(op::kReadFreeSpace, Shown(folder), SystemReason(error));
     return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
   }
 
@@ -352,9 +346,9 @@ class PosixNames final : public FolderView {
   void ReflinkOrCopy(File& from, const std::string& to) override {
     int fd;
     do {
-      fd = ::openat(at_, Name(to, "create").c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      fd = ::openat(at_, Name(to, op::kCreate).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) Fail("create", to);
+    if (fd < 0) Fail(op::kCreate, to);
     PosixFile copy(fd, to);
     if (const auto* source = dynamic_cast<const PosixFile*>(&from)) {
       if (::ioctl(fd, FICLONE, source->Descriptor()) == 0) {
@@ -363,7 +357,7 @@ class PosixNames final : public FolderView {
       }
       const int error = errno;
       if (error != EOPNOTSUPP && error != EXDEV && error != EINVAL && error != ENOTTY && error != ENOSYS) {
-        throw FileError("share the blocks of '" + from.Path() + "' with", to, SystemReason(error));
+        throw FileError(op::kShareBlocksWith.On(from.Path()), to, SystemReason(error));
       }
     }
     CopyWholeFile(from, copy);
@@ -376,7 +370,7 @@ class PosixNames final : public FolderView {
   bool HardLink(File& from, const std::string& to) override {
     auto* source = dynamic_cast<PosixFile*>(&from);
     if (source == nullptr) return false;
-    const std::string name = Name(to, "link '" + from.Path() + "' as");
+    const std::string name = Name(to, op::kLinkAs.On(from.Path()));
     const std::string opened = "/proc/self/fd/" + std::to_string(source->Descriptor());
     if (::linkat(AT_FDCWD, opened.c_str(), at_, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       const int error = errno;
@@ -384,7 +378,7 @@ class PosixNames final : public FolderView {
           error == EACCES || error == ENOSYS) {
         return false;
       }
-      throw FileError("link '" + from.Path() + "' as", to, SystemReason(error));
+      throw FileError(op::kLinkAs.On(from.Path()), to, SystemReason(error));
     }
     source->Sync();
     return true;
@@ -394,7 +388,7 @@ class PosixNames final : public FolderView {
   // The name to give the system calls for `path`: the path itself for the whole system,
   // and, in a folder, the entry's name ("." for the folder itself). A path outside the
   // folder is refused.
-  std::string Name(const std::string& path, const std::string& operation) const {
+  std::string Name(const std::string& path, const FileOperation& operation) const {
     if (at_ == AT_FDCWD) return path.empty() ? "." : path;
     const std::string name = EntryOf(folder_, path, operation);
     return name.empty() ? "." : name;
@@ -414,10 +408,10 @@ class PosixNames final : public FolderView {
 
   // A new descriptor of a folder: the folder itself, or (for the whole system) any folder,
   // a link to one being followed. In a folder, only the folder itself opens.
-  int OpenFolderHandle(const std::string& folder, const std::string& operation) const {
+  int OpenFolderHandle(const std::string& folder, const FileOperation& operation) const {
     const std::string name = Name(folder, operation);
     if (at_ != AT_FDCWD && name != ".") {
-      throw FileError(operation, folder, "it is not the folder '" + folder_ + "', the only one this run works in");
+      throw FileError(operation, folder, NotTheFolder(folder_));
     }
     int fd;
     do {
@@ -428,8 +422,8 @@ class PosixNames final : public FolderView {
   }
 
   // Opens the folder, runs `flush` on it and closes it.
-  void FlushFolder(const std::string& folder, const char* operation, int (*flush)(int)) const {
-    const int fd = OpenFolderHandle(folder, "open the folder");
+  void FlushFolder(const std::string& folder, const FileOperation& operation, int (*flush)(int)) const {
+    const int fd = OpenFolderHandle(folder, op::kOpenFolder);
     if (flush(fd) != 0) {
       const int error = errno;
       ::close(fd);

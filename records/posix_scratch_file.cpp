@@ -3,22 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "base/errors.h"
+#include "base/system_reason.h"
 #include "records/scratch_file.h"
 
 namespace du {
 namespace {
-
-std::string SystemReason(int error) {
-  std::array<char, 256> text{};
-  return ::strerror_r(error, text.data(), text.size());
-}
 
 class PosixScratchFile final : public File {
  public:
@@ -33,7 +27,7 @@ class PosixScratchFile final : public File {
       const ssize_t n = ::pread(fd_, dst.data() + done, dst.size() - done, static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
-        Fail("read a scratch file in");
+        Fail(op::kReadScratch);
       }
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
@@ -47,7 +41,7 @@ class PosixScratchFile final : public File {
       const ssize_t n = ::pwrite(fd_, src.data() + done, src.size() - done, static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
-        Fail("write a scratch file in");
+        Fail(op::kWriteScratch);
       }
       done += static_cast<std::size_t>(n);
     }
@@ -74,11 +68,11 @@ class PosixScratchFile final : public File {
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& operation) const { throw FileError(operation, folder_, SystemReason(errno)); }
+  [[noreturn]] void Fail(const FileOperation& operation) const { throw FileError(operation, folder_, SystemReason(errno)); }
 
   struct stat Stat() const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) Fail("read the status of a scratch file in");
+    if (::fstat(fd_, &st) != 0) Fail(op::kReadScratchStatus);
     return st;
   }
 
@@ -93,11 +87,11 @@ int CreateAndRemove(const std::string& folder) {
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) throw FileError("create a scratch file in", folder, SystemReason(errno));
+  if (fd < 0) throw FileError(op::kCreateScratch, folder, SystemReason(errno));
   if (::unlink(name.data()) != 0) {
     const int error = errno;
     ::close(fd);
-    throw FileError("create a scratch file in", folder, SystemReason(error));
+    throw FileError(op::kCreateScratch, folder, SystemReason(error));
   }
   return fd;
 }
@@ -115,7 +109,7 @@ std::unique_ptr<File> OpenScratchFile() {
   if (fd < 0) {
     // EISDIR: a system that does not know O_TMPFILE; EOPNOTSUPP: a file system that cannot.
     if (errno != EISDIR && errno != EOPNOTSUPP && errno != EINVAL) {
-      throw FileError("create a scratch file in", folder, SystemReason(errno));
+      throw FileError(op::kCreateScratch, folder, SystemReason(errno));
     }
     fd = CreateAndRemove(folder);
   }

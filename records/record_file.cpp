@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "base/errors.h"
+#include "base/messages.h"
 
 namespace du {
 
 std::int16_t CheckCount16(std::int64_t count, const std::string& path) {
   if (count > kMaxCount16) {
-    throw DossierError("cannot convert '" + path + "': it holds " + std::to_string(count) +
-                       " records, more than the 32767 its release can count",
+    throw DossierError(Substitute(Tr("cannot convert '{1}': it holds {2} records, more than the 32767 its release can count"),
+                                  {path, std::to_string(count)}),
                        path);
   }
   return static_cast<std::int16_t>(count);

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "base/errors.h"
+#include "base/messages.h"
 #include "records/file_system.h"
 #include "records/folder_copying.h"
 #include "records/folder_view.h"
@@ -23,15 +24,15 @@
 namespace du {
 namespace {
 
-[[noreturn]] void Fail(const std::string& operation, const std::string& path, DWORD error) {
+[[noreturn]] void Fail(const FileOperation& operation, const std::string& path, DWORD error) {
   throw FileError(operation, path, SystemErrorText(error));
 }
 
-[[noreturn]] void Fail(const std::string& operation, const std::string& path) {
+[[noreturn]] void Fail(const FileOperation& operation, const std::string& path) {
   Fail(operation, path, ::GetLastError());
 }
 
-std::wstring WidePath(const std::string& path, const char* operation) {
+std::wstring WidePath(const std::string& path, const FileOperation& operation) {
   return WideText(path.empty() ? std::string(".") : path, operation, path);
 }
 
@@ -68,9 +69,9 @@ FileStatus StatusOf(const BY_HANDLE_FILE_INFORMATION& info) {
 // Why a name that is not a regular file cannot be opened, in the user's terms.
 const char* WhatItIs(FileStatus::Kind kind) {
   switch (kind) {
-    case FileStatus::Kind::kSymbolicLink: return "it is a link (a reparse point), which the update never follows";
-    case FileStatus::Kind::kFolder: return "it is a folder, not a regular file";
-    default: return "it is a device or a pipe, not a regular file";
+    case FileStatus::Kind::kSymbolicLink: return Tr("it is a link (a reparse point), which the update never follows");
+    case FileStatus::Kind::kFolder: return Tr("it is a folder, not a regular file");
+    default: return Tr("it is a device or a pipe, not a regular file");
   }
 }
 
@@ -107,7 +108,7 @@ class WindowsFile final : public File, public UnflushedFiles::OpenFile {
       if (!::ReadFile(handle_, dst.data() + done, want, &got, &at)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_HANDLE_EOF) break;
-        Fail("read", path_, error);
+        Fail(op::kRead, path_, error);
       }
       if (got == 0) break;
       done += got;
@@ -116,7 +117,7 @@ class WindowsFile final : public File, public UnflushedFiles::OpenFile {
   }
 
   void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
-    if (written_ == nullptr) Fail("write", path_, ERROR_ACCESS_DENIED);  // opened for reading only
+    if (written_ == nullptr) Fail(op::kWrite, path_, ERROR_ACCESS_DENIED);  // opened for reading only
     std::size_t done = 0;
     while (done < src.size()) {
       const DWORD want = static_cast<DWORD>(std::min(src.size() - done, kLargestPiece));
@@ -124,7 +125,7 @@ class WindowsFile final : public File, public UnflushedFiles::OpenFile {
       // Both offsets all ones: the write goes at the file's end, as it is then.
       if (append_) at.Offset = at.OffsetHigh = 0xFFFFFFFFU;
       DWORD put = 0;
-      if (!::WriteFile(handle_, src.data() + done, want, &put, &at)) Fail("write", path_);
+      if (!::WriteFile(handle_, src.data() + done, want, &put, &at)) Fail(op::kWrite, path_);
       done += put;
     }
     // Listed once the bytes are written, so that the run's next flush takes them.
@@ -133,7 +134,7 @@ class WindowsFile final : public File, public UnflushedFiles::OpenFile {
 
   std::uint64_t Length() override {
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(handle_, &size)) Fail("read the length of", path_);
+    if (!::GetFileSizeEx(handle_, &size)) Fail(op::kReadLength, path_);
     return static_cast<std::uint64_t>(size.QuadPart);
   }
 
@@ -146,20 +147,20 @@ class WindowsFile final : public File, public UnflushedFiles::OpenFile {
     if (::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return true;
     const DWORD error = ::GetLastError();
     if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return false;
-    Fail("lock", path_, error);
+    Fail(op::kLock, path_, error);
   }
 
   const std::string& Path() const override { return path_; }
 
   FileStatus Status() override {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle_, &info)) Fail("read the status of", path_);
+    if (!::GetFileInformationByHandle(handle_, &info)) Fail(op::kReadStatus, path_);
     return StatusOf(info);
   }
 
   // Flushes the file's data, whichever handle of this process wrote it.
   void Flush() override {
-    if (!::FlushFileBuffers(handle_)) Fail("flush", path_);
+    if (!::FlushFileBuffers(handle_)) Fail(op::kFlush, path_);
   }
 
  private:
@@ -171,27 +172,27 @@ class WindowsFile final : public File, public UnflushedFiles::OpenFile {
 
 // Flushes a file that the run wrote and closed, through a handle opened for the purpose.
 void FlushClosedFile(const std::string& path) {
-  const std::wstring wide = WidePath(path, "flush");
+  const std::wstring wide = WidePath(path, op::kFlush);
   const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (IsMissing(error)) return;  // removed by another name: nothing left to flush
-    Fail("open for flushing", path, error);
+    Fail(op::kOpenForFlushing, path, error);
   }
   const BOOL flushed = ::FlushFileBuffers(handle);
   const DWORD error = ::GetLastError();
   ::CloseHandle(handle);
-  if (!flushed) Fail("flush", path, error);
+  if (!flushed) Fail(op::kFlush, path, error);
 }
 
 // Ends the run unless an open handle is one of a plain file, which the update may work on.
 void CheckRegularFile(HANDLE handle, const std::string& path) {
-  if (::GetFileType(handle) != FILE_TYPE_DISK) throw FileError("open", path, WhatItIs(FileStatus::Kind::kOther));
+  if (::GetFileType(handle) != FILE_TYPE_DISK) throw FileError(op::kOpen, path, WhatItIs(FileStatus::Kind::kOther));
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle, &info)) Fail("read the kind of", path);
+  if (!::GetFileInformationByHandle(handle, &info)) Fail(op::kReadKind, path);
   const FileStatus::Kind kind = StatusOf(info).kind;
-  if (kind != FileStatus::Kind::kRegular) throw FileError("open", path, WhatItIs(kind));
+  if (kind != FileStatus::Kind::kRegular) throw FileError(op::kOpen, path, WhatItIs(kind));
 }
 
 class Windows final : public FolderView {
@@ -208,7 +209,7 @@ class Windows final : public FolderView {
   }
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
-    const std::wstring wide = WidePath(path, "open");
+    const std::wstring wide = WidePath(path, op::kOpen);
     const bool forWriting = mode != OpenMode::kRead;
     const DWORD access = forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     // An existing file is never emptied before it is known to be a plain file.
@@ -223,58 +224,58 @@ class Windows final : public FolderView {
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_SHARING_VIOLATION) {
-        throw FileError("open", path,
-                        "it is open in another program, or the dossier is being updated by another run; close that "
-                        "program or wait for the run to end, then try again");
+        throw FileError(op::kOpen, path,
+                        Tr("it is open in another program, or the dossier is being updated by another run; close that "
+                           "program or wait for the run to end, then try again"));
       }
       // A folder cannot be opened as a file: say so rather than "access denied".
       const DWORD attributes = ::GetFileAttributesW(wide.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        throw FileError("open", path, WhatItIs(FileStatus::Kind::kFolder));
+        throw FileError(op::kOpen, path, WhatItIs(FileStatus::Kind::kFolder));
       }
-      Fail("open", path, error);
+      Fail(op::kOpen, path, error);
     }
     auto file = std::make_unique<WindowsFile>(handle, path, forWriting ? &written_ : nullptr, mode == OpenMode::kAppend);
     CheckRegularFile(handle, path);
     if (mode == OpenMode::kReplace) {
       FILE_END_OF_FILE_INFO end{};
-      if (!::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end)) Fail("empty", path);
+      if (!::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end)) Fail(op::kEmpty, path);
     }
     return file;
   }
 
   std::optional<FileStatus> Status(const std::string& path) override {
-    const std::wstring wide = WidePath(path, "look at");
+    const std::wstring wide = WidePath(path, op::kLookAt);
     // No access to the data: only what the name holds, the name itself when it is a link.
     const HANDLE handle = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
       if (IsMissing(error)) return std::nullopt;
-      Fail("look at", path, error);
+      Fail(op::kLookAt, path, error);
     }
     BY_HANDLE_FILE_INFORMATION info{};
     const BOOL read = ::GetFileInformationByHandle(handle, &info);
     const DWORD error = ::GetLastError();
     const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
     ::CloseHandle(handle);
-    if (!read) Fail("look at", path, error);
+    if (!read) Fail(op::kLookAt, path, error);
     FileStatus status = StatusOf(info);
     if (!disk) status.kind = FileStatus::Kind::kOther;
     return status;
   }
 
   void Remove(const std::string& path) override {
-    const std::wstring wide = WidePath(path, "delete");
-    if (!::DeleteFileW(wide.c_str())) Fail("delete", path);
+    const std::wstring wide = WidePath(path, op::kDelete);
+    if (!::DeleteFileW(wide.c_str())) Fail(op::kDelete, path);
     written_.Removed(path);
   }
 
   void Rename(const std::string& from, const std::string& to) override {
-    const std::string operation = "rename '" + from + "' to";
+    const FileOperation operation = op::kRenameTo.On(from);
     // A folder may be named with its final separator, which the system does not take here.
-    const std::wstring wideFrom = WidePath(WithoutFinalSeparator(from), "rename");
-    const std::wstring wideTo = WidePath(WithoutFinalSeparator(to), "rename");
+    const std::wstring wideFrom = WidePath(WithoutFinalSeparator(from), op::kRename);
+    const std::wstring wideTo = WidePath(WithoutFinalSeparator(to), op::kRename);
     if (!::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       Fail(operation, to);
     }
@@ -299,26 +300,26 @@ class Windows final : public FolderView {
   // A view that checks each path and passes it on by its path: no folder handle here yet. A
   // link named here is followed.
   std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) override {
-    const DWORD attributes = ::GetFileAttributesW(WidePath(folder, "open the folder").c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) Fail("open the folder", folder);
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw FileError("open the folder", folder, "it is not a folder");
+    const DWORD attributes = ::GetFileAttributesW(WidePath(folder, op::kOpenFolder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) Fail(op::kOpenFolder, folder);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw FileError(op::kOpenFolder, folder, Tr("it is not a folder"));
     return std::make_unique<ConfinedFolderView>(*this, *this, folder);
   }
 
   // The folder takes the access list its parent passes on: Windows has no mode bits.
   void MakeFolder(const std::string& path) override {
-    if (!::CreateDirectoryW(WidePath(path, "create the folder").c_str(), nullptr)) Fail("create the folder", path);
+    if (!::CreateDirectoryW(WidePath(path, op::kCreateFolder).c_str(), nullptr)) Fail(op::kCreateFolder, path);
   }
 
   void RemoveFolder(const std::string& path) override {
-    if (!::RemoveDirectoryW(WidePath(path, "remove the folder").c_str())) Fail("remove the folder", path);
+    if (!::RemoveDirectoryW(WidePath(path, op::kRemoveFolder).c_str())) Fail(op::kRemoveFolder, path);
   }
 
   // What this user may still write there, within any quota.
   std::uint64_t FreeSpace(const std::string& folder) override {
     ULARGE_INTEGER available{};
-    if (!::GetDiskFreeSpaceExW(WidePath(folder, "read the free space of").c_str(), &available, nullptr, nullptr)) {
-      Fail("read the free space of", folder);
+    if (!::GetDiskFreeSpaceExW(WidePath(folder, op::kReadFreeSpace).c_str(), &available, nullptr, nullptr)) {
+      Fail(op::kReadFreeSpace, folder);
     }
     return available.QuadPart;
   }
@@ -329,20 +330,20 @@ class Windows final : public FolderView {
   // refuses. The copy is flushed before it counts.
   void ReflinkOrCopy(File& source, const std::string& to) override {
     const std::string& from = source.Path();
-    const std::string operation = "copy '" + from + "' to";
-    const std::wstring wideFrom = WidePath(from, "copy");
-    const std::wstring wideTo = WidePath(to, "copy");
+    const FileOperation operation = op::kCopyTo.On(from);
+    const std::wstring wideFrom = WidePath(from, op::kCopy);
+    const std::wstring wideTo = WidePath(to, op::kCopy);
     if (!::CopyFileExW(wideFrom.c_str(), wideTo.c_str(), nullptr, nullptr, nullptr,
                        COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK)) {
       Fail(operation, to);
     }
     const HANDLE handle = ::CreateFileW(wideTo.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) Fail("open for flushing", to);
+    if (handle == INVALID_HANDLE_VALUE) Fail(op::kOpenForFlushing, to);
     const BOOL flushed = ::FlushFileBuffers(handle);
     const DWORD error = ::GetLastError();
     ::CloseHandle(handle);
-    if (!flushed) Fail("flush", to, error);
+    if (!flushed) Fail(op::kFlush, to, error);
   }
 
   // Windows links by name only: the new name is then checked to hold the very file `from` is
@@ -351,9 +352,9 @@ class Windows final : public FolderView {
   // or one that cannot be shared: no link, and the caller copies instead. The file's bytes
   // are not flushed here: a handle opened for reading cannot flush them.
   bool HardLink(File& from, const std::string& to) override {
-    const std::string operation = "link '" + from.Path() + "' as";
-    const std::wstring wideFrom = WidePath(from.Path(), "link");
-    const std::wstring wideTo = WidePath(to, "link");
+    const FileOperation operation = op::kLinkAs.On(from.Path());
+    const std::wstring wideFrom = WidePath(from.Path(), op::kLink);
+    const std::wstring wideTo = WidePath(to, op::kLink);
     if (!::CreateHardLinkW(wideTo.c_str(), wideFrom.c_str(), nullptr)) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_NOT_SAME_DEVICE || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
@@ -367,7 +368,7 @@ class Windows final : public FolderView {
     if (!linked || linked->kind != FileStatus::Kind::kRegular || linked->device != opened.device ||
         linked->fileNumber != opened.fileNumber) {
       ::DeleteFileW(wideTo.c_str());
-      throw FileError(operation, to, "the name no longer held the file that was opened");
+      throw FileError(operation, to, Tr("the name no longer held the file that was opened"));
     }
     return true;
   }
@@ -376,11 +377,11 @@ class Windows final : public FolderView {
     std::string pattern = folder.empty() ? std::string(".") : folder;
     if (kFolderSeparators.find(pattern.back()) == std::string_view::npos) pattern += kFolderSeparator;
     pattern += '*';
-    const std::wstring wide = WidePath(pattern, "list the folder");
+    const std::wstring wide = WidePath(pattern, op::kListFolder);
     WIN32_FIND_DATAW entry{};
     const HANDLE find = ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
                                            FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) Fail("list the folder", folder);
+    if (find == INVALID_HANDLE_VALUE) Fail(op::kListFolder, folder);
     std::vector<std::string> names;
     do {
       const std::wstring_view name = entry.cFileName;
@@ -388,7 +389,7 @@ class Windows final : public FolderView {
     } while (::FindNextFileW(find, &entry));
     const DWORD error = ::GetLastError();
     ::FindClose(find);
-    if (error != ERROR_NO_MORE_FILES) Fail("list the folder", folder, error);
+    if (error != ERROR_NO_MORE_FILES) Fail(op::kListFolder, folder, error);
     return names;
   }
 

@@ -40,7 +40,7 @@ class WindowsScratchFile final : public File {
       if (!::ReadFile(handle_, dst.data() + done, want, &got, &at)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_HANDLE_EOF) break;
-        Fail("read a scratch file in", error);
+        Fail(op::kReadScratch, error);
       }
       if (got == 0) break;
       done += got;
@@ -54,14 +54,14 @@ class WindowsScratchFile final : public File {
       const DWORD want = static_cast<DWORD>(std::min(src.size() - done, kLargestPiece));
       OVERLAPPED at = At(offset + done);
       DWORD put = 0;
-      if (!::WriteFile(handle_, src.data() + done, want, &put, &at)) Fail("write a scratch file in", ::GetLastError());
+      if (!::WriteFile(handle_, src.data() + done, want, &put, &at)) Fail(op::kWriteScratch, ::GetLastError());
       done += put;
     }
   }
 
   std::uint64_t Length() override {
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(handle_, &size)) Fail("read the length of a scratch file in", ::GetLastError());
+    if (!::GetFileSizeEx(handle_, &size)) Fail(op::kReadScratchLength, ::GetLastError());
     return static_cast<std::uint64_t>(size.QuadPart);
   }
 
@@ -75,7 +75,7 @@ class WindowsScratchFile final : public File {
 
   FileStatus Status() override {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle_, &info)) Fail("read the status of a scratch file in", ::GetLastError());
+    if (!::GetFileInformationByHandle(handle_, &info)) Fail(op::kReadScratchStatus, ::GetLastError());
     constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000;
     FileStatus status;
     status.length = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
@@ -88,7 +88,7 @@ class WindowsScratchFile final : public File {
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& operation, DWORD error) const {
+  [[noreturn]] void Fail(const FileOperation& operation, DWORD error) const {
     throw FileError(operation, folder_, SystemErrorText(error));
   }
 
@@ -100,7 +100,7 @@ std::wstring TemporaryFolder() {
   std::vector<wchar_t> folder(MAX_PATH + 1);
   for (;;) {
     const DWORD length = ::GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
-    if (length == 0) throw FileError("find the folder for temporary files", "%TEMP%", SystemErrorText(::GetLastError()));
+    if (length == 0) throw FileError(op::kFindTemporaryFolder, "%TEMP%", SystemErrorText(::GetLastError()));
     if (length < folder.size()) return std::wstring(folder.data(), length);
     folder.resize(length + 1);
   }
@@ -129,7 +129,7 @@ std::unique_ptr<File> OpenScratchFile() {
     const DWORD error = ::GetLastError();
     // Another file took that name first: draw another.
     if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt + 1 < kAttempts) continue;
-    throw FileError("create a scratch file in", folderText, SystemErrorText(error));
+    throw FileError(op::kCreateScratch, folderText, SystemErrorText(error));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/messages.h"
 #include "base/path_syntax.h"
 #include "base/random_token.h"
 #include "base/run_in_parallel.h"
@@ -94,7 +95,7 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
   // blocks, before any copy is written.
   const std::uint64_t free = backups.FreeSpace(backupFolder);
   if (needed > free) {
-    throw DossierError("it needs " + std::to_string(needed) + " bytes and " + std::to_string(free) + " bytes are free");
+    throw DossierError(Substitute(Tr("it needs {1} bytes and {2} bytes are free"), {std::to_string(needed), std::to_string(free)}));
   }
   std::vector<std::size_t> toCopy;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -140,16 +141,16 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
       const std::optional<FileStatus> linked = into.Status(path);
       if (!linked || linked->kind != FileStatus::Kind::kRegular || linked->device != entry.original.device ||
           linked->fileNumber != entry.original.fileNumber || linked->length != entry.read.size) {
-        throw DossierError("the link of '" + dossierFolder + entry.name + "' in '" + partial.Path() +
-                           "' is not the original file");
+        throw DossierError(Substitute(Tr("the link of '{1}' in '{2}' is not the original file"),
+                                      {dossierFolder + entry.name, partial.Path()}));
       }
       return;
     }
     const std::unique_ptr<File> copy = into.Open(path, OpenMode::kRead);
     const BackedUpFile read = ReadWhole(*copy, entry.name, [](std::uint64_t, ConstByteSpan) {});
     if (read.size != entry.read.size || read.digest != entry.read.digest) {
-      throw DossierError("the copy of '" + dossierFolder + entry.name + "' in '" + partial.Path() +
-                         "' does not match the original");
+      throw DossierError(Substitute(Tr("the copy of '{1}' in '{2}' does not match the original"),
+                                    {dossierFolder + entry.name, partial.Path()}));
     }
   });
   // The folder takes the dossier folder's owner, group and permissions, so that a copy of it
@@ -161,9 +162,9 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
   partial.CheckStillNamed();
 }
 
-std::string WhatFailed(const std::string& dossierFolder, const std::string& backupFolder) {
-  return "no backup of the dossier '" + dossierFolder + "' could be made in '" + backupFolder +
-         "', so the dossier was not changed: ";
+[[noreturn]] void FailNoBackup(const std::string& dossierFolder, const std::string& backupFolder, const DossierError& error) {
+  throw DossierError(Substitute(Tr("no backup of the dossier '{1}' could be made in '{2}', so the dossier was not changed: {3}"),
+                                {dossierFolder, backupFolder, error.what()}));
 }
 
 }  // namespace
@@ -201,8 +202,8 @@ std::string PendingBackup::FinishKeeping() {
   try {
     return Finish();
   } catch (const DossierError& error) {
-    throw DossierError("the backup in '" + partial_->Path() + "' is complete, but could not take its final name: " +
-                       error.what());
+    throw DossierError(Substitute(Tr("the backup in '{1}' is complete, but could not take its final name: {2}"),
+                                  {partial_->Path(), error.what()}));
   }
 }
 
@@ -220,8 +221,9 @@ std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& stor
     std::sort(names.begin(), names.end());
     for (const std::string_view own : {kBackupManifestName, kPartialBackupMarkerName}) {
       if (std::find(names.begin(), names.end(), own) != names.end()) {
-        throw DossierError("the dossier folder holds a file named '" + std::string(own) +
-                           "', as a backup's own file is: remove it from the dossier folder first");
+        throw DossierError(Substitute(Tr("the dossier folder holds a file named '{1}', as a backup's own file is: remove it "
+                                         "from the dossier folder first"),
+                                      {own}));
       }
     }
     const std::string marker = PartialBackupMarker(*fs.Status(dossierFolder));
@@ -232,7 +234,7 @@ std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& stor
     FillBackup(fs, dossierFolder, code, version, *backups, backupFolder, *partial, names, leaving, threads, now);
     return std::make_unique<PendingBackup>(std::move(backups), backupFolder, stem, std::move(partial));
   } catch (const DossierError& error) {
-    throw DossierError(WhatFailed(dossierFolder, backupFolder) + error.what());
+    FailNoBackup(dossierFolder, backupFolder, error);
   }
 }
 
@@ -243,7 +245,7 @@ std::string BackUpDossier(FileSystem& fs, FolderCopying& storage, const std::str
   try {
     return backup->Finish();
   } catch (const DossierError& error) {
-    throw DossierError(WhatFailed(dossierFolder, WithFinalSeparator(backupFolder)) + error.what());
+    FailNoBackup(dossierFolder, WithFinalSeparator(backupFolder), error);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "base/errors.h"
+#include "base/messages.h"
 
 namespace du {
 namespace {
@@ -111,14 +112,16 @@ BackupManifest ParseManifest(std::string_view text, const std::string& path) {
   BackupManifest manifest;
   int number = 0;
   bool titled = false;
-  const auto refuse = [&](const std::string& why) {
-    throw DossierError("the manifest '" + path + "' is not one that a backup writes: line " + std::to_string(number) + " " + why);
+  // `why` is marked with TrLater where it is written.
+  const auto refuse = [&](const char* why) {
+    throw DossierError(Substitute(Tr("the manifest '{1}' is not one that a backup writes: line {2} {3}"),
+                                  {path, std::to_string(number), Tr(why)}));
   };
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos) {
       ++number;
-      refuse("does not end with a line break");
+      refuse(TrLater("does not end with a line break"));
     }
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 1);
@@ -131,7 +134,7 @@ BackupManifest ParseManifest(std::string_view text, const std::string& path) {
       if (!line.starts_with(kTitle) || version == std::string_view::npos || taken == std::string_view::npos ||
           from == std::string_view::npos ||
           !ReadNumber(line.substr(version + kVersion.size(), taken - version - kVersion.size()), manifest.version)) {
-        refuse("does not say which dossier the backup holds");
+        refuse(TrLater("does not say which dossier the backup holds"));
       }
       manifest.code = std::string(line.substr(kTitle.size(), version - kTitle.size()));
       manifest.taken = std::string(line.substr(taken + kTaken.size(), from - taken - kTaken.size()));
@@ -142,13 +145,13 @@ BackupManifest ParseManifest(std::string_view text, const std::string& path) {
     if (line.starts_with("#")) continue;
     if (line.starts_with(kFolderLine)) {
       manifest.folderOwnership = ReadOwnership(line.substr(kFolderLine.size()));
-      if (!manifest.folderOwnership) refuse("gives no owner, group and mode of the folder");
+      if (!manifest.folderOwnership) refuse(TrLater("gives no owner, group and mode of the folder"));
       continue;
     }
     if (line.starts_with("owner ")) {
-      if (manifest.files.empty() || manifest.files.back().ownership) refuse("gives an owner to no file");
+      if (manifest.files.empty() || manifest.files.back().ownership) refuse(TrLater("gives an owner to no file"));
       manifest.files.back().ownership = ReadOwnership(line);
-      if (!manifest.files.back().ownership) refuse("gives no owner, group and mode");
+      if (!manifest.files.back().ownership) refuse(TrLater("gives no owner, group and mode"));
       continue;
     }
     // "SIZE SHA256 NAME"
@@ -158,7 +161,7 @@ BackupManifest ParseManifest(std::string_view text, const std::string& path) {
     const std::optional<Sha256Digest> digest =
         second == std::string_view::npos ? std::nullopt : ReadDigest(line.substr(first + 1, second - first - 1));
     if (!digest || !ReadNumber(line.substr(0, first), file.size) || second + 1 >= line.size()) {
-      refuse("is no file's size, SHA-256 and name");
+      refuse(TrLater("is no file's size, SHA-256 and name"));
     }
     file.digest = *digest;
     file.name = Unescaped(line.substr(second + 1));
@@ -166,7 +169,7 @@ BackupManifest ParseManifest(std::string_view text, const std::string& path) {
   }
   if (!titled) {
     number = 1;
-    refuse("is missing");
+    refuse(TrLater("is missing"));
   }
   return manifest;
 }

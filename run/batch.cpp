@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/errors.h"
+#include "base/messages.h"
 #include "records/folder_view.h"
 #include "records/published_file.h"
 
@@ -47,7 +48,9 @@ std::vector<BatchDossier> FindDossiers(FileSystem& fs, const std::string& baseFo
     const std::optional<FileStatus> status = fs.Status(path);
     if (!status) continue;  // gone since the listing
     if (status->kind == FileStatus::Kind::kSymbolicLink) {
-      dossier.refused = "'" + path + "' is a symbolic link, which an update of every dossier never follows: update that dossier by its own path";
+      dossier.refused = Substitute(Tr("'{1}' is a symbolic link, which an update of every dossier never follows: update that "
+                                      "dossier by its own path"),
+                                   {path});
     } else if (status->kind == FileStatus::Kind::kFolder) {
       dossier.bytes = SizeOfFiles(fs, dossier.location.folder);
     } else {
@@ -57,10 +60,12 @@ std::vector<BatchDossier> FindDossiers(FileSystem& fs, const std::string& baseFo
   }
   if (dossiers.empty()) {
     const std::string folder = WithFinalSeparator(baseFolder);
-    std::string message = "no dossier folder " + std::string(kDossierPrefix) + "XXX in '" + folder + "'";
     const std::string own = folder.substr(FolderOf(folder.substr(0, folder.size() - 1)).size());
-    if (own.starts_with(kDossierPrefix)) message += ", which is itself a dossier folder: give the folder that holds it";
-    throw DossierError(message, folder);
+    const char* pattern = own.starts_with(kDossierPrefix)
+                              ? TrLater("no dossier folder {1}XXX in '{2}', which is itself a dossier folder: give the folder "
+                                        "that holds it")
+                              : TrLater("no dossier folder {1}XXX in '{2}'");
+    throw DossierError(Substitute(Tr(pattern), {kDossierPrefix, folder}), folder);
   }
   std::sort(dossiers.begin(), dossiers.end(),
             [](const BatchDossier& a, const BatchDossier& b) { return a.location.code < b.location.code; });

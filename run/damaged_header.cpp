@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/messages.h"
 #include "base/windows1252.h"
 #include "conversions/catalogue.h"
 #include "plan/stage_plan.h"
@@ -41,10 +42,15 @@ void RefuseDamagedHeader(Dossier& dossier, std::uint64_t headerLength) {
     const std::optional<FileStatus> status = dossier.fs.Status(dossier.folder + name);
     if (!status || status->kind != FileStatus::Kind::kRegular || status->length < file->recordLength) continue;
     const std::string header = FileName(dossier, stem::S_VRN_NM);
-    throw DossierError("the header '" + header + "' is " + (headerLength == 0 ? "missing or empty" : "too short to hold the data version") +
-                           ", but '" + name + "' already holds records of a later release: an update from version 0 would " +
-                           "convert it again and leave a wrong dossier; restore the header from a backup, then try again",
-                       header);
+    const char* pattern =
+        headerLength == 0
+            ? TrLater("the header '{1}' is missing or empty, but '{2}' already holds records of a later release: an update "
+                      "from version 0 would convert it again and leave a wrong dossier; restore the header from a backup, "
+                      "then try again")
+            : TrLater("the header '{1}' is too short to hold the data version, but '{2}' already holds records of a later "
+                      "release: an update from version 0 would convert it again and leave a wrong dossier; restore the "
+                      "header from a backup, then try again");
+    throw DossierError(Substitute(Tr(pattern), {header, name}), header);
   }
 }
 

@@ -4,12 +4,17 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/messages.h"
 #include "conversions/catalogue.h"
 #include "conversions/data_files.h"
 #include "run/dossier_names.h"
 #include "run/update_commit.h"
 
 namespace du {
+
+std::string BeingUpdated(const std::string& folder) {
+  return Substitute(Tr("the dossier '{1}' is being updated by another run; wait for it to end, then try again"), {folder});
+}
 
 RecordFile OpenLockedHeader(Dossier& dossier) {
   const std::string path = FileName(dossier, stem::S_VRN_NM);
@@ -24,9 +29,7 @@ RecordFile OpenLockedHeader(Dossier& dossier) {
     }
     RecordFile header = OpenDataFile(dossier, DataFile::kHeader);
     if (!header.Raw().TryLockExclusive()) {
-      throw DossierError("the dossier '" + dossier.folder +
-                         "' is being updated by another run; wait for it to end, then try again",
-                         header.Path());
+      throw DossierError(BeingUpdated(dossier.folder), header.Path());
     }
     const std::optional<FileStatus> named = dossier.fs.Status(path);
     const FileStatus opened = header.Raw().Status();
@@ -38,8 +41,9 @@ RecordFile OpenLockedHeader(Dossier& dossier) {
       return header;
     }
     if (attempt == 3) {
-      throw DossierError("cannot update the dossier '" + dossier.folder + "': its header '" + path +
-                         "' keeps being replaced while the update opens it; try again");
+      throw DossierError(Substitute(Tr("cannot update the dossier '{1}': its header '{2}' keeps being replaced while the update "
+                                       "opens it; try again"),
+                                    {dossier.folder, path}));
     }
   }
 }

@@ -2,6 +2,8 @@
 // backup. The lock is an advisory lock on the dossier's header file, held while it is open.
 #pragma once
 
+#include <string>
+
 #include "conversions/dossier.h"
 #include "records/file_system.h"
 #include "records/record_file.h"
@@ -15,6 +17,10 @@ namespace du {
 // again. A header created here (or an empty one) takes the dossier folder's owner and group,
 // and its read and write bits.
 RecordFile OpenLockedHeader(Dossier& dossier);
+
+// Why a run or a restore cannot take the lock of the dossier in `folder`, in the user's
+// language.
+std::string BeingUpdated(const std::string& folder);
 
 // A header that the run itself created empty, to hold the dossier's lock in a folder that had
 // none: a run that fails before its commit journal is written removes it again, so that the

@@ -7,6 +7,7 @@
 #include "run/commit_journal.h"
 #include "layouts/shared_records.h"
 #include "base/errors.h"
+#include "base/messages.h"
 #include "records/file_system.h"
 #include "run/overlay_file_system.h"
 #include "records/published_file.h"
@@ -158,9 +159,10 @@ std::optional<std::string> NameInOtherCase(const std::vector<std::string>& names
 }
 
 void RefuseNameInOtherCase(const std::string& folder, const std::string& name, const std::string& found) {
-  throw DossierError("cannot update the dossier '" + folder + "': its file '" + name + "' is missing, but the folder holds '" +
-                     found + "', whose name differs only in letter case; rename the dossier's files to the expected "
-                     "case (here '" + name + "'), then run the update again");
+  throw DossierError(Substitute(Tr("cannot update the dossier '{1}': its file '{2}' is missing, but the folder holds '{3}', whose "
+                                   "name differs only in letter case; rename the dossier's files to the expected case (here "
+                                   "'{2}'), then run the update again"),
+                                {folder, name, found}));
 }
 
 }  // namespace du

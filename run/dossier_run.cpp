@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/errors.h"
+#include "base/messages.h"
 #include "records/folder_view.h"
 #include "run/backup.h"
 #include "run/restore.h"
@@ -35,7 +36,7 @@ class BackupAtCommit final : public CommitWatch {
     try {
       run_.backupFolder = pending->FinishKeeping();
     } catch (const DossierError& error) {
-      throw DossierError(std::string(error.what()) + "; run the update again to finish it", error.File());
+      throw DossierError(Substitute(Tr("{1}; run the update again to finish it"), {error.what()}), error.File());
     }
   }
 
@@ -78,8 +79,8 @@ void Run(FileSystem& fs, Progress& progress, const DossierLocation& location, co
         dossier, [&](std::int16_t versionBefore) { run.versionSeen = versionBefore; }, settings);
   } catch (const DossierError& error) {
     if (backup.Drop()) {
-      throw DossierError(std::string(error.what()) + "; the backup made for this run in '" +
-                             WithFinalSeparator(*options.backupFolder) + "' was removed, as the dossier was not changed",
+      throw DossierError(Substitute(Tr("{1}; the backup made for this run in '{2}' was removed, as the dossier was not changed"),
+                                    {error.what(), WithFinalSeparator(*options.backupFolder)}),
                          error.File());
     }
     throw;

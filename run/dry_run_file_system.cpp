@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "base/errors.h"
+#include "base/messages.h"
+#include "base/system_reason.h"
 #include "records/published_file.h"
 
 namespace du {
@@ -13,8 +14,8 @@ namespace {
 
 constexpr std::uint64_t kPageBytes = DryRunPages::kPageBytes;
 
-[[noreturn]] void Missing(const std::string& operation, const std::string& path) {
-  throw FileError(operation, path, std::strerror(ENOENT));
+[[noreturn]] void Missing(const FileOperation& operation, const std::string& path) {
+  throw FileError(operation, path, SystemReason(ENOENT));
 }
 
 }  // namespace
@@ -105,7 +106,7 @@ class DryRunFile final : public File {
   }
 
   void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
-    if (!writable_) throw FileError("write", path_, std::strerror(EBADF));
+    if (!writable_) throw FileError(op::kWrite, path_, SystemReason(EBADF));
     for (std::size_t done = 0; done < src.size();) {
       const std::uint64_t at = offset + done;
       const std::size_t inPage = static_cast<std::size_t>(at % kPageBytes);
@@ -161,17 +162,17 @@ bool DryRunFileSystem::Present(const std::string& path) {
 
 void DryRunFileSystem::CheckCanCreate(const std::string& path) {
   const std::string folder = FolderOf(path);
-  if (!folder.empty() && !Present(folder) && !Exists(base_, folder)) Missing("open", path);
+  if (!folder.empty() && !Present(folder) && !Exists(base_, folder)) Missing(op::kOpen, path);
 }
 
 std::unique_ptr<File> DryRunFileSystem::Open(const std::string& path, OpenMode mode) {
-  if (mode == OpenMode::kAppend) throw FileError("open", path, "a dossier's files are never appended to");
+  if (mode == OpenMode::kAppend) throw FileError(op::kOpen, path, Tr("a dossier's files are never appended to"));
   if (mode == OpenMode::kRead) {
     if (auto own = Own(path)) return std::make_unique<DryRunFile>(*this, std::move(own), path, false);
-    if (removed_.contains(path)) Missing("open", path);
+    if (removed_.contains(path)) Missing(op::kOpen, path);
     return base_.Open(path, OpenMode::kRead);
   }
-  if (mode == OpenMode::kCreateNew && Present(path)) throw FileError("open", path, std::strerror(EEXIST));
+  if (mode == OpenMode::kCreateNew && Present(path)) throw FileError(op::kOpen, path, SystemReason(EEXIST));
   auto content = Own(path);
   if (!content && !removed_.contains(path) && Exists(base_, path)) {
     // A file beneath, opened for writing: it must be one that the run could open (a
@@ -207,13 +208,13 @@ std::optional<FileStatus> DryRunFileSystem::Status(const std::string& path) {
 }
 
 void DryRunFileSystem::Remove(const std::string& path) {
-  if (!Present(path)) Missing("delete", path);
+  if (!Present(path)) Missing(op::kDelete, path);
   own_.erase(path);
   if (Exists(base_, path)) removed_.insert(path);
 }
 
 void DryRunFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (!Present(from)) Missing("rename '" + from + "' to", to);
+  if (!Present(from)) Missing(op::kRenameTo.On(from), to);
   if (from == to) return;
   auto content = Own(from);
   if (!content) {
@@ -229,8 +230,8 @@ void DryRunFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 void DryRunFileSystem::CopyPermissions(const std::string& from, const std::string& to) {
-  if (!Present(from)) Missing("read the permissions of", from);
-  if (!Present(to)) Missing("set the permissions of", to);
+  if (!Present(from)) Missing(op::kReadPermissions, from);
+  if (!Present(to)) Missing(op::kSetPermissions, to);
 }
 
 void DryRunFileSystem::SyncFolder(const std::string& /*folder*/) {}

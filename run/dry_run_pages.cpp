@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/errors.h"
+#include "base/messages.h"
 
 namespace du {
 
@@ -53,7 +54,7 @@ void DryRunPages::Read(Id id, std::size_t offset, ByteSpan dst) {
   }
   if (scratch_->ReadAt(SlotOffset(page.slot) + offset, dst) != dst.size()) {
     // Every page was written whole before it was read here.
-    throw FileError("read a scratch file in", scratch_->Path(), "it ends before a page it holds");
+    throw FileError(op::kReadScratch, scratch_->Path(), Tr("it ends before a page it holds"));
   }
 }
 

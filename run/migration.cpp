@@ -15,6 +15,7 @@
 #include "run/damaged_header.h"
 #include "run/dossier_names.h"
 #include "base/errors.h"
+#include "base/messages.h"
 #include "run/overlay_file_system.h"
 #include "base/windows1252.h"
 
@@ -32,8 +33,8 @@ void CheckTradeDossierCodes(Dossier& dossier) {
   TradeDossierBytes record{};
   for (std::int64_t i = 1; i <= count; ++i) {
     tradeDossiers->ReadAt(static_cast<std::uint64_t>(i - 1) * TradeDossierRecord::kLength, record);
-    CheckSafeCode(GetText(record, TradeDossierRecord::TradeDossierCode),
-                  "trade-dossier code of record " + std::to_string(i) + " of '" + path + "'");
+    const std::string code = GetText(record, TradeDossierRecord::TradeDossierCode);
+    if (!IsSafeCode(code)) CheckSafeCode(code, Substitute(Tr("trade-dossier code of record {1} of '{2}'"), {std::to_string(i), path}));
   }
 }
 
@@ -87,7 +88,7 @@ std::vector<std::int16_t> StagesToRun(std::int16_t dataVersion) {
 }
 
 RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const RunSettings& settings) {
-  CheckSafeCode(dossier.code, "dossier code");
+  CheckSafeCode(dossier.code, Tr("dossier code"));
 
   // The header stays open, and locked, until the end: one run at a time per dossier. Once
   // stamped, the new header is locked as well, until the end.

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <set>
 
 #include "run/dossier_names.h"
 #include "base/errors.h"
+#include "base/messages.h"
+#include "base/system_reason.h"
 #include "records/forwarding_file.h"
 #include "base/path_syntax.h"
 #include "records/published_file.h"
@@ -32,8 +33,8 @@ class PrivateFile final : public ForwardingFile {
   void Sync() override {}
 };
 
-[[noreturn]] void Missing(const std::string& operation, const std::string& path) {
-  throw FileError(operation, path, std::strerror(ENOENT));
+[[noreturn]] void Missing(const FileOperation& operation, const std::string& path) {
+  throw FileError(operation, path, SystemReason(ENOENT));
 }
 
 bool EndsWith(const std::string& name, std::string_view suffix) {
@@ -52,7 +53,7 @@ class OverlayFile final : public File {
   std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override { return content_->file->ReadAt(offset, dst); }
 
   void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
-    if (!forWriting_) throw FileError("write", path_, std::strerror(EBADF));
+    if (!forWriting_) throw FileError(op::kWrite, path_, SystemReason(EBADF));
     if (content_->original) fs_.CopyOnWrite(*content_);
     content_->file->WriteAt(offset, src);
   }
@@ -238,7 +239,7 @@ void OverlayFileSystem::Forget(const std::string& path) {
   }
 }
 
-std::string OverlayFileSystem::PhysicalPath(const std::string& path, const std::string& operation) {
+std::string OverlayFileSystem::PhysicalPath(const std::string& path, const FileOperation& operation) {
   if (IsPrivate(path)) return path;
   const auto state = Current(path);
   if (!state) Missing(operation, path);
@@ -247,10 +248,10 @@ std::string OverlayFileSystem::PhysicalPath(const std::string& path, const std::
 
 std::unique_ptr<File> OverlayFileSystem::Open(const std::string& path, OpenMode mode) {
   if (IsPrivate(path)) return std::make_unique<PrivateFile>(base_.Open(path, mode));
-  if (mode == OpenMode::kAppend) throw FileError("open", path, "a dossier's files are never appended to");
+  if (mode == OpenMode::kAppend) throw FileError(op::kOpen, path, Tr("a dossier's files are never appended to"));
   const auto state = Current(path);
   if (mode == OpenMode::kRead) {
-    if (!state) Missing("open", path);
+    if (!state) Missing(op::kOpen, path);
     return std::make_unique<OverlayFile>(*this, OpenContent(path, *state, false), path, false);
   }
   CheckInFolder(path);
@@ -288,7 +289,7 @@ std::optional<FileStatus> OverlayFileSystem::Status(const std::string& path) {
 void OverlayFileSystem::Remove(const std::string& path) {
   if (IsPrivate(path)) return base_.Remove(path);
   const auto state = Current(path);
-  if (!state) Missing("delete", path);
+  if (!state) Missing(op::kDelete, path);
   CheckInFolder(path);
   const auto live = LiveContent(path);
   if (*state == State::kShadow) {
@@ -304,7 +305,7 @@ void OverlayFileSystem::Rename(const std::string& from, const std::string& to) {
   const bool fromPrivate = IsPrivate(from);
   const bool toPrivate = IsPrivate(to);
   if (fromPrivate && toPrivate) return base_.Rename(from, to);
-  if (!(fromPrivate ? Exists(base_, from) : Current(from).has_value())) Missing("rename '" + from + "' to", to);
+  if (!(fromPrivate ? Exists(base_, from) : Current(from).has_value())) Missing(op::kRenameTo.On(from), to);
   if (from == to) return;
   if (!fromPrivate) CheckInFolder(from);
   if (!toPrivate) CheckInFolder(to);
@@ -313,7 +314,7 @@ void OverlayFileSystem::Rename(const std::string& from, const std::string& to) {
   const std::string target = toPrivate ? to : ShadowOf(to);
   const auto replaced = toPrivate ? nullptr : LiveContent(to);
   const auto moved = fromPrivate ? nullptr : LiveContent(from);
-  const std::string source = PhysicalPath(from, "rename '" + from + "' to");
+  const std::string source = PhysicalPath(from, op::kRenameTo.On(from));
   if (fromPrivate || *Current(from) == State::kShadow) {
     if (!toPrivate && Current(to) == State::kShadow) base_.Remove(target);  // see NewShadowFile
     base_.Rename(source, target);
@@ -347,13 +348,13 @@ void OverlayFileSystem::CopyFile(const std::string& from, const std::string& to)
 }
 
 void OverlayFileSystem::CopyPermissions(const std::string& from, const std::string& to) {
-  const std::string source = PhysicalPath(from, "read the permissions of");
+  const std::string source = PhysicalPath(from, op::kReadPermissions);
   if (IsPrivate(to)) privateOrigins_[to] = PermissionSourceOf(from);
   if (!IsPrivate(to) && Current(to) == State::kOriginal) {
     CheckInFolder(to);
     CopyOnWrite(*OpenContent(to, State::kOriginal, true));
   }
-  base_.CopyPermissions(source, PhysicalPath(to, "set the permissions of"));
+  base_.CopyPermissions(source, PhysicalPath(to, op::kSetPermissions));
 }
 
 void OverlayFileSystem::SyncFolder(const std::string& /*folder*/) {}

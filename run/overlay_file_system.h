@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_operations.h"
 #include "records/file_system.h"
 
 namespace du {
@@ -118,7 +119,7 @@ class OverlayFileSystem final : public FileSystem {
   // What a name holds in the run's view; nothing when it never existed or was deleted.
   std::optional<State> Current(const std::string& path);
   // The file on disk that holds a name's bytes now.
-  std::string PhysicalPath(const std::string& path, const std::string& operation);
+  std::string PhysicalPath(const std::string& path, const FileOperation& operation);
   std::shared_ptr<Content> LiveContent(const std::string& path);
   std::shared_ptr<Content> OpenContent(const std::string& path, State state, bool forWriting);
   // The name's bytes are now those of `file`, its shadow file.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/errors.h"
+#include "base/messages.h"
 
 namespace du {
 
@@ -54,7 +55,7 @@ void PartialFolder::CheckStillNamed() {
   const std::optional<FileStatus> named = parent_.Status(path_);
   const FileStatus made = *folder_->Status(inside_);
   if (!named || named->kind != FileStatus::Kind::kFolder || named->device != made.device || named->fileNumber != made.fileNumber) {
-    throw DossierError("the folder '" + inside_ + "' was replaced by someone else while it was being filled");
+    throw DossierError(Substitute(Tr("the folder '{1}' was replaced by someone else while it was being filled"), {inside_}));
   }
 }
 

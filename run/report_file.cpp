@@ -1,6 +1,7 @@
 #include "run/report_file.h"
 
 #include "base/errors.h"
+#include "base/messages.h"
 #include "base/path_syntax.h"
 #include "base/random_token.h"
 #include "records/published_file.h"
@@ -31,19 +32,19 @@ void WriteNewFile(FileSystem& fs, const std::string& path, std::string_view text
 
 std::string WhatItIs(FileStatus::Kind kind) {
   switch (kind) {
-    case FileStatus::Kind::kSymbolicLink: return "it is a symbolic link, which the update never follows";
-    case FileStatus::Kind::kFolder: return "it is a folder, not a regular file";
+    case FileStatus::Kind::kSymbolicLink: return Tr("it is a symbolic link, which the update never follows");
+    case FileStatus::Kind::kFolder: return Tr("it is a folder, not a regular file");
     case FileStatus::Kind::kRegular:
     case FileStatus::Kind::kOther: break;
   }
-  return "it is not a regular file";
+  return Tr("it is not a regular file");
 }
 
 }  // namespace
 
 ReportFile::ReportFile(FileSystem& fs, std::string path) : path_(std::move(path)) {
   const std::string name = path_.substr(FolderOf(path_).size());
-  if (!IsPlainFileName(name)) throw FileError("write the report", path_, "it names no file in a folder");
+  if (!IsPlainFileName(name)) throw FileError(op::kWriteReport, path_, Tr("it names no file in a folder"));
   folder_ = fs.OpenFolder(FolderOf(path_));
   CheckReportName();
   const std::string probe = TemporaryPath();
@@ -55,7 +56,7 @@ std::string ReportFile::TemporaryPath() const { return path_ + "." + RandomToken
 
 void ReportFile::CheckReportName() {
   const std::optional<FileStatus> status = folder_->Status(path_);
-  if (status && status->kind != FileStatus::Kind::kRegular) throw FileError("write the report", path_, WhatItIs(status->kind));
+  if (status && status->kind != FileStatus::Kind::kRegular) throw FileError(op::kWriteReport, path_, WhatItIs(status->kind));
 }
 
 void ReportFile::Write(std::string_view text) {

@@ -60,10 +60,11 @@ BackupManifest ReadManifest(FileSystem& backup, const std::string& backupFolder)
   std::string text(static_cast<std::size_t>(file->Length()), '\0');
   text.resize(file->ReadAt(0, ByteSpan(reinterpret_cast<Byte*>(text.data()), text.size())));
   BackupManifest manifest = ParseManifest(text, path);
-  CheckSafeCode(manifest.code, "dossier code of the manifest '" + path + "'");
+  CheckSafeCode(manifest.code, Substitute(Tr("dossier code of the manifest '{1}'"), {path}));
   for (const ManifestFile& listed : manifest.files) {
     if (!IsPlainFileName(listed.name) || listed.name == kBackupManifestName || listed.name == kPartialFolderMarkerName) {
-      throw DossierError("the manifest '" + path + "' lists '" + listed.name + "', which is no file of a dossier folder", path);
+      throw DossierError(Substitute(Tr("the manifest '{1}' lists '{2}', which is no file of a dossier folder"), {path, listed.name}),
+                         path);
     }
   }
   return manifest;
@@ -90,7 +91,8 @@ std::string BaseFolderOf(std::string dossierFolder, const std::string& manifestP
   }
   const std::size_t last = dossierFolder.find_last_of(kFolderSeparators);
   if (last == std::string::npos) {
-    throw DossierError("the manifest '" + manifestPath + "' does not say which folder the backup was taken from: give the base folder");
+    throw DossierError(Substitute(Tr("the manifest '{1}' does not say which folder the backup was taken from: give the base folder"),
+                                  {manifestPath}));
   }
   return dossierFolder.substr(0, last + 1);
 }
@@ -126,14 +128,15 @@ std::string WithoutFinalSeparator(std::string folder) {
     if (!Exists(parent, dossierPath)) {
       parent.Rename(replaced, dossierPath);
       parent.SyncFolder(baseFolder);
-      throw DossierError("the restored folder could not take the dossier folder's name (" + reason +
-                         "); the dossier folder is as it was");
+      throw DossierError(
+          Substitute(Tr("the restored folder could not take the dossier folder's name ({1}); the dossier folder is as it was"), {reason}));
     }
   } catch (const FileError&) {
   }
   partial.Keep();
-  throw DossierError("the restored folder could not take the dossier folder's name (" + reason + "): the dossier as it was is in '" +
-                     replaced + "', the restored one in '" + partial.Path() + "'");
+  throw DossierError(Substitute(Tr("the restored folder could not take the dossier folder's name ({1}): the dossier as it was is "
+                                   "in '{2}', the restored one in '{3}'"),
+                                {reason, replaced, partial.Path()}));
 }
 
 }  // namespace
@@ -178,7 +181,7 @@ RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::strin
       RefuseMissingDossier(location.folder, *replaced);
     }
   } else if (current->kind != FileStatus::Kind::kFolder) {
-    throw DossierError("'" + dossierPath + "' is not a folder (a symbolic link is never followed): nothing was restored",
+    throw DossierError(Substitute(Tr("'{1}' is not a folder (a symbolic link is never followed): nothing was restored"), {dossierPath}),
                        dossierPath);
   }
 
@@ -206,8 +209,8 @@ RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::strin
   for (const ManifestFile& listed : manifest.files) needed += (listed.size + kSpaceBlock - 1) / kSpaceBlock * kSpaceBlock;
   const std::uint64_t free = parent->FreeSpace(base);
   if (needed > free) {
-    throw DossierError("the backup '" + backupFolder + "' was not restored: it needs " + std::to_string(needed) + " bytes in '" +
-                       base + "' and " + std::to_string(free) + " bytes are free");
+    throw DossierError(Substitute(Tr("the backup '{1}' was not restored: it needs {2} bytes in '{3}' and {4} bytes are free"),
+                                  {backupFolder, std::to_string(needed), base, std::to_string(free)}));
   }
 
   // The new folder beside the dossier folder, under a name nobody can guess.
@@ -230,8 +233,9 @@ RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::strin
     // Read back: a backup file changed since it was checked is not restored.
     const std::string mismatch = Mismatch(HashWhole(*into.Open(to, OpenMode::kRead)), listed);
     if (!mismatch.empty()) {
-      throw DossierError("the backup '" + backupFolder + "' was not restored: the copy of '" + from +
-                         "' does not match the manifest (" + mismatch + "); was the backup changed meanwhile?");
+      throw DossierError(Substitute(Tr("the backup '{1}' was not restored: the copy of '{2}' does not match the manifest ({3}); "
+                                       "was the backup changed meanwhile?"),
+                                    {backupFolder, from, mismatch}));
     }
   }
   partial.RemoveMarker();
@@ -252,7 +256,9 @@ RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::strin
   if (current) {
     const std::optional<FileStatus> named = parent->Status(dossierPath);
     if (!named || named->device != locked.device || named->fileNumber != locked.fileNumber) {
-      throw DossierError("the dossier folder '" + location.folder + "' was replaced while the backup was being restored: nothing was restored");
+      throw DossierError(Substitute(Tr("the dossier folder '{1}' was replaced while the backup was being restored: nothing was "
+                                       "restored"),
+                                    {location.folder}));
     }
     const std::string stem = dossierPath + std::string(kReplacedFolderInfix) + LocalTimestamp(now);
     std::string replaced = stem;

@@ -1,18 +1,19 @@
 #include "run/run_log.h"
 
 #include "base/errors.h"
+#include "base/messages.h"
 
 namespace du {
 namespace {
 
 std::string WhatItIs(FileStatus::Kind kind) {
   switch (kind) {
-    case FileStatus::Kind::kSymbolicLink: return "it is a symbolic link, which the log is never written through";
-    case FileStatus::Kind::kFolder: return "it is a folder, not a regular file";
+    case FileStatus::Kind::kSymbolicLink: return Tr("it is a symbolic link, which the log is never written through");
+    case FileStatus::Kind::kFolder: return Tr("it is a folder, not a regular file");
     case FileStatus::Kind::kRegular:
     case FileStatus::Kind::kOther: break;
   }
-  return "it is not a regular file (a FIFO, a socket or a device)";
+  return Tr("it is not a regular file (a FIFO, a socket or a device)");
 }
 
 }  // namespace
@@ -21,7 +22,7 @@ RunLog::RunLog(FileSystem& fs, const std::string& path) {
   // Told in the log's own words first; the opening itself refuses the same names, should one
   // be put there meanwhile.
   const std::optional<FileStatus> status = fs.Status(path);
-  if (status && status->kind != FileStatus::Kind::kRegular) throw FileError("open the log", path, WhatItIs(status->kind));
+  if (status && status->kind != FileStatus::Kind::kRegular) throw FileError(op::kOpenLog, path, WhatItIs(status->kind));
   file_ = fs.Open(path, OpenMode::kAppend);
 }
 

@@ -5,6 +5,8 @@
 #include "run/migration.h"
 #include "conversions/catalogue.h"
 #include "base/errors.h"
+#include "base/messages.h"
+#include "run/dossier_lock.h"
 #include "run/dossier_names.h"
 #include "records/published_file.h"
 #include "records/record_copy.h"
@@ -31,7 +33,7 @@ std::unique_ptr<File> PublishStampedHeader(Dossier& dossier, const HeaderBytes& 
   CopyBytes(header.Raw(), 0, out.Out());
   out.Out().WriteAt(0, stamped);
   if (!out.Out().TryLockExclusive()) {
-    throw DossierError("the dossier '" + dossier.folder + "' is being updated by another run; wait for it to end, then try again");
+    throw DossierError(BeingUpdated(dossier.folder));
   }
   // Where a rename cannot replace an open file, the old header is closed, and its lock
   // released, only now that the new one is locked. A run that opens the old header in
@@ -71,7 +73,7 @@ std::map<std::string, FileFingerprint> FingerprintsFor(Dossier& dossier, const s
     FileFingerprint status = dossier.fs.Status(path);
     if (status && status->kind != FileStatus::Kind::kRegular) {
       dossier.fs.Open(path, OpenMode::kRead);  // fails, naming what the file is
-      throw FileError("open", path, "not a regular file");
+      throw FileError(op::kOpen, path, Tr("not a regular file"));
     }
     files.emplace(name, status);
   }
@@ -209,12 +211,14 @@ std::optional<CommitCounts> FinishInterruptedUpdate(Dossier& dossier, RecordFile
   if (!Exists(dossier.fs, path)) return std::nullopt;
   const std::optional<CommitJournal> journal = ReadCommitJournal(dossier.fs, path);
   if (!journal || !Matches(dossier, *journal)) {
-    const std::string problem = journal ? "belongs to an interrupted update of other files than the dossier now holds"
-                                        : "is the damaged record of an interrupted update, or one of another release";
-    throw DossierError("cannot update the dossier '" + dossier.folder + "': the file '" + path + "' " + problem +
-                       "; restore the dossier from the backup taken before the update, or remove that file "
-                       "once you are sure it is not needed, then run the update again",
-                       path);
+    const char* pattern =
+        journal ? TrLater("cannot update the dossier '{1}': the file '{2}' belongs to an interrupted update of other files than "
+                          "the dossier now holds; restore the dossier from the backup taken before the update, or remove "
+                          "that file once you are sure it is not needed, then run the update again")
+                : TrLater("cannot update the dossier '{1}': the file '{2}' is the damaged record of an interrupted update, or "
+                          "one of another release; restore the dossier from the backup taken before the update, or remove "
+                          "that file once you are sure it is not needed, then run the update again");
+    throw DossierError(Substitute(Tr(pattern), {dossier.folder, path}), path);
   }
   stampedHeader = ApplyAndStamp(dossier, *journal, header, true);
   return CountsOf(dossier, journal->operations);

@@ -272,7 +272,7 @@ class FailingRename final : public ForwardingFileSystem {
  public:
   explicit FailingRename(std::string target) : target_(std::move(target)) {}
   void Rename(const std::string& from, const std::string& to) override {
-    if (to == target_) throw FileError("rename", from, "no space left on device");
+    if (to == target_) throw FileError(op::kRename, from, "no space left on device");
     ForwardingFileSystem::Rename(from, to);
   }
 

@@ -50,7 +50,7 @@ struct MemoryScratch {
    public:
     ScratchFile(std::unique_ptr<File> file, const bool& full) : ForwardingFile(std::move(file)), full_(full) {}
     void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
-      if (full_) throw FileError("write a scratch file in", "/scratch/", "No space left on device");
+      if (full_) throw FileError(op::kWriteScratch, "/scratch/", "No space left on device");
       ForwardingFile::WriteAt(offset, src);
     }
 

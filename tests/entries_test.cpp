@@ -167,7 +167,7 @@ class FailingEntryReads final : public ForwardingFileSystem {
    public:
     FailingFile(std::unique_ptr<File> file, const bool& armed) : ForwardingFile(std::move(file)), armed_(armed) {}
     std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override {
-      if (armed_) throw FileError("read", Path(), "Input/output error");
+      if (armed_) throw FileError(op::kRead, Path(), "Input/output error");
       return ForwardingFile::ReadAt(offset, dst);
     }
 

@@ -1,11 +1,13 @@
 #include "tests/fault_injection.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <map>
+#include <string_view>
 #include <stdexcept>
 
 #include "base/errors.h"
+#include "base/system_reason.h"
 #include "records/folder_view.h"
 #include "records/forwarding_file.h"
 #include "records/memory_file_system.h"
@@ -22,6 +24,28 @@ int ErrorOf(Fault fault) {
     case Fault::kAccessDenied: return EACCES;
     default: return 0;
   }
+}
+
+// The operation a failure of a logged kind names, as the file system would.
+FileOperation OperationOf(std::string_view kind) {
+  static const std::map<std::string_view, FileOperation> kOperations = {
+      {"create", op::kCreate},
+      {"open", op::kOpen},
+      {"replace", op::kOpen},
+      {"write", op::kWrite},
+      {"sync", op::kFlush},
+      {"rename", op::kRenameTo},
+      {"delete", op::kDelete},
+      {"permissions", op::kSetPermissions},
+      {"sync-folder", op::kFlushFolder},
+      {"sync-all", op::kFlushFileSystem},
+      {"create-folder", op::kCreateFolder},
+      {"delete-folder", op::kRemoveFolder},
+      {"link", op::kLinkAs},
+  };
+  const auto found = kOperations.find(kind);
+  if (found == kOperations.end()) throw std::logic_error("no operation for the mutation " + std::string(kind));
+  return found->second;
 }
 
 std::string ContentOf(File& file) {
@@ -302,9 +326,7 @@ void FaultInjectingFileSystem::Mutate(const char* kind, const std::string& path,
     }
     throw SimulatedCrash{};
   }
-  const std::string reason = std::strerror(ErrorOf(fault_));
-  if (from.empty()) throw FileError(kind, path, reason);
-  throw FileError(std::string(kind) + " '" + from + "' to", path, reason);
+  throw FileError(from.empty() ? OperationOf(kind) : OperationOf(kind).On(from), path, SystemReason(ErrorOf(fault_)));
 }
 
 void FaultInjectingFileSystem::BeforeDataChange(const FileId& id, File* open, const std::string& path) {

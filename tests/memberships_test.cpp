@@ -226,7 +226,7 @@ class StoppingFileSystem final : public ForwardingFileSystem {
  public:
   explicit StoppingFileSystem(std::string stopAt) : stopAt_(std::move(stopAt)) {}
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
-    if (path.find(stopAt_) != std::string::npos) throw FileError("open", path, "the run stops here");
+    if (path.find(stopAt_) != std::string::npos) throw FileError(op::kOpen, path, "the run stops here");
     return ForwardingFileSystem::Open(path, mode);
   }
 

@@ -9,7 +9,13 @@ set -euo pipefail
 template=$1
 po=$2
 [[ -s $template ]] || { echo "FAILED: no message template at $template"; exit 1; }
-msgcmp -N "$po" "$template" 2>&1 | grep -v 'this message is not used' && status=1 || status=0
+# (msgcmp fails when a message is missing; its lines other than the warnings about entries
+# of the catalogue that are not used say which.)
+status=0
+if ! comparison=$(msgcmp -N "$po" "$template" 2>&1); then
+  grep -v 'this message is not used' <<<"$comparison" || true
+  status=1
+fi
 statistics=$(msgfmt --statistics -o /dev/null "$po" 2>&1)
 echo "$statistics"
 if [[ $statistics == *untranslated* || $statistics == *fuzzy* ]]; then status=1; fi

@@ -292,7 +292,7 @@ class FailingDisk : public test::ForwardingFileSystem {
  public:
   explicit FailingDisk(std::string failing) : failing_(std::move(failing)) {}
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
-    if (path == failing_ && mode == OpenMode::kCreate) throw FileError("open", path, "Input/output error");
+    if (path == failing_ && mode == OpenMode::kCreate) throw FileError(op::kOpen, path, "Input/output error");
     return ForwardingFileSystem::Open(path, mode);
   }
 

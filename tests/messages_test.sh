@@ -9,7 +9,11 @@ set -euo pipefail
 template=$1
 po=$2
 [[ -s $template ]] || { echo "FAILED: no message template at $template"; exit 1; }
-msgcmp -N "$po" "$template" 2>&1 | grep -v 'this message is not used' && status=1 || status=0
+# msgcmp fails on a missing message; what it says, but for entries of the catalogue that no
+# source uses any more, is what is wrong.
+missing=$(msgcmp -N "$po" "$template" 2>&1 | grep -v 'this message is not used' || true)
+status=0
+if [[ -n $missing ]]; then echo "$missing"; status=1; fi
 statistics=$(msgfmt --statistics -o /dev/null "$po" 2>&1)
 echo "$statistics"
 if [[ $statistics == *untranslated* || $statistics == *fuzzy* ]]; then status=1; fi

@@ -13,37 +13,9 @@
 
 #include "conversions/step_events.h"
 #include "records/file_system.h"
+#include "run/folder_findings.h"
 
 namespace du {
-
-// Something to know about one file of the dossier folder.
-struct FileNote {
-  std::string file;  // the file's name in the dossier folder, or its path; "" when none applies
-  std::string message;
-  // What several notes of one kind say together, after their count: "files left by an
-  // interrupted update; the update removes them" ("" for a note that is never grouped).
-  std::string group = {};
-};
-
-// The names of the dossier's data files, by the naming module's grammar with the dossier's
-// own trade-dossier codes: which stem a name is, and so its record length.
-class DossierNames {
- public:
-  DossierNames(std::string code, std::vector<std::string> tradeCodes)
-      : code_(std::move(code)), tradeCodes_(std::move(tradeCodes)) {}
-
-  // 0 when the name is no data file of the dossier.
-  std::size_t RecordLengthOf(const std::string& name) const;
-  // The four files every version holds and opens from several places: the header, the
-  // exercises, the trade dossiers and the trade dossiers' settings.
-  bool IsShared(const std::string& name) const;
-  // A file the update itself writes beside a data file, which a later run removes.
-  bool IsLeftover(const std::string& name) const;
-
- private:
-  std::string code_;
-  std::vector<std::string> tradeCodes_;
-};
 
 // The regular files of the folder beneath, with their lengths; nothing when there is no folder.
 std::optional<std::map<std::string, std::uint64_t>> FilesOf(FileSystem& fs, const std::string& folder);

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -21,11 +23,14 @@
 #include "layouts/catalogue.h"
 #include "layouts/resize_rows.h"
 #include "records/file_system.h"
+#include "records/progress.h"
+#include "run/dossier_check.h"
 #include "tests/test_support.h"
 #include "tools/inspect_folder.h"
 #include "tools/inspect_layout.h"
 #include "tools/inspect_records.h"
 #include "tools/inspect_text.h"
+#include "tools/sample_writer.h"
 
 namespace du::test {
 namespace {
@@ -397,7 +402,7 @@ TEST(InspectDamagedFiles, DamagedFilesAreShownAndReported) {
       {"JOURN_71.ABC", journal + journal.substr(0, 10), "\"Code\":\"BQ\"", "10 bytes after record 1"},
       {"JOURN_71.ABC", "", "[]", "the file is empty"},
       {"S-VRN_EX.ABC", ExerciseBytes("01/01/24", "3x/1?/ab"), "\"Date2\":\"3x/1?/ab\"",
-       "1 date shown that hold no date, the first Date2 of record 1"},
+       "1 date shown that holds no date, the first Date2 of record 1"},
       {"COTIS_17.001", RandomBytes(random, 1000), "\"record\":3", "4 bytes after record 3"},
   };
   for (const Case& c : cases) {
@@ -558,7 +563,6 @@ TEST(InspectFolder, EachAnomalyIsFoundOnItsFile) {
   ASSERT_EQ(::mkfifo((folder + "LIB_STD6.ABC").c_str(), 0600), 0);
   add("ECR13-1.ABC.dossier-update-new", "");
   add("RFISC_73.001.dossier-update-tmp", "");
-  add("S-VRN_NM.ABC.dossier-update-commit", ReadFile(folder + "S-VRN_NM.ABC"));
   add("ECR17-1.ABC", Repeat(std::string(91, ' '), 2));
   add("C995_CLI.001", Repeat(std::string(390, ' '), 1));
   add("C995_CLI.002", "");  // an old file left empty: nothing lost
@@ -573,7 +577,7 @@ TEST(InspectFolder, EachAnomalyIsFoundOnItsFile) {
     std::string anomaly;  // empty: nothing wrong
   };
   const std::vector<Expected> expected{
-      {"COTIS_73.001", "3 bytes after the last record do not make a whole record"},
+      {"COTIS_73.001", "3 bytes after the last record do not make a whole record; the update drops them"},
       {"notes.txt", "a file that no release knows"},
       {"clien_73.002", "a name in another case than CLIEN_73.002"},
       {"JOURN_71.ABC.link", "a symbolic link (not followed)"},
@@ -583,7 +587,6 @@ TEST(InspectFolder, EachAnomalyIsFoundOnItsFile) {
       {"LIB_STD6.ABC", "not a regular file"},
       {"ECR13-1.ABC.dossier-update-new", "left by an interrupted update"},
       {"RFISC_73.001.dossier-update-tmp", "left by an interrupted update"},
-      {"S-VRN_NM.ABC.dossier-update-commit", "the commit journal of an interrupted update (not read)"},
       {"ECR17-1.ABC", "a layout of release 17.1, later than the header's data version 150"},
       {"C995_CLI.001", "records in a layout older than the header's data version 150"},
       {"C995_CLI.002", ""},
@@ -597,20 +600,133 @@ TEST(InspectFolder, EachAnomalyIsFoundOnItsFile) {
     const inspect::FileReport* file = Report(report, e.name);
     ASSERT_NE(file, nullptr);
     if (e.anomaly.empty()) {
-      EXPECT_TRUE(file->anomalies.empty()) << file->anomalies.front();
+      EXPECT_TRUE(file->anomalies.empty()) << file->anomalies.front().text;
     } else {
       EXPECT_TRUE(std::any_of(file->anomalies.begin(), file->anomalies.end(),
-                              [&](const std::string& a) { return a.find(e.anomaly) != std::string::npos; }))
-          << (file->anomalies.empty() ? "none" : file->anomalies.front());
+                              [&](const inspect::Anomaly& a) { return a.text.find(e.anomaly) != std::string::npos; }))
+          << (file->anomalies.empty() ? "none" : file->anomalies.front().text);
     }
   }
   EXPECT_EQ(Report(report, "COTIS_73.001")->records, 3);
   EXPECT_EQ(Report(report, "JOURN_71.ABC")->records, 32768);
-  EXPECT_EQ(report.AnomalyCount(), 15u);
+  EXPECT_EQ(report.AnomalyCount(), 14u);
 
   const RunResult listed = RunProgram(DU_INSPECT_EXE, {"ABC", base.Path()});
   EXPECT_EQ(listed.exitStatus, 2);
-  EXPECT_NE(listed.output.find("15 anomalies."), std::string::npos) << listed.output;
+  EXPECT_NE(listed.output.find("14 anomalies (stops the update: 1, the update warns: 10, harmless: 3)."),
+            std::string::npos)
+      << listed.output;
+
+  // An interrupted update's journal: the next update finishes that one and runs no step, so
+  // no step counts the journals in 16 bits.
+  add("S-VRN_NM.ABC.dossier-update-commit", ReadFile(folder + "S-VRN_NM.ABC"));
+  const inspect::FolderReport interrupted = inspect::InspectFolder(PosixFileSystem(), folder, "ABC");
+  const inspect::FileReport* journal = Report(interrupted, "S-VRN_NM.ABC.dossier-update-commit");
+  ASSERT_NE(journal, nullptr);
+  ASSERT_EQ(journal->anomalies.size(), 1u);
+  EXPECT_EQ(journal->anomalies[0].kind, FindingKind::kUpdateWarns);
+  EXPECT_NE(journal->anomalies[0].text.find("the commit journal of an interrupted update (not read)"), std::string::npos);
+  EXPECT_TRUE(Report(interrupted, "JOURN_71.ABC")->anomalies.empty()) << Report(interrupted, "JOURN_71.ABC")->anomalies[0].text;
+}
+
+// Each kind of anomaly as dossier-inspect ranks it, and the same dossier as the check sees it:
+// what stops the update is the check's blocker, what the update warns of is the check's
+// warning on that file, and a harmless anomaly is neither.
+TEST(InspectFolder, AnomalyKindsAreTheChecksBlockersAndWarnings) {
+  using Damage = std::function<void(const std::string& folder)>;
+  struct Case {
+    std::string what;
+    int version;
+    Damage damage;
+    std::string file;  // "" for the dossier as a whole
+    FindingKind kind;
+  };
+  const auto append = [](const std::string& path, const ByteString& bytes) { WriteFile(path, ReadFile(path) + bytes); };
+  const auto replace = [](const std::string& path, const std::function<void(const std::string&)>& make) {
+    fs::remove(path);
+    make(path);
+  };
+  const auto link = [](const std::string& path) { fs::create_symlink("/etc/hostname", path); };
+  const std::vector<Case> cases{
+      {"a link the update opens", 0, [&](const std::string& f) { replace(f + "VERST_55.001", link); }, "VERST_55.001",
+       FindingKind::kStopsUpdate},
+      {"a link no step opens", 150, [&](const std::string& f) { replace(f + "SECTR_71.ABC", link); }, "SECTR_71.ABC",
+       FindingKind::kUpdateWarns},
+      {"a folder the update opens", 150,
+       [&](const std::string& f) { replace(f + "COTIS_73.001", [](const std::string& p) { fs::create_directory(p); }); },
+       "COTIS_73.001", FindingKind::kStopsUpdate},
+      {"a name in another case the update reads", 150,
+       [](const std::string& f) { fs::rename(f + "JOURN_71.ABC", f + "journ_71.abc"); }, "journ_71.abc",
+       FindingKind::kStopsUpdate},
+      {"a name in another case no step reads", 150,
+       [](const std::string& f) { fs::rename(f + "CLIEN_73.002", f + "clien_73.002"); }, "clien_73.002",
+       FindingKind::kUpdateWarns},
+      {"an old file in another case", 0, [](const std::string& f) { fs::rename(f + "C995_CLI.001", f + "c995_cli.001"); },
+       "c995_cli.001", FindingKind::kStopsUpdate},
+      {"a short header beside converted files", 0, [](const std::string& f) { fs::resize_file(f + "S-VRN_NM.ABC", 100); },
+       "S-VRN_NM.ABC", FindingKind::kStopsUpdate},
+      {"no header beside converted files", 150, [](const std::string& f) { fs::remove(f + "S-VRN_NM.ABC"); }, "",
+       FindingKind::kStopsUpdate},
+      {"more records than a 16-bit count", 150,
+       [](const std::string& f) { fs::resize_file(f + "JOURN_71.ABC", 35 * 32768); }, "JOURN_71.ABC",
+       FindingKind::kStopsUpdate},
+      {"a leftover", 150, [](const std::string& f) { WriteFile(f + "ECR13-1.ABC.dossier-update-new", "half"); },
+       "ECR13-1.ABC.dossier-update-new", FindingKind::kUpdateWarns},
+      {"an unknown file", 150, [](const std::string& f) { WriteFile(f + "notes.txt", "notes"); }, "notes.txt",
+       FindingKind::kUpdateWarns},
+      {"a partial record the update drops", 150, [&](const std::string& f) { append(f + "ECR13-1.ABC", "xyz"); },
+       "ECR13-1.ABC", FindingKind::kUpdateWarns},
+      {"a partial record in a file the update keeps", 150, [&](const std::string& f) { append(f + "CLIEN_73.001", "xyz"); },
+       "CLIEN_73.001", FindingKind::kHarmless},
+      {"two trade dossiers of one code", 150,
+       [&](const std::string& f) { append(f + "C983_DOS.ABC", ReadFile(f + "C983_DOS.ABC").substr(0, 542)); },
+       "C983_DOS.ABC", FindingKind::kUpdateWarns},
+      {"an old file beside its filled new file", 119,
+       [](const std::string& f) { WriteFile(f + "CLIEN_73.001", Repeat(std::string(622, ' '), 2)); }, "CLIEN_55.001",
+       FindingKind::kUpdateWarns},
+      {"records of an old layout no step converts", 150,
+       [](const std::string& f) { WriteFile(f + "C995_CLI.001", std::string(390, ' ')); }, "C995_CLI.001",
+       FindingKind::kHarmless},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder base;
+    sample::SampleOptions options;
+    options.out = base.Path();
+    options.version = c.version;
+    options.records = 2;
+    sample::WriteSampleDossier(options);
+    const std::string folder = base.Path() + "S-VRN.ABC/";
+    c.damage(folder);
+
+    const inspect::FolderReport report = inspect::InspectFolder(PosixFileSystem(), folder, "ABC");
+    const inspect::FileReport* file = c.file.empty() ? nullptr : Report(report, c.file);
+    ASSERT_TRUE(c.file.empty() || file != nullptr);
+    const std::vector<inspect::Anomaly>& anomalies = file == nullptr ? report.anomalies : file->anomalies;
+    ASSERT_FALSE(anomalies.empty());
+    FindingKind heaviest = FindingKind::kHarmless;
+    for (const inspect::Anomaly& anomaly : anomalies) heaviest = std::max(heaviest, anomaly.kind);
+    EXPECT_EQ(heaviest, c.kind) << anomalies.front().text;
+
+    SilentProgress progress;
+    Dossier dossier(SystemFileSystem(), progress);
+    dossier.code = "ABC";
+    dossier.folder = folder;
+    const CheckReport check = CheckDossier(dossier);
+    // A refusal names its file, or the header for a dossier without one; a name in another
+    // case is told in the message.
+    const bool blocked = std::any_of(check.blockers.begin(), check.blockers.end(), [&](const CheckNote& note) {
+      return note.file == (c.file.empty() ? "S-VRN_NM.ABC" : c.file) ||
+             (!c.file.empty() && note.message.find("'" + c.file + "'") != std::string::npos);
+    });
+    const bool warned = std::any_of(check.warnings.begin(), check.warnings.end(),
+                                    [&](const CheckNote& note) { return note.file == c.file; });
+    EXPECT_EQ(blocked, c.kind == FindingKind::kStopsUpdate) << (check.blockers.empty() ? "" : check.blockers[0].message);
+    EXPECT_EQ(check.blockers.empty(), c.kind != FindingKind::kStopsUpdate);
+    if (c.kind != FindingKind::kStopsUpdate) {
+      EXPECT_EQ(warned, c.kind == FindingKind::kUpdateWarns);
+    }
+  }
 }
 
 // More than 32767 records are an anomaly only in a file that a step the dossier's update takes
@@ -635,8 +751,8 @@ TEST(InspectFolder, SixteenBitCountsFollowTheStepsTheUpdateTakes) {
     const inspect::FileReport* file = Report(report, c.name);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->records, 32768);
-    const bool flagged = std::any_of(file->anomalies.begin(), file->anomalies.end(), [](const std::string& a) {
-      return a.find("more than the 32767 the old releases count") != std::string::npos;
+    const bool flagged = std::any_of(file->anomalies.begin(), file->anomalies.end(), [](const inspect::Anomaly& a) {
+      return a.text.find("more than the 32767 the old releases count") != std::string::npos;
     });
     EXPECT_EQ(flagged, c.stops);
   }
@@ -647,7 +763,7 @@ TEST(InspectFolder, HeadersThatHoldNoVersion) {
   inspect::FolderReport missing = inspect::InspectFolder(PosixFileSystem(), dossier.Folder(), "ABC");
   EXPECT_FALSE(missing.dataVersion);
   ASSERT_EQ(missing.anomalies.size(), 1u);
-  EXPECT_NE(missing.anomalies[0].find("no header file S-VRN_NM.ABC"), std::string::npos);
+  EXPECT_NE(missing.anomalies[0].text.find("no header file S-VRN_NM.ABC"), std::string::npos);
 
   WriteFile(dossier.File("S-VRN_NM.ABC"), HeaderBytesWithVersion(150).substr(0, 139));
   const inspect::FolderReport shortHeader = inspect::InspectFolder(PosixFileSystem(), dossier.Folder(), "ABC");
@@ -655,12 +771,117 @@ TEST(InspectFolder, HeadersThatHoldNoVersion) {
   const inspect::FileReport* header = Report(shortHeader, "S-VRN_NM.ABC");
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(header->anomalies.size(), 2u);  // a partial record, and no data version in it
-  EXPECT_NE(header->anomalies.back().find("no data version in a header of 139 bytes: read as 0"), std::string::npos);
+  EXPECT_NE(header->anomalies.back().text.find("no data version in a header of 139 bytes: read as 0"), std::string::npos);
 
   WriteFile(dossier.File("S-VRN_NM.ABC"), HeaderBytesWithVersion(171));
   const RunResult listed = RunProgram(DU_INSPECT_EXE, {dossier.Folder()});
   EXPECT_EQ(listed.exitStatus, 0) << listed.output << listed.errorOutput;
   EXPECT_NE(listed.output.find("Data version 171"), std::string::npos);
+}
+
+// The listing at 80 columns: a long name keeps both ends around "…", and anomalies stand
+// under their file after their kind, broken between words, never past the width.
+TEST(InspectFolder, TheListingFitsTheWidthAndBreaksBetweenWords) {
+  const std::string longName = "Sauvegarde-des-cotisations-de-l-exercice-precedent-avant-la-mise-a-jour.txt";
+  const std::string longAnomaly =
+      "a file that no release knows, copied here from another dossier folder by someone who meant to keep it "
+      "beside the contributions while the association changed its accounting software";
+  inspect::FolderReport report{"/srv/compta/S-VRN.ABC/", "ABC", 150, {}, {}};
+  report.anomalies.push_back({FindingKind::kStopsUpdate, longAnomaly});
+  report.files.push_back({"COTIS_73.001", "COTIS_73.", "12.0-17.0", 280, 3, {}});
+  report.files.push_back({longName, {}, {}, 0, std::nullopt, {{FindingKind::kUpdateWarns, longAnomaly},
+                                                             {FindingKind::kHarmless, "a second one"}}});
+  std::ostringstream out;
+  inspect::PrintFolderReport(report, 80, out);
+  const std::string text = out.str();
+
+  std::vector<std::string> lines;
+  std::istringstream read(text);
+  for (std::string line; std::getline(read, line);) {
+    EXPECT_LE(inspect::Columns(line), 80u) << line;
+    lines.push_back(line);
+  }
+  // The name: its start and its end, around an ellipsis, at the head of its row.
+  const auto row = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Sauvegarde-"); });
+  ASSERT_NE(row, lines.end()) << text;
+  const std::string shown = row->substr(0, row->find(' '));
+  EXPECT_NE(shown.find("\xE2\x80\xA6"), std::string::npos) << shown;
+  EXPECT_TRUE(longName.ends_with(shown.substr(shown.find("\xE2\x80\xA6") + 3))) << shown;
+  // Its anomalies follow, each after its kind, their words whole and in order.
+  const auto words = [](const std::string& t) {
+    std::vector<std::string> all;
+    std::istringstream in(t);
+    for (std::string word; in >> word;) all.push_back(word);
+    return all;
+  };
+  const std::vector<std::string> below(row + 1, lines.end());
+  ASSERT_GE(below.size(), 3u);
+  EXPECT_TRUE(below[0].starts_with("  the update warns: a file")) << below[0];
+  std::string continued;
+  std::size_t next = 0;
+  for (; next < below.size() && !below[next].starts_with("  harmless:"); ++next) {
+    EXPECT_TRUE(next == 0 || below[next].starts_with("    ")) << below[next];
+    continued += below[next] + " ";
+  }
+  std::vector<std::string> expected = words(longAnomaly);
+  expected.insert(expected.begin(), {"the", "update", "warns:"});
+  EXPECT_EQ(words(continued), expected) << text;
+  EXPECT_GT(next, 1u) << "the anomaly takes more than one line";
+  ASSERT_LT(next, below.size());
+  EXPECT_EQ(below[next], "  harmless: a second one");
+  // The dossier's own anomaly, before the table, in the same way.
+  EXPECT_NE(text.find("\n  stops the update: a file that no release knows"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n3 anomalies (stops the update: 1, the update warns: 1, harmless: 1).\n"), std::string::npos)
+      << text;
+}
+
+// Both tools speak French when the locale asks for it; the kinds read as the check's words.
+TEST(InspectFolder, IsToldInFrenchWhenTheLocaleAsksForIt) {
+  const EnvironmentVariable all("LC_ALL", "C.UTF-8");
+  const EnvironmentVariable language("LANGUAGE", "fr");
+  DossierFixture dossier;
+  WriteFile(dossier.File("S-VRN_NM.ABC"), HeaderBytesWithVersion(171));
+  WriteFile(dossier.File("notes.txt"), "notes");
+  const RunResult listed = RunProgram(DU_INSPECT_EXE, {dossier.Folder()});
+  const RunResult sample = RunProgram(DU_SAMPLE_EXE, {"--bogus", "1"});
+  EXPECT_EQ(listed.exitStatus, 2);
+#ifdef DU_TEST_FRENCH
+  EXPECT_NE(listed.output.find("Version de donn\xC3\xA9""es 171 (version 17.1)\n"), std::string::npos) << listed.output;
+  EXPECT_NE(listed.output.find("\n  la mise \xC3\xA0 jour avertit : un fichier qu'aucune version ne conna\xC3\xAEt\n"),
+            std::string::npos)
+      << listed.output;
+  EXPECT_EQ(sample.errorOutput, "dossier-sample: option inconnue \xC2\xAB --bogus \xC2\xBB\nEssayez \xC2\xAB dossier-sample --help "
+                                "\xC2\xBB.\n");
+#else
+  EXPECT_NE(listed.output.find("\n  the update warns: a file that no release knows\n"), std::string::npos) << listed.output;
+  GTEST_SKIP() << "built without message catalogues: English only";
+#endif
+}
+
+// Integers are shown as signed numbers in every format, a negative one included.
+TEST(InspectFormats, SixteenAndThirtyTwoBitIntegersAreSignedNumbers) {
+  TempFolder temp;
+  const std::string journals = temp.Path() + "JOURN_71.ABC";  // Word1: 16 bits
+  WriteFile(journals, Text("BQ", 2) + Text("Banque", 30) + I16(-312) + " " + Text("CA", 2) + Text("Caisse", 30) +
+                          I16(32767) + " ");
+  const std::string accounts = temp.Path() + "S-VRN_G2.ABC";  // AccountNumber: 32 bits
+  WriteFile(accounts, I32(-2147483647 - 1) + std::string(47, ' ') + I32(411000) + std::string(47, ' '));
+  struct Case {
+    std::string path;
+    std::string stem;
+    std::vector<std::string> numbers;
+  };
+  for (const Case& c : {Case{journals, "JOURN_71.", {"-312", "32767"}}, Case{accounts, "S-VRN_G2.", {"-2147483648", "411000"}}}) {
+    for (const inspect::Format format : {inspect::Format::kTable, inspect::Format::kCsv, inspect::Format::kJson}) {
+      SCOPED_TRACE(c.stem + " " + std::to_string(static_cast<int>(format)));
+      inspect::DumpOptions options;
+      options.format = format;
+      const std::string out = Dump(c.path, *FindLayout(c.stem), options);
+      for (const std::string& number : c.numbers) {
+        EXPECT_TRUE(std::regex_search(out, std::regex("(^|[ ,:])" + number + "([ ,}\r\n]|$)"))) << number << "\n" << out;
+      }
+    }
+  }
 }
 
 // ------------------------------------------------------------------ arguments

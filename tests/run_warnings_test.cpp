@@ -141,8 +141,7 @@ TEST(RunWarnings, TheOutcomeLineCountsTheWarningsWhereTheyReadNaturally) {
             "ABC: no header found: updated from version 0 to 171 with 1 warning, 5 files converted, 0 removed, 0.1 s");
 }
 
-// The outcome line, the warning lines' frame and the summary in French; the warnings' own
-// reasons stay English.
+// The outcome line, the warning lines and the summary in French.
 TEST(RunWarnings, AreToldInFrenchWhenTheLocaleAsksForIt) {
   const EnvironmentVariable all("LC_ALL", "C.UTF-8");
   const EnvironmentVariable language("LANGUAGE", "fr");
@@ -163,7 +162,9 @@ TEST(RunWarnings, AreToldInFrenchWhenTheLocaleAsksForIt) {
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("\n1 dossier avec avertissements : ABC\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.errorOutput.find("ABC : avertissement : 'NOTES.TXT' is not a file of the dossier"), std::string::npos)
+  EXPECT_NE(run.errorOutput.find("ABC : avertissement : 'NOTES.TXT' n'est pas un fichier du dossier que la mise \xC3\xA0 "
+                                 "jour conna\xC3\xAEt ; il reste tel quel"),
+            std::string::npos)
       << run.errorOutput;
 #else
   EXPECT_NE(check.output.find("\n  stages: 80, 120, 121, 130, 131, 171\n"), std::string::npos) << check.output;

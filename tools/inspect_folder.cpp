@@ -2,17 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <string_view>
 
+#include "base/messages.h"
 #include "base/path_syntax.h"
-#include "run/migration.h"
 #include "layouts/shared_records.h"
-#include "plan/stage_plan.h"
-#include "run/commit_journal.h"
-#include "run/dossier_names.h"
 #include "records/record_file.h"
-#include "base/windows1252.h"
 #include "tools/inspect_layout.h"
 #include "tools/inspect_text.h"
 
@@ -21,142 +16,84 @@ namespace {
 
 std::string NotRegular(FileStatus::Kind kind) {
   switch (kind) {
-    case FileStatus::Kind::kSymbolicLink: return "a symbolic link (not followed)";
-    case FileStatus::Kind::kFolder: return "a folder";
-    case FileStatus::Kind::kOther: return "not a regular file (a FIFO, socket or device; not opened)";
+    case FileStatus::Kind::kSymbolicLink: return Tr("a symbolic link (not followed)");
+    case FileStatus::Kind::kFolder: return Tr("a folder");
+    case FileStatus::Kind::kOther: return Tr("not a regular file (a FIFO, socket or device; not opened)");
     case FileStatus::Kind::kRegular: break;
   }
   return {};
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) { return CaseFolded(a) == CaseFolded(b); }
-
-// The header's data version as the update reads it: a header too short to hold one counts
-// as version 0.
-std::int16_t HeaderVersion(FileSystem& fs, const std::string& path, std::uint64_t length) {
-  HeaderBytes record{};
-  fs.Open(path, OpenMode::kRead)->ReadAt(0, record);
-  return DataVersionOf(record, length);
-}
-
-// How a name ends after a stem, by the stem's scope: the dossier code, an exercise number 1
-// to 99 (no leading zero) and the code, or a trade dossier's code.
-bool SuffixFits(const LayoutEntry& layout, std::string_view suffix, const std::string& code,
-                const std::set<std::string>& tradeCodes, bool ignoreCase) {
-  const auto same = [&](std::string_view a, std::string_view b) { return ignoreCase ? SameIgnoringCase(a, b) : a == b; };
-  switch (layout.file.scope) {
-    case Scope::kDossier: return same(suffix, code);
-    case Scope::kTradeDossier:
-      return std::any_of(tradeCodes.begin(), tradeCodes.end(), [&](const std::string& c) { return same(suffix, c); });
-    case Scope::kExercise: break;
-  }
-  const std::size_t dot = suffix.find('.');
-  if (dot == std::string_view::npos || dot == 0 || dot > 2 || suffix[0] == '0') return false;
-  for (std::size_t i = 0; i < dot; ++i) {
-    if (suffix[i] < '0' || suffix[i] > '9') return false;
-  }
-  return same(suffix.substr(dot + 1), code);
-}
-
-// The layout of a data file of this dossier named `name`: the stem it starts with and the
-// ending that stem's scope wants. `ignoreCase` finds a name in another case.
-const LayoutEntry* DataFileLayout(std::string_view name, const std::string& code, const std::set<std::string>& tradeCodes,
-                                  bool ignoreCase) {
-  const LayoutEntry* found = nullptr;
-  for (const LayoutEntry& layout : LayoutCatalogue()) {
-    const std::string_view stem = layout.file.stem;
-    if (name.size() <= stem.size()) continue;
-    if (!(ignoreCase ? SameIgnoringCase(name.substr(0, stem.size()), stem) : name.starts_with(stem))) continue;
-    if (!SuffixFits(layout, name.substr(stem.size()), code, tradeCodes, ignoreCase)) continue;
-    if (found == nullptr || stem.size() > found->file.stem.size()) found = &layout;
-  }
-  return found;
-}
-
-// The name the update would read for a name in another case.
-std::string ExpectedName(const LayoutEntry& layout, std::string_view name, const std::string& code,
-                         const std::set<std::string>& tradeCodes) {
-  std::string_view suffix = name.substr(layout.file.stem.size());
-  std::string expected(layout.file.stem);
-  switch (layout.file.scope) {
-    case Scope::kDossier: return expected + code;
-    case Scope::kTradeDossier:
-      for (const std::string& c : tradeCodes) {
-        if (SameIgnoringCase(c, suffix)) return expected + c;
-      }
-      return expected + std::string(suffix);
-    case Scope::kExercise: break;
-  }
-  return expected + std::string(suffix.substr(0, suffix.find('.') + 1)) + code;
-}
-
-// A name an update gives its own files: shadow and temporary files of a run that stopped,
-// and the commit journal.
-std::optional<std::string> UpdateLeftover(const std::string& name, const std::string& headerName,
-                                          const std::string& code) {
-  if (name == headerName + std::string(kCommitJournalSuffix)) {
-    return "the commit journal of an interrupted update (not read): the next update finishes it";
-  }
-  if (IsUpdateFileName(name, code)) {
-    return "left by an interrupted update: the next update of this dossier removes it";
-  }
-  return std::nullopt;
-}
-
-// The files whose records the update counts in 16-bit integers for a dossier of `version`:
-// both files of every step it takes that counts so, and the trade dossiers it walks (and
-// checks) whenever it converts anything. More than 32767 records end an update there.
-std::set<std::string_view> CountedIn16Bits(std::int16_t version) {
-  std::set<std::string_view> stems;
-  const std::vector<const PlanStep*> steps = StepsFor(version);
-  if (!steps.empty()) stems.insert(stem::C983_DOS.stem);
-  for (const PlanStep* step : steps) {
-    if (step->count != CountWidth::k16) continue;
-    stems.insert(step->source.stem);
-    stems.insert(step->target.stem);
-  }
-  return stems;
-}
-
-std::string Plural(std::uint64_t n, std::string_view one) {
-  return std::to_string(n) + " " + std::string(one) + (n == 1 ? "" : "s");
-}
+std::string Count(std::uint64_t n) { return std::to_string(n); }
 
 void CheckDataFile(FileReport& file, const LayoutEntry& layout, std::uint64_t length,
-                   std::optional<std::int16_t> version) {
+                   std::optional<std::int16_t> version, const FolderFindings& findings) {
   const std::int64_t count = static_cast<std::int64_t>(length / layout.file.recordLength);
   const std::uint64_t rest = length % layout.file.recordLength;
   file.records = count;
   if (rest != 0) {
-    file.anomalies.push_back(Plural(rest, "byte") + " after the last record " + (rest == 1 ? "does" : "do") +
-                             " not make a whole record");
+    const FindingKind kind = findings.KindOf(file.name, Concern::kPartialRecord);
+    file.anomalies.push_back(
+        {kind, Substitute(kind == FindingKind::kUpdateWarns
+                              ? TrPlural("{1} byte after the last record does not make a whole record; the update "
+                                         "drops it",
+                                         "{1} bytes after the last record do not make a whole record; the update "
+                                         "drops them",
+                                         static_cast<unsigned long>(rest))
+                              : TrPlural("{1} byte after the last record does not make a whole record",
+                                         "{1} bytes after the last record do not make a whole record",
+                                         static_cast<unsigned long>(rest)),
+                          {Count(rest)})});
   }
   if (!version) return;
   if (*version < layout.versions.from) {
-    file.anomalies.push_back("a layout of release " + ReleaseOf(layout.versions.from) +
-                             ", later than the header's data version " + std::to_string(*version));
+    file.anomalies.push_back({FindingKind::kHarmless,
+                              Substitute(Tr("a layout of release {1}, later than the header's data version {2}"),
+                                         {ReleaseOf(layout.versions.from), std::to_string(*version)})});
   } else if (!layout.versions.Holds(*version) && count > 0) {
-    file.anomalies.push_back("records in a layout older than the header's data version " + std::to_string(*version) +
-                             ": no update converts them");
+    file.anomalies.push_back(
+        {FindingKind::kHarmless,
+         Substitute(Tr("records in a layout older than the header's data version {1}: no update converts them"),
+                    {std::to_string(*version)})});
   }
-  if (count > kMaxCount16 && CountedIn16Bits(*version).contains(layout.file.stem)) {
-    file.anomalies.push_back(Plural(static_cast<std::uint64_t>(count), "record") + ", more than the " +
-                             std::to_string(kMaxCount16) + " the old releases count: the update stops at this file");
+  if (findings.Find(file.name, Concern::kTooManyRecords) != nullptr) {
+    file.anomalies.push_back(
+        {FindingKind::kStopsUpdate,
+         Substitute(Tr("{1} records, more than the {2} the old releases count: the update stops at this file"),
+                    {std::to_string(count), std::to_string(kMaxCount16)})});
   }
 }
 
 // Why a name is no data file of this dossier.
 std::string UnknownFile(const std::string& name, const std::string& code, const std::string& tradeDossiersName) {
   const LayoutEntry* stemOnly = LayoutOfName(name);
-  if (stemOnly == nullptr) return "a file that no release knows";
-  const std::string start = "a file that no release knows: it starts as " + std::string(stemOnly->file.stem) + " files do";
+  if (stemOnly == nullptr) return Tr("a file that no release knows");
+  const std::string stem(stemOnly->file.stem);
   switch (stemOnly->file.scope) {
     case Scope::kTradeDossier:
-      return "no trade dossier of " + tradeDossiersName + " has the code " + name.substr(stemOnly->file.stem.size());
-    case Scope::kExercise: return start + " but does not end with an exercise number (1 to 99) and ." + code;
+      return Substitute(Tr("no trade dossier of {1} has the code {2}"),
+                        {tradeDossiersName, name.substr(stemOnly->file.stem.size())});
+    case Scope::kExercise:
+      return Substitute(Tr("a file that no release knows: it starts as {1} files do but does not end with an "
+                           "exercise number (1 to 99) and .{2}"),
+                        {stem, code});
     case Scope::kDossier: break;
   }
-  return start + " but does not end with " + code;
+  return Substitute(Tr("a file that no release knows: it starts as {1} files do but does not end with {2}"), {stem, code});
+}
+
+// What a name in another case than `expected` means to the update.
+Anomaly OtherCase(const FolderFindings& findings, const std::string& name, const std::string& expected) {
+  if (findings.KindOf(name, Concern::kOtherCase) == FindingKind::kStopsUpdate) {
+    return {FindingKind::kStopsUpdate,
+            Substitute(Tr("a name in another case than {1}, which the update reads: it stops until the file is "
+                          "renamed {1}"),
+                       {expected})};
+  }
+  return {findings.KindOf(name, Concern::kOtherCase),
+          Substitute(Tr("a name in another case than {1}; the update does not read it under this name and leaves it "
+                        "as it is"),
+                     {expected})};
 }
 
 }  // namespace
@@ -193,46 +130,77 @@ FolderReport InspectFolder(FileSystem& fs, const std::string& folder, const std:
   std::vector<std::string> names = fs.ListFolder(folder);
   std::sort(names.begin(), names.end());
 
-  const std::string headerName = std::string(stem::S_VRN_NM.stem) + code;
-  const std::optional<FileStatus> header = fs.Status(folder + headerName);
-  if (!header) {
-    report.anomalies.push_back("no header file " + headerName + ": an update would make this a new dossier");
-  } else if (header->kind == FileStatus::Kind::kRegular) {
-    report.dataVersion = HeaderVersion(fs, folder + headerName, header->length);
-  }
-  std::set<std::string> tradeCodes;
+  const FolderFindings findings(fs, folder, code);
+  const DossierNames& dossierNames = findings.Names();
+  const std::string headerName = dossierNames.HeaderName();
   const std::string tradeDossiersName = std::string(stem::C983_DOS.stem) + code;
-  for (const std::string& c : ReadTradeDossierCodes(fs, folder + tradeDossiersName)) {
-    tradeCodes.insert(Windows1252ToUtf8(c));
+  const std::optional<FileStatus> header = fs.Status(folder + headerName);
+  if (header && header->kind == FileStatus::Kind::kRegular) report.dataVersion = findings.Version();
+  if (!header) {
+    if (const Finding* refused = findings.Find("", Concern::kDamagedHeader)) {
+      report.anomalies.push_back({FindingKind::kStopsUpdate, refused->note.message});
+    } else {
+      report.anomalies.push_back(
+          {findings.KindOf("", Concern::kMissingHeader),
+           Substitute(Tr("no header file {1}: an update reads the folder as data version 0"), {headerName})});
+    }
   }
 
   for (const std::string& name : names) {
     FileReport file{name, {}, {}, 0, std::nullopt, {}};
     const std::optional<FileStatus> status = fs.Status(folder + name);
     if (!status) continue;  // removed while the folder was read
-    const std::optional<std::string> leftover = UpdateLeftover(name, headerName, code);
-    const LayoutEntry* layout = leftover ? nullptr : DataFileLayout(name, code, tradeCodes, false);
-    const LayoutEntry* otherCase = leftover || layout ? nullptr : DataFileLayout(name, code, tradeCodes, true);
-    const LayoutEntry* shown = layout ? layout : otherCase;
-    if (shown) {
+    const bool journal = name == dossierNames.JournalName();
+    const bool leftover = !journal && dossierNames.IsLeftover(name);
+    const FileStem* dataStem = journal || leftover ? nullptr : dossierNames.StemOf(name);
+    const std::optional<std::string> expected =
+        journal || leftover || dataStem != nullptr ? std::nullopt : dossierNames.DataFileInOtherCase(name);
+    const LayoutEntry* shown = dataStem != nullptr ? FindLayout(dataStem->stem)
+                               : expected     ? FindLayout(dossierNames.StemOf(*expected)->stem)
+                                              : nullptr;
+    if (shown != nullptr) {
       file.stem = shown->file.stem;
       file.releases = ReleasesText(shown->versions);
       file.recordLength = shown->file.recordLength;
     }
-    if (leftover) {
-      file.anomalies.push_back(*leftover);
-    } else if (otherCase) {
-      file.anomalies.push_back("a name in another case than " + ExpectedName(*otherCase, name, code, tradeCodes) +
-                               ", which an update would read");
-    } else if (!layout) {
-      file.anomalies.push_back(UnknownFile(name, code, tradeDossiersName));
+    if (journal) {
+      file.anomalies.push_back({findings.KindOf(name, Concern::kCommitJournal),
+                                Tr("the commit journal of an interrupted update (not read): the next update "
+                                   "finishes it")});
+    } else if (leftover) {
+      file.anomalies.push_back({findings.KindOf(name, Concern::kLeftover),
+                                Tr("left by an interrupted update: the next update of this dossier removes it")});
+    } else if (expected) {
+      file.anomalies.push_back(OtherCase(findings, name, *expected));
+    } else if (dataStem == nullptr) {
+      file.anomalies.push_back({findings.KindOf(name, Concern::kUnknownFile), UnknownFile(name, code, tradeDossiersName)});
     }
     if (status->kind != FileStatus::Kind::kRegular) {
-      file.anomalies.push_back(NotRegular(status->kind));
-    } else if (shown) {
-      CheckDataFile(file, *shown, status->length, report.dataVersion);
-      if (shown->file.stem == stem::S_VRN_NM.stem && status->length <= HeaderRecord::DataVersion.offset) {
-        file.anomalies.push_back("no data version in a header of " + Plural(status->length, "byte") + ": read as 0");
+      const FindingKind kind = findings.KindOf(name, Concern::kNotRegular);
+      file.anomalies.push_back(
+          {kind, kind == FindingKind::kStopsUpdate
+                     ? Substitute(Tr("{1}, where the update opens a file: it stops there"), {NotRegular(status->kind)})
+                     : NotRegular(status->kind)});
+    } else if (shown != nullptr) {
+      CheckDataFile(file, *shown, status->length, report.dataVersion, findings);
+      if (const Finding* refused = findings.Find(name, Concern::kDamagedHeader)) {
+        file.anomalies.push_back({FindingKind::kStopsUpdate, refused->note.message});
+      } else if (name == headerName && !HoldsDataVersion(status->length)) {
+        file.anomalies.push_back(
+            {findings.KindOf(name, Concern::kShortHeader),
+             Substitute(TrPlural("no data version in a header of {1} byte: read as 0",
+                                 "no data version in a header of {1} bytes: read as 0",
+                                 static_cast<unsigned long>(status->length)),
+                        {Count(status->length)})});
+      }
+    }
+    // What the update tells of this file that the listing above does not: an old file it
+    // keeps beside its new one, trade dossiers of one code, a code that leaves the folder.
+    for (const Finding& finding : findings.All()) {
+      if (finding.note.file == name && (finding.concern == Concern::kKeptBeside ||
+                                        finding.concern == Concern::kSharedTradeCode ||
+                                        finding.concern == Concern::kUnsafeTradeCode)) {
+        file.anomalies.push_back({finding.kind, finding.note.message});
       }
     }
     report.files.push_back(std::move(file));
@@ -240,51 +208,75 @@ FolderReport InspectFolder(FileSystem& fs, const std::string& folder, const std:
   return report;
 }
 
-void PrintFolderReport(const FolderReport& report, std::ostream& out) {
-  out << "Dossier " << TerminalSafe(report.code) << " in " << TerminalSafe(report.folder) << '\n';
+void PrintFolderReport(const FolderReport& report, std::size_t width, std::ostream& out) {
+  width = std::max<std::size_t>(width, 40);
+  const auto printAnomaly = [&](const Anomaly& anomaly) {
+    const std::string text = Substitute(Tr("{1}: {2}"), {Tr(FindingKindText(anomaly.kind)), TerminalSafe(anomaly.text)});
+    for (const std::string& line : WrapWords(text, width, "  ", 4)) out << line << '\n';
+  };
+  out << Substitute(Tr("Dossier {1} in {2}"), {TerminalSafe(report.code), TerminalSafe(report.folder)}) << '\n';
   if (report.dataVersion) {
-    out << "Data version " << *report.dataVersion << " (release " << ReleaseOf(*report.dataVersion) << ")\n";
+    out << Substitute(Tr("Data version {1} (release {2})"),
+                      {std::to_string(*report.dataVersion), ReleaseOf(*report.dataVersion)})
+        << '\n';
   } else {
-    out << "Data version unknown\n";
+    out << Tr("Data version unknown") << '\n';
   }
-  for (const std::string& anomaly : report.anomalies) out << "! " << anomaly << '\n';
+  for (const Anomaly& anomaly : report.anomalies) printAnomaly(anomaly);
   out << '\n';
 
-  struct Row {
-    std::array<std::string, 5> cells;
-    std::string anomalies;
-  };
-  std::vector<Row> rows{{{"File", "Stem", "Releases", "Length", "Records"}, "Anomalies"}};
+  using Cells = std::array<std::string, 5>;
+  std::vector<Cells> rows{{Tr("File"), Tr("Stem"), Tr("Releases"), Tr("Length"), Tr("Records")}};
   for (const FileReport& file : report.files) {
-    Row row{{TerminalSafe(file.name), file.stem, file.releases,
-             file.recordLength == 0 ? "" : std::to_string(file.recordLength),
-             file.records ? std::to_string(*file.records) : ""},
-            {}};
-    for (const std::string& anomaly : file.anomalies) {
-      row.anomalies += (row.anomalies.empty() ? "" : "; ") + TerminalSafe(anomaly);
-    }
-    rows.push_back(std::move(row));
+    rows.push_back({TerminalSafe(file.name), file.stem, file.releases,
+                    file.recordLength == 0 ? "" : std::to_string(file.recordLength),
+                    file.records ? std::to_string(*file.records) : ""});
   }
   std::array<std::size_t, 5> widths{};
-  for (const Row& row : rows) {
-    for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = std::max(widths[i], Columns(row.cells[i]));
+  for (const Cells& row : rows) {
+    for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = std::max(widths[i], Columns(row[i]));
   }
-  for (const Row& row : rows) {
+  // The names take what the other columns leave of the width; a longer one is shortened.
+  std::size_t others = 0;
+  for (std::size_t i = 1; i < widths.size(); ++i) others += 2 + widths[i];
+  widths[0] = std::min(widths[0], std::max<std::size_t>(width > others ? width - others : 0, 12));
+
+  const auto printRow = [&](const Cells& row) {
     std::string line;
     for (std::size_t i = 0; i < widths.size(); ++i) {
-      const std::string pad(widths[i] - Columns(row.cells[i]), ' ');
-      line += i >= 3 ? pad + row.cells[i] : row.cells[i] + pad;  // lengths and counts to the right
+      const std::string cell = i == 0 ? ShortenInMiddle(row[i], widths[i]) : row[i];
+      const std::string pad(widths[i] - Columns(cell), ' ');
+      line += i >= 3 ? pad + cell : cell + pad;  // lengths and counts to the right
       line += "  ";
     }
-    line += row.anomalies;
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out << line << '\n';
+  };
+  printRow(rows[0]);
+  for (std::size_t i = 0; i < report.files.size(); ++i) {
+    printRow(rows[i + 1]);
+    for (const Anomaly& anomaly : report.files[i].anomalies) printAnomaly(anomaly);
+  }
+
+  std::array<std::size_t, 3> byKind{};
+  for (const Anomaly& anomaly : report.anomalies) ++byKind[static_cast<std::size_t>(anomaly.kind)];
+  for (const FileReport& file : report.files) {
+    for (const Anomaly& anomaly : file.anomalies) ++byKind[static_cast<std::size_t>(anomaly.kind)];
   }
   const std::size_t count = report.AnomalyCount();
-  out << '\n'
-      << (count == 0 ? std::string("No anomaly.")
-                     : std::to_string(count) + (count == 1 ? " anomaly." : " anomalies."))
-      << '\n';
+  out << '\n';
+  if (count == 0) {
+    out << Tr("No anomaly.") << '\n';
+    return;
+  }
+  const std::string summary =
+      Substitute(TrPlural("{1} anomaly (stops the update: {2}, the update warns: {3}, harmless: {4}).",
+                          "{1} anomalies (stops the update: {2}, the update warns: {3}, harmless: {4}).",
+                          static_cast<unsigned long>(count)),
+                 {std::to_string(count), std::to_string(byKind[static_cast<std::size_t>(FindingKind::kStopsUpdate)]),
+                  std::to_string(byKind[static_cast<std::size_t>(FindingKind::kUpdateWarns)]),
+                  std::to_string(byKind[static_cast<std::size_t>(FindingKind::kHarmless)])});
+  for (const std::string& line : WrapWords(summary, width, "", 0)) out << line << '\n';
 }
 
 }  // namespace du::inspect

@@ -1,9 +1,11 @@
 // dossier-inspect CODE BASEFOLDER, dossier-inspect FOLDER: what a dossier folder holds. The
 // header's data version, then every entry of the folder with the layout its name gives (stem,
-// releases, record length), its number of records, and what is wrong with it. Only lengths
-// and the few records that tell the version and the trade dossiers are read, so it takes no
-// longer on a dossier of any size; links and anything that is not a regular file are
-// described, never followed or opened.
+// releases, record length), its number of records, and what is wrong with it, ranked by what
+// an update makes of it (run/folder_findings.h): it stops the update, the update warns of
+// it, or it is harmless to the update. Only lengths and the few records that tell the
+// version, the exercises and the trade dossiers are read, so it takes no longer on a dossier
+// of any size; links and anything that is not a regular file are described, never followed
+// or opened.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +15,15 @@
 #include <vector>
 
 #include "records/file_system.h"
+#include "run/folder_findings.h"
 
 namespace du::inspect {
+
+// Something wrong with a file or a dossier, and how much it matters to the update.
+struct Anomaly {
+  FindingKind kind;
+  std::string text;
+};
 
 struct FileReport {
   std::string name;
@@ -22,14 +31,14 @@ struct FileReport {
   std::string releases;   // the releases of its layout, "12.0-17.0"
   std::size_t recordLength = 0;
   std::optional<std::int64_t> records;  // whole records of a regular file of known layout
-  std::vector<std::string> anomalies;
+  std::vector<Anomaly> anomalies;
 };
 
 struct FolderReport {
   std::string folder;
   std::string code;
   std::optional<std::int16_t> dataVersion;  // nothing without a readable header
-  std::vector<std::string> anomalies;       // of the dossier as a whole
+  std::vector<Anomaly> anomalies;           // of the dossier as a whole
   std::vector<FileReport> files;            // every entry of the folder, by name
 
   std::size_t AnomalyCount() const;
@@ -41,6 +50,8 @@ std::optional<std::string> DossierCodeOf(FileSystem& fs, const std::string& fold
 
 // `folder` ends with "/".
 FolderReport InspectFolder(FileSystem& fs, const std::string& folder, const std::string& code);
-void PrintFolderReport(const FolderReport& report, std::ostream& out);
+// The report as a table `width` characters wide: long names shortened in their middle, each
+// anomaly on its own lines under its file, after its kind, broken between words.
+void PrintFolderReport(const FolderReport& report, std::size_t width, std::ostream& out);
 
 }  // namespace du::inspect

@@ -24,6 +24,7 @@
 
 #include "run/command_line.h"
 #include "base/errors.h"
+#include "base/messages.h"
 #include "base/path_syntax.h"
 #include "base/windows1252.h"
 #include "base/windows_text.h"
@@ -43,17 +44,21 @@ constexpr int kNothingWrong = 0;
 constexpr int kFailed = 1;
 constexpr int kSomethingWrong = 2;
 
-constexpr const char* kUsage =
-    "usage: dossier-inspect CODE BASEFOLDER\n"
-    "       dossier-inspect FOLDER\n"
-    "       dossier-inspect FILE [--records A-B] [--format table|csv|json] [--raw]\n"
-    "  The first two list a dossier folder (BASEFOLDER/S-VRN.CODE/ or FOLDER): its data\n"
-    "  version, then every file with its stem, the releases of its layout, its record length,\n"
-    "  its number of records and what is wrong with it.\n"
-    "  The third shows the records of one data file (all, or A to B; A- to the end; A alone),\n"
-    "  member by member as its layout declares them; --raw keeps the trailing spaces of texts.\n"
-    "  Exit status: 0 nothing wrong, 2 something wrong (listed), 1 failure.\n"
-    "  --help (-h) shows this text, --version the release the update brings dossiers to.\n";
+const char* Usage() {
+  return du::Tr(
+      "usage: dossier-inspect CODE BASEFOLDER\n"
+      "       dossier-inspect FOLDER\n"
+      "       dossier-inspect FILE [--records A-B] [--format table|csv|json] [--raw]\n"
+      "  The first two list a dossier folder (BASEFOLDER/S-VRN.CODE/ or FOLDER): its data\n"
+      "  version, then every file with its stem, the releases of its layout, its record length,\n"
+      "  its number of records and what is wrong with it, ranked: it stops the update, the\n"
+      "  update warns of it, or it is harmless.\n"
+      "  The third shows the records of one data file (all, or A to B; A- to the end; A alone),\n"
+      "  member by member as its layout declares them; --raw keeps the trailing spaces of texts.\n"
+      "  Tables fit the terminal's width (COLUMNS, else the terminal's, else 80 columns).\n"
+      "  Exit status: 0 nothing wrong, 2 something wrong (listed), 1 failure.\n"
+      "  --help (-h) shows this text, --version the release the update brings dossiers to.\n");
+}
 
 struct UsageError : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
@@ -63,7 +68,7 @@ std::int64_t ParseRecordNumber(std::string_view text, std::string_view range) {
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1) {
-    throw UsageError("--records wants A-B with record numbers from 1, not '" + std::string(range) + "'");
+    throw UsageError(du::Substitute(du::Tr("--records wants A-B with record numbers from 1, not '{1}'"), {range}));
   }
   return value;
 }
@@ -76,7 +81,9 @@ void ParseRange(std::string_view range, du::inspect::DumpOptions& options) {
     options.last = options.first;
   } else if (dash + 1 < range.size()) {
     options.last = ParseRecordNumber(range.substr(dash + 1), range);
-    if (options.last < options.first) throw UsageError("--records " + std::string(range) + " is an empty range");
+    if (options.last < options.first) {
+      throw UsageError(du::Substitute(du::Tr("--records {1} is an empty range"), {range}));
+    }
   }
 }
 
@@ -129,30 +136,32 @@ int InspectFile(const std::string& path, const du::inspect::DumpOptions& options
   std::string name = BaseName(path);
   std::vector<std::string> anomalies;
   if (name.ends_with(du::kCommitJournalSuffix)) {
-    throw std::runtime_error("'" + TerminalSafe(path) +
-                             "' is the commit journal of an interrupted update, not a data file: the next update "
-                             "finishes it");
+    throw std::runtime_error(du::Substitute(du::Tr("'{1}' is the commit journal of an interrupted update, not a data "
+                                                 "file: the next update finishes it"),
+                                         {TerminalSafe(path)}));
   }
   for (const std::string_view suffix : {du::kShadowSuffix, du::kTemporarySuffix}) {
     if (name.ends_with(suffix)) {
       name.resize(name.size() - suffix.size());
-      anomalies.push_back("a file left by an interrupted update, shown as " + name + ": the next update removes it");
+      anomalies.push_back(du::Substitute(
+          du::Tr("a file left by an interrupted update, shown as {1}: the next update removes it"), {name}));
     }
   }
   const du::LayoutEntry* layout = LayoutOfName(name);
   if (layout == nullptr) {
     layout = LayoutOfName(name, true);
     if (layout == nullptr) {
-      throw std::runtime_error("no release knows a data file named '" + TerminalSafe(name) + "'");
+      throw std::runtime_error(du::Substitute(du::Tr("no release knows a data file named '{1}'"), {TerminalSafe(name)}));
     }
-    anomalies.push_back("a name in another case than its stem " + std::string(layout->file.stem) +
-                        ": an update would not read it");
+    anomalies.push_back(du::Substitute(
+        du::Tr("a name in another case than its stem {1}: an update does not read it under this name"),
+        {layout->file.stem}));
   }
   // Opening never follows a symbolic link and never waits for a FIFO or device: such a file
   // is refused, named.
   du::FileSystem& fs = du::SystemFileSystem();
   if (const auto status = fs.Status(path); status && status->kind == du::FileStatus::Kind::kSymbolicLink) {
-    throw du::FileError("open", path, "it is a symbolic link; name the file it leads to");
+    throw du::FileError("open", path, du::Tr("it is a symbolic link; name the file it leads to"));
   }
   const std::unique_ptr<du::File> file = fs.Open(path, du::OpenMode::kRead);
   for (std::string& anomaly : DumpRecords(*file, *layout, options, std::cout)) anomalies.push_back(std::move(anomaly));
@@ -166,13 +175,13 @@ int InspectFile(const std::string& path, const du::inspect::DumpOptions& options
 int InspectFolder(const std::string& folder, const std::string& code) {
   du::FileSystem& fs = du::SystemFileSystem();
   const du::inspect::FolderReport report = du::inspect::InspectFolder(fs, folder, code);
-  du::inspect::PrintFolderReport(report, std::cout);
+  du::inspect::PrintFolderReport(report, TerminalWidth(), std::cout);
   return report.AnomalyCount() == 0 ? kNothingWrong : kSomethingWrong;
 }
 
 // The code becomes part of every file name: one that could leave the base folder is refused.
 void CheckCode(const std::string& code) {
-  if (code.empty()) throw UsageError("the dossier code is empty");
+  if (code.empty()) throw UsageError(du::Tr("the dossier code is empty"));
   du::CheckSafeCode(code, "dossier code");
 }
 
@@ -183,11 +192,11 @@ int Run(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const auto value = [&]() -> const std::string& {
-      if (i + 1 >= arguments.size()) throw UsageError(argument + " wants a value");
+      if (i + 1 >= arguments.size()) throw UsageError(du::Substitute(du::Tr("{1} wants a value"), {argument}));
       return arguments[++i];
     };
     if (argument == "--help" || argument == "-h") {
-      std::cout << kUsage;
+      std::cout << Usage();
       return kNothingWrong;
     } else if (argument == "--version") {
       std::cout << "dossier-inspect " << du::kProgramVersion << '\n';
@@ -204,36 +213,40 @@ int Run(const std::vector<std::string>& arguments) {
       } else if (format == "json") {
         options.format = du::inspect::Format::kJson;
       } else {
-        throw UsageError("--format wants table, csv or json, not '" + format + "'");
+        throw UsageError(
+            du::Substitute(du::Tr("--format wants table, csv or json, not '{1}'"), {du::inspect::TerminalSafe(format)}));
       }
       recordOptions = true;
     } else if (argument == "--raw") {
       options.raw = true;
       recordOptions = true;
     } else if (argument.starts_with("--")) {
-      throw UsageError("unknown option '" + du::inspect::TerminalSafe(argument) + "'");
+      throw UsageError(du::Substitute(du::Tr("unknown option '{1}'"), {du::inspect::TerminalSafe(argument)}));
     } else {
       words.push_back(argument);
     }
   }
   if (words.size() == 2) {
-    if (recordOptions) throw UsageError("--records, --format and --raw go with a FILE");
+    if (recordOptions) throw UsageError(du::Tr("--records, --format and --raw go with a FILE"));
     CheckCode(words[0]);
     return InspectFolder(du::LocateDossier(words[0], words[1]).folder, words[0]);
   }
-  if (words.size() != 1) throw UsageError(words.empty() ? "a FOLDER or FILE is missing" : "too many arguments");
+  if (words.size() != 1) {
+    throw UsageError(words.empty() ? du::Tr("a FOLDER or FILE is missing") : du::Tr("too many arguments"));
+  }
   const std::string& path = words[0];
   // A folder, or a link to one: a link to a dossier folder is how some practices share them.
   std::error_code notAFolder;
   if (std::filesystem::is_directory(PathOf(path), notAFolder)) {
-    if (recordOptions) throw UsageError("--records, --format and --raw go with a FILE, not a folder");
+    if (recordOptions) throw UsageError(du::Tr("--records, --format and --raw go with a FILE, not a folder"));
     const std::string folder =
         du::kFolderSeparators.find(path.back()) != std::string_view::npos ? path : path + du::kFolderSeparator;
     const std::optional<std::string> code = du::inspect::DossierCodeOf(du::SystemFileSystem(), folder);
     if (!code) {
-      throw std::runtime_error("cannot tell the dossier code of '" + du::inspect::TerminalSafe(path) +
-                               "' (its name is not S-VRN.CODE and it holds no one header): give it as "
-                               "dossier-inspect CODE BASEFOLDER");
+      throw std::runtime_error(du::Substitute(du::Tr("cannot tell the dossier code of '{1}' (its name is not "
+                                                   "S-VRN.CODE and it holds no one header): give it as "
+                                                   "dossier-inspect CODE BASEFOLDER"),
+                                           {du::inspect::TerminalSafe(path)}));
     }
     return InspectFolder(folder, *code);
   }
@@ -261,6 +274,7 @@ std::vector<std::string> Arguments([[maybe_unused]] int argc, [[maybe_unused]] c
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  du::InitMessages(argc > 0 ? argv[0] : nullptr);
 #ifdef _WIN32
   // What it writes is UTF-8: the console shows it as such.
   ::SetConsoleOutputCP(CP_UTF8);
@@ -268,7 +282,7 @@ int main(int argc, char** argv) {
   try {
     return Run(Arguments(argc, argv));
   } catch (const UsageError& error) {
-    std::cerr << "dossier-inspect: " << error.what() << "\nTry 'dossier-inspect --help'.\n";
+    std::cerr << "dossier-inspect: " << error.what() << '\n' << du::Tr("Try 'dossier-inspect --help'.") << '\n';
   } catch (const std::exception& error) {
     std::cout.flush();
     std::cerr << "dossier-inspect: " << error.what() << '\n';

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/json_text.h"
+#include "base/messages.h"
 #include "tools/inspect_layout.h"
 #include "tools/inspect_text.h"
 
@@ -108,7 +109,7 @@ class TableWriter final : public RecordWriter {
   TableWriter(const LayoutEntry& layout, bool raw, std::size_t width, std::int64_t lastShown, std::ostream& out)
       : layout_(layout), raw_(raw), width_(std::max<std::size_t>(width, 20)), out_(out),
         names_(ColumnNames(layout.members)) {
-    numberColumns_ = std::max<std::size_t>(6, std::to_string(lastShown).size());
+    numberColumns_ = std::max(Columns(recordWord_), std::to_string(lastShown).size());
     std::size_t total = numberColumns_;
     for (std::size_t i = 0; i < names_.size(); ++i) {
       columns_.push_back(std::max(ValueColumns(layout.members[i]), Columns(names_[i])));
@@ -120,14 +121,14 @@ class TableWriter final : public RecordWriter {
 
   void Begin() override {
     if (wide_) return;
-    std::string line = Padded("record", numberColumns_, true);
+    std::string line = Padded(recordWord_, numberColumns_, true);
     for (std::size_t i = 0; i < names_.size(); ++i) line += "  " + Padded(names_[i], columns_[i], false);
     out_ << Trimmed(line) << '\n';
   }
 
   void Record(std::int64_t number, ConstByteSpan record) override {
     if (wide_) {
-      out_ << "record " << number << '\n';
+      out_ << Substitute(Tr("record {1}"), {std::to_string(number)}) << '\n';
       const std::size_t valueColumns = width_ > nameColumns_ + 4 ? width_ - nameColumns_ - 4 : 1;
       for (std::size_t i = 0; i < names_.size(); ++i) {
         const std::string value = Shown(DecodeMember(record, layout_.members[i], raw_));
@@ -163,6 +164,7 @@ class TableWriter final : public RecordWriter {
 
   const LayoutEntry& layout_;
   bool raw_;
+  std::string recordWord_ = Tr("record");  // the head of the record numbers' column
   std::size_t width_;
   std::ostream& out_;
   std::vector<std::string> names_;
@@ -207,10 +209,12 @@ std::vector<std::string> DumpRecords(File& file, const LayoutEntry& layout, cons
   const std::uint64_t bytes = file.Length();
   const auto count = static_cast<std::int64_t>(bytes / length);
   const std::uint64_t rest = bytes % length;
-  if (options.first < 1 || options.last < options.first) throw std::invalid_argument("the record range is empty");
+  if (options.first < 1 || options.last < options.first) throw std::invalid_argument(Tr("the record range is empty"));
   if (options.first > count && !(options.first == 1 && count == 0)) {
-    throw std::invalid_argument("the file holds " + std::to_string(count) + " whole record" + (count == 1 ? "" : "s") +
-                                ", not record " + std::to_string(options.first));
+    throw std::invalid_argument(Substitute(TrPlural("the file holds {1} whole record, not record {2}",
+                                                    "the file holds {1} whole records, not record {2}",
+                                                    static_cast<unsigned long>(count)),
+                                           {std::to_string(count), std::to_string(options.first)}));
   }
   const std::int64_t last = std::min(options.last, count);
 
@@ -223,7 +227,9 @@ std::vector<std::string> DumpRecords(File& file, const LayoutEntry& layout, cons
     const auto records = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(perBlock), last - number + 1));
     const ByteSpan span(block.data(), records * length);
     const std::size_t read = file.ReadAt(static_cast<std::uint64_t>(number - 1) * length, span);
-    if (read < span.size()) throw std::runtime_error("'" + file.Path() + "' ended while it was read: it is changing");
+    if (read < span.size()) {
+      throw std::runtime_error(Substitute(Tr("'{1}' ended while it was read: it is changing"), {file.Path()}));
+    }
     for (std::size_t i = 0; i < records; ++i, ++number) {
       const ConstByteSpan record = span.subspan(i * length, length);
       dates.Check(layout, number, record);
@@ -233,17 +239,20 @@ std::vector<std::string> DumpRecords(File& file, const LayoutEntry& layout, cons
   writer->End();
 
   std::vector<std::string> anomalies;
-  if (bytes == 0) anomalies.push_back("the file is empty: it holds no record");
+  if (bytes == 0) anomalies.push_back(Tr("the file is empty: it holds no record"));
   if (rest != 0) {
-    anomalies.push_back(std::to_string(rest) + " byte" + (rest == 1 ? "" : "s") + " after record " +
-                        std::to_string(count) + (rest == 1 ? " does" : " do") + " not make a whole record of " +
-                        std::to_string(length) +
-                        " bytes (not shown)");
+    anomalies.push_back(Substitute(TrPlural("{1} byte after record {2} does not make a whole record of {3} bytes "
+                                            "(not shown)",
+                                            "{1} bytes after record {2} do not make a whole record of {3} bytes "
+                                            "(not shown)",
+                                            static_cast<unsigned long>(rest)),
+                                   {std::to_string(rest), std::to_string(count), std::to_string(length)}));
   }
   if (dates.count != 0) {
-    anomalies.push_back(std::to_string(dates.count) + " date" + (dates.count == 1 ? "" : "s") +
-                        " shown that hold no date, the first " + dates.firstMember + " of record " +
-                        std::to_string(dates.firstRecord));
+    anomalies.push_back(Substitute(TrPlural("{1} date shown that holds no date, the first {2} of record {3}",
+                                            "{1} dates shown that hold no date, the first {2} of record {3}",
+                                            static_cast<unsigned long>(dates.count)),
+                                   {std::to_string(dates.count), dates.firstMember, std::to_string(dates.firstRecord)}));
   }
   return anomalies;
 }

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/messages.h"
+
 namespace du::sample {
 
 namespace {
@@ -46,7 +48,7 @@ std::string Digits(std::int64_t value, std::size_t width) {
 void SampleContext::WriteRecords(const std::string& path, std::size_t length, std::int64_t count,
                                  const std::function<void(std::int64_t index, ByteSpan record)>& fill) const {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("cannot create '" + path + "'");
+  if (!out) throw std::runtime_error(Substitute(Tr("cannot create '{1}'"), {path}));
   std::vector<Byte> block;
   constexpr std::size_t kBlock = std::size_t{1} << 20;
   std::vector<Byte> record(length);
@@ -60,7 +62,7 @@ void SampleContext::WriteRecords(const std::string& path, std::size_t length, st
     }
   }
   out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write '" + path + "'");
+  if (!out.flush()) throw std::runtime_error(Substitute(Tr("cannot write '{1}'"), {path}));
 }
 
 int SampleContext::Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }

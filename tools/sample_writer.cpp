@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "layouts/shared_records.h"
+#include "base/messages.h"
 #include "tools/sample_context.h"
 #include "tools/sample_resized_files.h"
 
@@ -14,19 +15,20 @@ namespace du::sample {
 namespace {
 
 void CheckOptions(const SampleOptions& options) {
-  if (options.out.empty()) throw std::invalid_argument("the base folder (--out) is missing");
+  if (options.out.empty()) throw std::invalid_argument(Tr("the base folder (--out) is missing"));
   if (options.code.empty() || options.code.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) {
-    throw std::invalid_argument("the dossier code '" + options.code + "' must be 1 to 3 characters without '/' or '\\'");
+    throw std::invalid_argument(
+        Substitute(Tr("the dossier code '{1}' must be 1 to 3 characters without '/' or '\\'"), {options.code}));
   }
   if (options.version < std::numeric_limits<std::int16_t>::min() ||
       options.version > std::numeric_limits<std::int16_t>::max()) {
-    throw std::invalid_argument("the data version must fit 16 bits");
+    throw std::invalid_argument(Tr("the data version must fit 16 bits"));
   }
-  if (options.exercises < 0 || options.exercises > 99) throw std::invalid_argument("exercises must be 0 to 99");
+  if (options.exercises < 0 || options.exercises > 99) throw std::invalid_argument(Tr("exercises must be 0 to 99"));
   if (options.tradeDossiers < 0 || options.tradeDossiers > 999) {
-    throw std::invalid_argument("trade dossiers must be 0 to 999");
+    throw std::invalid_argument(Tr("trade dossiers must be 0 to 999"));
   }
-  if (options.records < 0) throw std::invalid_argument("records must not be negative");
+  if (options.records < 0) throw std::invalid_argument(Tr("records must not be negative"));
 }
 
 void WriteHeader(SampleContext& sample) {
@@ -115,7 +117,8 @@ std::string WriteSampleDossier(const SampleOptions& options) {
   SampleContext sample(options);
   namespace fs = std::filesystem;
   if (fs::exists(sample.Folder()) && !fs::is_empty(sample.Folder())) {
-    throw std::invalid_argument("the dossier folder '" + sample.Folder() + "' already holds files; remove it first");
+    throw std::invalid_argument(
+        Substitute(Tr("the dossier folder '{1}' already holds files; remove it first"), {sample.Folder()}));
   }
   fs::create_directories(sample.Folder());
 

@@ -11,7 +11,7 @@
 namespace du {
 
 void ShowFailureWindow(std::string_view message) {
-  const std::wstring text = WideText(TerminalSafe(message), "show", "the failure's message");
+  const std::wstring text = WideText(TerminalSafe(message), op::kShow, Tr("the failure's message"));
   ::MessageBoxW(nullptr, text.c_str(), L"dossier-update", MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TASKMODAL);
 }
 

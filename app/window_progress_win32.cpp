@@ -216,7 +216,7 @@ WindowProgress::~WindowProgress() {
 }
 
 void WindowProgress::ShowText(std::string_view text) {
-  window_->text = WideText(text, "show", "the progress text");
+  window_->text = WideText(text, op::kShow, Tr("the progress text"));
   if (!::IsWindowVisible(window_->handle)) {
     ::ShowWindow(window_->handle, SW_SHOWNORMAL);
   } else {

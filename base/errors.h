@@ -28,10 +28,6 @@ class FileError : public DossierError {
  public:
   FileError(const FileOperation& operation, const std::string& path, const std::string& reason)
       : DossierError(operation.Message(path, reason), path) {}
-  // An operation named in English words ("open"), the sentence in English: for programs
-  // that speak English only.
-  FileError(const std::string& operation, const std::string& path, const std::string& reason)
-      : DossierError("cannot " + operation + " '" + path + "': " + reason, path) {}
 };
 
 // Arguments that cannot be run: main prints the message, then the usage, and exits 1.

@@ -78,6 +78,7 @@ inline constexpr FileOperation kLookAt{TrLater("cannot look at '{1}': {2}")};
 inline constexpr FileOperation kReadKind{TrLater("cannot read the kind of '{1}': {2}")};
 inline constexpr FileOperation kEmpty{TrLater("cannot empty '{1}': {2}")};
 inline constexpr FileOperation kOpenForFlushing{TrLater("cannot open for flushing '{1}': {2}")};
+inline constexpr FileOperation kShow{TrLater("cannot show {1}: {2}")};
 inline constexpr FileOperation kCopy{TrLater("cannot copy '{1}': {2}")};
 inline constexpr FileOperation kCopyTo{TrLater("cannot copy '{3}' to '{1}': {2}")};
 inline constexpr FileOperation kFindTemporaryFolder{TrLater("cannot find the folder for temporary files '{1}': {2}")};

@@ -31,12 +31,6 @@ std::wstring WideText(std::string_view text, const FileOperation& operation, std
   return std::move(*wide);
 }
 
-std::wstring WideText(std::string_view text, std::string_view operation, std::string_view what) {
-  std::optional<std::wstring> wide = WideOrNothing(text);
-  if (!wide) throw FileError(std::string(operation), std::string(what), "the name is not valid UTF-8");
-  return std::move(*wide);
-}
-
 std::string Utf8Text(std::wstring_view text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());

@@ -14,8 +14,6 @@ namespace du {
 // UTF-8 to UTF-16. Throws FileError naming `operation` and `what` when `text` is not valid
 // UTF-8 (it then names no file the system could find).
 std::wstring WideText(std::string_view text, const FileOperation& operation, std::string_view what);
-// The same, the operation named in English words ("open") and the failure told in English.
-std::wstring WideText(std::string_view text, std::string_view operation, std::string_view what);
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf8Text(std::wstring_view text);
 // The system's description of an error code (GetLastError), as one line without a final

@@ -120,7 +120,7 @@ bool OutputIsTerminal() {
 // is made from the wide name there.
 std::filesystem::path PathOf(const std::string& utf8) {
 #ifdef _WIN32
-  return std::filesystem::path(du::WideText(utf8, "open", utf8));
+  return std::filesystem::path(du::WideText(utf8, du::op::kOpen, utf8));
 #else
   return std::filesystem::path(utf8);
 #endif
@@ -161,7 +161,7 @@ int InspectFile(const std::string& path, const du::inspect::DumpOptions& options
   // is refused, named.
   du::FileSystem& fs = du::SystemFileSystem();
   if (const auto status = fs.Status(path); status && status->kind == du::FileStatus::Kind::kSymbolicLink) {
-    throw du::FileError("open", path, du::Tr("it is a symbolic link; name the file it leads to"));
+    throw du::FileError(du::op::kOpen, path, du::Tr("it is a symbolic link; name the file it leads to"));
   }
   const std::unique_ptr<du::File> file = fs.Open(path, du::OpenMode::kRead);
   for (std::string& anomaly : DumpRecords(*file, *layout, options, std::cout)) anomalies.push_back(std::move(anomaly));

@@ -158,10 +158,9 @@ std::optional<FileWarning> WarningOfFile(const DossierNames& names, const std::s
     // Beside files already converted the run refuses such a header; beside old files only
     // it reads as version 0, which the person should know.
     if (failed) return std::nullopt;
-    // The English keeps one form for every count; the translations take theirs.
     const std::string bytes = std::to_string(length);
     return FileWarning{Concern::kShortHeader,
-                       {name, Substitute(TrPlural("holds {1} bytes, too few for a data version: the update reads the "
+                       {name, Substitute(TrPlural("holds {1} byte, too few for a data version: the update reads the "
                                                   "dossier as version 0 and runs every stage",
                                                   "holds {1} bytes, too few for a data version: the update reads the "
                                                   "dossier as version 0 and runs every stage",
@@ -190,8 +189,8 @@ std::optional<FileWarning> WarningOfFile(const DossierNames& names, const std::s
     const std::uint64_t rest = length % recordLength;
     return FileWarning{Concern::kPartialRecord,
                        {name,
-                        Substitute(TrPlural("ends with {1} bytes that are not a whole record of {2} bytes; the update "
-                                            "drops them",
+                        Substitute(TrPlural("ends with {1} byte that is not a whole record of {2} bytes; the update "
+                                            "drops it",
                                             "ends with {1} bytes that are not a whole record of {2} bytes; the update "
                                             "drops them",
                                             static_cast<unsigned long>(rest)),
@@ -203,7 +202,7 @@ std::optional<FileWarning> WarningOfFile(const DossierNames& names, const std::s
 
 FileNote KeptBesideNote(const std::string& from, const std::string& file, std::int64_t records) {
   return {from,
-          Substitute(TrPlural("stays as it is, not converted: '{1}' already holds {2} records",
+          Substitute(TrPlural("stays as it is, not converted: '{1}' already holds {2} record",
                               "stays as it is, not converted: '{1}' already holds {2} records",
                               static_cast<unsigned long>(records)),
                      {file, std::to_string(records)}),

@@ -1,5 +1,6 @@
 #include "run/restore.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -32,7 +33,9 @@ struct Hashed {
 Hashed HashWhole(File& file) {
   Hashed result;
   Sha256 hash;
-  std::vector<Byte> block(kBlock);
+  // A block no larger than the file: most files of a dossier are small, and a buffer of the
+  // full size would be allocated and cleared for each.
+  std::vector<Byte> block(static_cast<std::size_t>(std::clamp<std::uint64_t>(file.Length(), 4096, kBlock)));
   for (;;) {
     const std::size_t got = file.ReadAt(result.size, block);
     if (got == 0) break;

@@ -15,7 +15,8 @@ std::string SecondsText(double seconds) {
 }
 
 std::string WarningText(const FileNote& warning) {
-  return TerminalSafe((warning.file.empty() ? "" : "'" + warning.file + "' ") + warning.message);
+  if (warning.file.empty()) return TerminalSafe(warning.message);
+  return Substitute(Tr("'{1}' {2}"), {TerminalSafe(warning.file), TerminalSafe(warning.message)});
 }
 
 namespace {
@@ -24,7 +25,9 @@ namespace {
 std::string FirstNames(const std::vector<std::string>& names) {
   constexpr std::size_t kShown = 3;
   std::string text;
-  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) text += (i > 0 ? ", '" : "'") + TerminalSafe(names[i]) + "'";
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
+    text += (i > 0 ? ", " : "") + Substitute(Tr("'{1}'"), {TerminalSafe(names[i])});
+  }
   if (names.size() > kShown) {
     text = Substitute(Tr("{1} and {2} more"), {text, std::to_string(names.size() - kShown)});
   }

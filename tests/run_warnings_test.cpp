@@ -155,14 +155,14 @@ TEST(RunWarnings, AreToldInFrenchWhenTheLocaleAsksForIt) {
 #ifdef DU_TEST_FRENCH
   EXPECT_NE(check.output.find("\n  \xC3\xA9tapes : 80, 120, 121, 130, 131, 171\n"), std::string::npos) << check.output;
   EXPECT_NE(check.output.find("\n  avertissement : 2 fichiers laiss\xC3\xA9s par une mise \xC3\xA0 jour interrompue ; la mise "
-                              "\xC3\xA0 jour les supprime : 'C203_FCT.001.dossier-update-tmp', 'CLIEN_55.001.dossier-update-new'\n"),
+                              "\xC3\xA0 jour les supprime : \xC2\xAB C203_FCT.001.dossier-update-tmp \xC2\xBB, \xC2\xAB CLIEN_55.001.dossier-update-new \xC2\xBB\n"),
             std::string::npos)
       << check.output;
   EXPECT_NE(run.output.find("ABC : mis \xC3\xA0 jour de la version 0 \xC3\xA0 la version 171 avec 4 avertissements, "),
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("\n1 dossier avec avertissements : ABC\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.errorOutput.find("ABC : avertissement : 'NOTES.TXT' n'est pas un fichier du dossier que la mise \xC3\xA0 "
+  EXPECT_NE(run.errorOutput.find("ABC : avertissement : \xC2\xAB NOTES.TXT \xC2\xBB n'est pas un fichier du dossier que la mise \xC3\xA0 "
                                  "jour conna\xC3\xAEt ; il reste tel quel"),
             std::string::npos)
       << run.errorOutput;

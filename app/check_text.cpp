@@ -117,7 +117,7 @@ void WriteSteps(std::ostringstream& out, const CheckReport& report) {
   for (const CheckedStep& step : report.steps) {
     if (step.stage != stage) out << "  " << Substitute(Tr("stage {1}:"), {std::to_string(step.stage)}) << '\n';
     stage = step.stage;
-    out << "    " << (step.name.empty() ? std::string(Tr("before its first step")) : step.name) << ":\n";
+    out << "    " << (step.name.empty() ? std::string(Tr("before its first step")) : step.shownName) << ":\n";
     for (const CheckedFile& file : step.files) {
       out << "      " << TerminalSafe(file.name) << ": " << ActionWords(file.kind) << " (";
       if (file.kind == FileEventKind::kRemoved || file.kind == FileEventKind::kRead || file.kind == FileEventKind::kKept) {

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "base/messages.h"
 #include "conversions/tables_171.h"
 #include "conversions/tables_commercial.h"
 #include "conversions/tables_entries.h"
@@ -57,47 +58,47 @@ using enum Guard;
 // clang-format off
 constexpr std::array kPlan{
   // ---- Stage below 80.
-  Resize({80, kLegacyEntries}, "entries to release 6", kNewPass, kLegacyEntriesTo6, AbsentExercise::kStop),
-  Step({80, kLegacyEntries}, "lines with the labels of their entries", Scope::kExercise, kSamePass,
+  Resize({80, kLegacyEntries}, TrLater("entries to release 6"), kNewPass, kLegacyEntriesTo6, AbsentExercise::kStop),
+  Step({80, kLegacyEntries}, TrLater("lines with the labels of their entries"), Scope::kExercise, kSamePass,
        stem::S_VRN2, stem::LGN61, stem::ECR6, CountWidth::k16, kNewFileEmpty, CopyLinesWithEntryLabels),
-  Resize({80, kLegacyEntries, 65}, "lines to release 7", kSamePass, kLines61To70),
+  Resize({80, kLegacyEntries, 65}, TrLater("lines to release 7"), kSamePass, kLines61To70),
   Resize({80, kResizes}, "R1", kNewPass, resize::R1),
   Resize({80, kResizes}, "R2", kNewPass, resize::R2),
 
-  Copy({80, kCommercialFiles, 63}, "customers C995 to C202", kNewPass, kCustomersC995ToC202),
-  Copy({80, kCommercialFiles, 63}, "customers C202 to C203", kNewPass, kCustomersC202ToC203),
-  Copy({80, kCommercialFiles, 63}, "invoices C994 to C203", kNewPass, kInvoicesC994ToC203),
-  Copy({80, kCommercialFiles, 63}, "orders C994 to C203", kSamePass, kOrdersC994ToC203),
-  Copy({80, kCommercialFiles, 63}, "customers C203 to C204", kNewPass, kCustomersC203ToC204),
-  Step({80, kCommercialFiles, 63}, "customer texts re-cut", Scope::kTradeDossier, kNewPass,
+  Copy({80, kCommercialFiles, 63}, TrLater("customers C995 to C202"), kNewPass, kCustomersC995ToC202),
+  Copy({80, kCommercialFiles, 63}, TrLater("customers C202 to C203"), kNewPass, kCustomersC202ToC203),
+  Copy({80, kCommercialFiles, 63}, TrLater("invoices C994 to C203"), kNewPass, kInvoicesC994ToC203),
+  Copy({80, kCommercialFiles, 63}, TrLater("orders C994 to C203"), kSamePass, kOrdersC994ToC203),
+  Copy({80, kCommercialFiles, 63}, TrLater("customers C203 to C204"), kNewPass, kCustomersC203ToC204),
+  Step({80, kCommercialFiles, 63}, TrLater("customer texts re-cut"), Scope::kTradeDossier, kNewPass,
        stem::C204_CLI, stem::C204_CLI, kNoFile, CountWidth::k16, kInPlace, RecutCustomerTexts),
-  Copy({80, kCommercialFiles, 63}, "articles C992 to 55", kNewPass, kArticlesC992To55),
-  Copy({80, kCommercialFiles, 63}, "invoice lines C983 to 55", kNewPass, kInvoiceLinesC983To55),
-  Copy({80, kCommercialFiles, 63}, "order lines C991 to 55", kSamePass, kOrderLinesC991To55),
-  Copy({80, kCommercialFiles, 63}, "customers C204 to 55", kNewPass, kCustomersC204To55),
-  Step({80, kCommercialFiles, 63}, "default accounts", Scope::kDossier, kNewPass,
+  Copy({80, kCommercialFiles, 63}, TrLater("articles C992 to 55"), kNewPass, kArticlesC992To55),
+  Copy({80, kCommercialFiles, 63}, TrLater("invoice lines C983 to 55"), kNewPass, kInvoiceLinesC983To55),
+  Copy({80, kCommercialFiles, 63}, TrLater("order lines C991 to 55"), kSamePass, kOrderLinesC991To55),
+  Copy({80, kCommercialFiles, 63}, TrLater("customers C204 to 55"), kNewPass, kCustomersC204To55),
+  Step({80, kCommercialFiles, 63}, TrLater("default accounts"), Scope::kDossier, kNewPass,
        stem::S_VRN_G2, stem::S_VRN_G2, stem::S_VRN_J2, CountWidth::k16, kInPlace, AddDefaultAccounts),
-  Step({80, kCommercialFiles, 63}, "payment classification", Scope::kTradeDossier, kNewPass,
+  Step({80, kCommercialFiles, 63}, TrLater("payment classification"), Scope::kTradeDossier, kNewPass,
        stem::C201_CDM, stem::C201_CDM, kNoFile, CountWidth::k32, kInPlace, CompleteTradeSettings),  // record 1 only: no count
-  Step({80, kCommercialFiles, 64}, "settings texts cleared", Scope::kTradeDossier, kNewPass,
+  Step({80, kCommercialFiles, 64}, TrLater("settings texts cleared"), Scope::kTradeDossier, kNewPass,
        stem::C201_CDM, stem::C201_CDM, kNoFile, CountWidth::k32, kInPlace, ClearSettingsTexts),  // record 1 only: no count
-  Resize({80, kCommercialFiles, 65}, "collections C983 to 70", kNewPass, kCollectionsC983To70),
-  Resize({80, kCommercialFiles, 65}, "deposits C991 to 70", kSamePass, kDepositsC991To70),
+  Resize({80, kCommercialFiles, 65}, TrLater("collections C983 to 70"), kNewPass, kCollectionsC983To70),
+  Resize({80, kCommercialFiles, 65}, TrLater("deposits C991 to 70"), kSamePass, kDepositsC991To70),
 
-  Copy({80, kContributionsAndPayments, 63}, "contributions C201 to C202", kNewPass, kContributionsC201ToC202),
-  Copy({80, kContributionsAndPayments, 63}, "contributions C202 to 55", kSamePass, kContributionsC202To55),
-  Step({80, kContributionsAndPayments, 63}, "contribution payment codes recoded", Scope::kTradeDossier, kSamePass,
+  Copy({80, kContributionsAndPayments, 63}, TrLater("contributions C201 to C202"), kNewPass, kContributionsC201ToC202),
+  Copy({80, kContributionsAndPayments, 63}, TrLater("contributions C202 to 55"), kSamePass, kContributionsC202To55),
+  Step({80, kContributionsAndPayments, 63}, TrLater("contribution payment codes recoded"), Scope::kTradeDossier, kSamePass,
        stem::COTIS_55, stem::COTIS_55, kNoFile, CountWidth::k16, kInPlace, RecodeContributionCodes),
-  Step({80, kContributionsAndPayments, 63}, "payment codes recoded", Scope::kTradeDossier, kSamePass,
+  Step({80, kContributionsAndPayments, 63}, TrLater("payment codes recoded"), Scope::kTradeDossier, kSamePass,
        stem::VERST_55, stem::VERST_55, kNoFile, CountWidth::k16, kInPlace, RecodePaymentCodes),
-  Resize({80, kContributionsAndPayments, 63}, "payments 55 to 63", kSamePass, kPayments55To63),
-  Step({80, kContributionsAndPayments, 63}, "payment-mode indexes", Scope::kTradeDossier, kSamePass,
+  Resize({80, kContributionsAndPayments, 63}, TrLater("payments 55 to 63"), kSamePass, kPayments55To63),
+  Step({80, kContributionsAndPayments, 63}, TrLater("payment-mode indexes"), Scope::kTradeDossier, kSamePass,
        stem::VERST_63, stem::VERST_63, kNoFile, CountWidth::k16, kInPlace, SetPaymentModeIndexes),
-  Copy({80, kContributionsAndPayments, 64}, "contributions 55 to 64", kNewPass, kContributions55To64),
-  Resize({80, kContributionsAndPayments, 65}, "payments 63 to 70", kNewPass, kPayments63To70),
+  Copy({80, kContributionsAndPayments, 64}, TrLater("contributions 55 to 64"), kNewPass, kContributions55To64),
+  Resize({80, kContributionsAndPayments, 65}, TrLater("payments 63 to 70"), kNewPass, kPayments63To70),
 
-  Copy({80, kTaxReceipts}, "tax receipts C201 to 56", kNewPass, kTaxReceiptsC201To56),
-  Resize({80, kTaxReceipts}, "tax receipts 56 to 80", kSamePass, kTaxReceipts56To80),
+  Copy({80, kTaxReceipts}, TrLater("tax receipts C201 to 56"), kNewPass, kTaxReceiptsC201To56),
+  Resize({80, kTaxReceipts}, TrLater("tax receipts 56 to 80"), kSamePass, kTaxReceipts56To80),
 
   Resize({80, kResizes}, "R3", kNewPass, resize::R3),
   Resize({80, kResizes}, "R4", kNewPass, resize::R4),
@@ -105,7 +106,7 @@ constexpr std::array kPlan{
   Resize({80, kResizes}, "R6", kNewPass, resize::R6),
   Resize({80, kResizes}, "R7", kNewPass, resize::R7),
   Resize({80, kResizes}, "R8", kNewPass, resize::R8),
-  Step({80, kAccountWords, 75}, "general-account words cleared", Scope::kDossier, kNewPass,
+  Step({80, kAccountWords, 75}, TrLater("general-account words cleared"), Scope::kDossier, kNewPass,
        stem::CPT_G_72, stem::CPT_G_72, kNoFile, CountWidth::k16, kInPlace, ClearAccountWords),
 
   // ---- Stage below 120.
@@ -115,10 +116,10 @@ constexpr std::array kPlan{
   Resize({120, kResizes}, "R12", kSamePass, resize::R12),
   Resize({120, kResizes}, "R13", kSamePass, resize::R13),
   Resize({120, kResizes}, "R14", kSamePass, resize::R14),
-  Step({120, kEntriesTo12}, "journal codes", Scope::kDossier, kNewPass,
+  Step({120, kEntriesTo12}, TrLater("journal codes"), Scope::kDossier, kNewPass,
        stem::JOURN_71, stem::JOURN_71, kNoFile, CountWidth::k16, kReads, ReadJournalCodes),
-  Resize({120, kEntriesTo12}, "entries to release 12", kNewPass, kEntries6To12),
-  Step({120, kEntriesTo12}, "voucher renumbering", Scope::kExercise, kSamePass,
+  Resize({120, kEntriesTo12}, TrLater("entries to release 12"), kNewPass, kEntries6To12),
+  Step({120, kEntriesTo12}, TrLater("voucher renumbering"), Scope::kExercise, kSamePass,
        stem::ECR12, stem::ECR12, kNoFile, CountWidth::k16, kInPlace, RenumberVouchers),
 
   // ---- Stages below 121 and 130.
@@ -128,22 +129,22 @@ constexpr std::array kPlan{
   Resize({130, kResizes}, "R18", kNewPass, resize::R18),
 
   // ---- Stage below 131.
-  Resize({131, kEntriesTo13}, "entries to release 13", kNewPass, kEntries12To13),
-  Resize({131, kEntriesTo13}, "lines to release 13", kSamePass, kLines70To71),
+  Resize({131, kEntriesTo13}, TrLater("entries to release 13"), kNewPass, kEntries12To13),
+  Resize({131, kEntriesTo13}, TrLater("lines to release 13"), kSamePass, kLines70To71),
   Resize({131, kResizes}, "R19", kNewPass, resize::R19),
   Resize({131, kResizes}, "R20", kNewPass, resize::R20),
 
   // ---- Stage below 171: the release 17.1 update, then the trade dossiers' widenings.
-  Step({171, kStructure171}, "journal words cleared", Scope::kDossier, kNewPass,
+  Step({171, kStructure171}, TrLater("journal words cleared"), Scope::kDossier, kNewPass,
        stem::JOURN_71, stem::JOURN_71, kNoFile, CountWidth::k16, kInPlace, ClearJournalWords),
-  Convert({171, kStructure171}, "entries to release 17.1", kNewPass, stem::ECR13, stem::ECR17, kEntry13To17),
-  Convert({171, kStructure171}, "lines to release 17.1", kSamePass, stem::LGN71, stem::LGN17, kEntryLine71To17),
-  Convert({171, kStructure171}, "collections to release 17.1", kNewPass, stem::RECOU_70, stem::RECOU_17, kCollection70To17),
-  Convert({171, kStructure171}, "deposits to release 17.1", kSamePass, stem::ACOMP_70, stem::ACOMP_17, kCollection70To17),
-  Convert({171, kStructure171}, "contributions to release 17.1", kSamePass, stem::COTIS_73, stem::COTIS_17, kContribution73To17),
-  Convert({171, kStructure171}, "payments to release 17.1", kSamePass, stem::VERST_70, stem::VERST_17, kPayment70To17),
-  Convert({171, kStructure171}, "tax receipts to release 17.1", kSamePass, stem::RFISC_73, stem::RFISC_17, kTaxReceipt73To17),
-  Convert({171, kStructure171}, "ECR_PRG to release 17.1", kNewPass, stem::ECR_PRG, stem::ECRPR_17, kEntryPrgTo17),
+  Convert({171, kStructure171}, TrLater("entries to release 17.1"), kNewPass, stem::ECR13, stem::ECR17, kEntry13To17),
+  Convert({171, kStructure171}, TrLater("lines to release 17.1"), kSamePass, stem::LGN71, stem::LGN17, kEntryLine71To17),
+  Convert({171, kStructure171}, TrLater("collections to release 17.1"), kNewPass, stem::RECOU_70, stem::RECOU_17, kCollection70To17),
+  Convert({171, kStructure171}, TrLater("deposits to release 17.1"), kSamePass, stem::ACOMP_70, stem::ACOMP_17, kCollection70To17),
+  Convert({171, kStructure171}, TrLater("contributions to release 17.1"), kSamePass, stem::COTIS_73, stem::COTIS_17, kContribution73To17),
+  Convert({171, kStructure171}, TrLater("payments to release 17.1"), kSamePass, stem::VERST_70, stem::VERST_17, kPayment70To17),
+  Convert({171, kStructure171}, TrLater("tax receipts to release 17.1"), kSamePass, stem::RFISC_73, stem::RFISC_17, kTaxReceipt73To17),
+  Convert({171, kStructure171}, TrLater("ECR_PRG to release 17.1"), kNewPass, stem::ECR_PRG, stem::ECRPR_17, kEntryPrgTo17),
   Resize({171, kResizes}, "R21", kNewPass, resize::R21),
   Resize({171, kResizes}, "R22", kSamePass, resize::R22),
   Resize({171, kResizes}, "R23", kSamePass, resize::R23),

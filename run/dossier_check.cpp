@@ -74,6 +74,7 @@ class StepWatch final : public Progress, public StepListener {
     copies_ = threshold > 0 ? &copies : nullptr;
     stage_ = threshold;
     stepName_.clear();
+    shownStepName_.clear();
     if (threshold > 0) startedStages.push_back(threshold);
   }
 
@@ -81,8 +82,16 @@ class StepWatch final : public Progress, public StepListener {
   void StepStarts(const PlanStep& row, const StepScope& where) {
     EndStep();
     stepName_ = std::string(row.name);
-    if (where.scope == Scope::kExercise) stepName_ += ", exercise " + std::to_string(where.exercise);
-    if (where.scope == Scope::kTradeDossier) stepName_ += ", trade dossier " + TradeDossierSuffix(where.tradeDossier);
+    const std::string shownRow = Tr(std::string(row.name).c_str());
+    shownStepName_ = shownRow;
+    if (where.scope == Scope::kExercise) {
+      stepName_ += ", exercise " + std::to_string(where.exercise);
+      shownStepName_ = Substitute(Tr("{1}, exercise {2}"), {shownRow, std::to_string(where.exercise)});
+    }
+    if (where.scope == Scope::kTradeDossier) {
+      stepName_ += ", trade dossier " + TradeDossierSuffix(where.tradeDossier);
+      shownStepName_ = Substitute(Tr("{1}, trade dossier {2}"), {shownRow, TradeDossierSuffix(where.tradeDossier)});
+    }
   }
 
   // Ends the step that is open, if any.
@@ -109,6 +118,7 @@ class StepWatch final : public Progress, public StepListener {
   CopyScheduler* copies_ = nullptr;
   std::int16_t stage_ = 0;
   std::string stepName_;
+  std::string shownStepName_;
   std::vector<FileEvent> events_;  // told since the step started
   std::map<std::string, std::optional<std::uint64_t>> known_;  // lengths as the last step left them
 };
@@ -124,7 +134,7 @@ void StepWatch::EndStep() {
     if (!added && Weight(event.kind) > Weight(named->second)) named->second = event.kind;
   }
 
-  CheckedStep step{stage_, stepName_, {}};
+  CheckedStep step{stage_, stepName_, shownStepName_, {}};
   for (const auto& [name, kind] : byName) {
     const std::optional<std::uint64_t> before = Known(name);
     const std::optional<std::uint64_t> after = copies_->LengthOf(report_.folder + name);

@@ -37,6 +37,8 @@ struct CheckedStep {
   // The step of the update's plan, with the exercise or trade dossier it works on, e.g.
   // "entries to release 17.1, exercise 2"; "" for the work a stage does before its first step.
   std::string name;
+  // The same in the user's language, for a person to read.
+  std::string shownName;
   std::vector<CheckedFile> files;
 };
 

@@ -87,7 +87,7 @@ test-windows-if-available:
 	  echo "SKIPPED: the Windows suite: it needs $(WINDOWS_CXX) and $(WINE)" \
 	       "(Debian: g++-mingw-w64-x86-64-posix mingw-w64 wine64)"; fi
 
-# The Windows release archive: a ZIP of the executables and the README (build-windows/*.zip).
+# The Windows release archive: a ZIP of the executables, the French messages and the README (build-windows/*.zip).
 package-windows: windows
 	cd build-windows && cpack -G ZIP
 

@@ -128,6 +128,24 @@ diff -r "$work/practice/before" "$practice_path/S-VRN.ABC" >"$work/differences" 
   fail "the restored dossier differs from the one before the update: $(cat "$work/differences")"
 echo "wide names: --check, --all --backup --log and --restore work, and the restored dossier is the one before the update"
 
+# 2c. French, when the environment asks for it (Wine passes its variables through), from the
+#     catalogue beside the executables: a refused code says why in French, and an update's
+#     outcome line is French with a decimal comma, as UTF-8 in the file the output goes to.
+french=$work/french
+mkdir -p "$french"
+"$linux_build/dossier-sample" --out "$french" --data-version 62 --records 3 >/dev/null
+status=0
+LANGUAGE=fr "$wine" "$windows_build/dossier-update.exe" --no-window "AB $(windows_path "$french/")" \
+  >"$work/stdout" 2>"$work/stderr" || status=$?
+[[ $status == 1 ]] || fail "a dossier code of two characters ended with status $status, not 1"
+grep -q "le code du dossier doit compter exactement trois caractères, pas « AB »" "$work/stderr" ||
+  fail "the refused code is not told in French: $(cat "$work/stderr")"
+LANGUAGE=fr "$wine" "$windows_build/dossier-update.exe" --no-window "ABC $(windows_path "$french/")" \
+  >"$work/stdout" 2>"$work/stderr" || fail "the update asked in French failed: $(cat "$work/stdout" "$work/stderr")"
+grep -qE '^ABC : mis à jour de la version 62 à la version 171, [0-9]+ fichiers? convertis?, [0-9]+ supprimés?, [0-9]+,[0-9] s$' \
+  "$work/stdout" || fail "the outcome line is not in French with a decimal comma: $(cat "$work/stdout")"
+echo "French: $(cat "$work/stdout")"
+
 # 3. The progress window: found by its title, its client area 334x19, its label drawn; the
 #    close button does not stop the update.
 if [[ -z $have_display ]]; then

@@ -13,7 +13,9 @@ inline constexpr const char* kMessageDomain = "dossier-update";
 
 // Takes the message language from the environment (LC_ALL, LC_MESSAGES, LANG, LANGUAGE) and
 // finds the catalogues beside the executable: `program` is argv[0]. Only the categories of
-// messages and characters are set; numbers, dates and record bytes stay locale-free.
+// messages and characters are set; numbers, dates and record bytes stay locale-free. On
+// Windows, where none of those variables is set, the user's interface language decides, and
+// the catalogue is read by the program itself (base/message_catalogue).
 void InitMessages(const char* program);
 
 // The message in the user's language (its English text when there is no translation).

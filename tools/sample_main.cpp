@@ -1,4 +1,8 @@
 // dossier-sample: writes a sample dossier of any data version and size.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <charconv>
 #include <exception>
 #include <iostream>
@@ -38,6 +42,10 @@ Number ParseNumber(std::string_view option, std::string_view text) {
 
 int main(int argc, char** argv) {
   du::InitMessages(argc > 0 ? argv[0] : nullptr);
+#ifdef _WIN32
+  // What it writes is UTF-8: the console shows it as such.
+  ::SetConsoleOutputCP(CP_UTF8);
+#endif
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   try {
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -82,6 +83,16 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
                 std::chrono::system_clock::time_point now) {
   FolderView& into = partial.Folder();
   std::vector<Entry> entries(names.size());
+  // Each file's length as listed: the threads below take the largest files first, so that
+  // none is left with a large file alone at the end.
+  std::vector<std::uint64_t> lengths(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::optional<FileStatus> status = fs.Status(dossierFolder + names[i]);
+    lengths[i] = status ? status->length : 0;
+  }
+  const auto largestFirst = [&lengths](std::vector<std::size_t>& order) {
+    std::stable_sort(order.begin(), order.end(), [&lengths](std::size_t a, std::size_t b) { return lengths[a] > lengths[b]; });
+  };
   std::vector<std::size_t> toLink;
   for (std::size_t i = 0; i < names.size(); ++i) {
     entries[i].name = names[i];
@@ -89,6 +100,7 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
     toLink.push_back(i);
     partial.Creates(names[i]);
   }
+  largestFirst(toLink);
   // A file the commit replaces or removes: the backup holds the very file, whose bytes the
   // update never changes, read once for its checksum. Where both sides may be used from
   // several threads, the files are read on several at once (and so are the copies below).
@@ -117,6 +129,7 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
     toCopy.push_back(i);
     partial.Creates(entries[i].name);
   }
+  largestFirst(toCopy);
   RunInParallel(toCopy.size(), parallel ? threads : 1U, [&](std::size_t k) {
     // The copy (shared blocks or a whole flushed copy, as the storage can), and the size and
     // checksum it is to hold.
@@ -175,8 +188,11 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
 
   // Every copy read back against its original's size and checksum; every link is the
   // original itself, which only its identity can tell.
-  RunInParallel(entries.size(), parallel ? threads : 1U, [&](std::size_t k) {
-    const Entry& entry = entries[k];
+  std::vector<std::size_t> toCheck(entries.size());
+  std::iota(toCheck.begin(), toCheck.end(), std::size_t{0});
+  largestFirst(toCheck);
+  RunInParallel(toCheck.size(), parallel ? threads : 1U, [&](std::size_t k) {
+    const Entry& entry = entries[toCheck[k]];
     const std::string path = partial.Path() + entry.name;
     if (entry.held == Held::kShared) return;  // checked as it was made
     if (entry.held == Held::kLinked) {

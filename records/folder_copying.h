@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,16 @@
 namespace du {
 
 class FolderView;
+
+// Receives the bytes of a whole copy as they are copied, block after block from the start.
+using CopiedBytes = std::function<void(ConstByteSpan)>;
+
+// How FolderCopying::ReflinkOrCopyReading made a copy.
+enum class CopyMade {
+  kSharedBlocks,  // a reflink: the copy shares every block of its original; no byte was read
+  kWholeSeen,     // a whole copy, every byte of which went through the reader before it was written
+  kWholeUnseen,   // a whole copy whose bytes the reader never saw (the system copied them)
+};
 
 class FolderCopying {
  public:
@@ -48,6 +59,14 @@ class FolderCopying {
   // ("File exists"); `to` starts readable and writable by its creator only, where the system
   // has permission bits. On failure `to` may be left, partly written: the caller removes it.
   virtual void ReflinkOrCopy(File& from, const std::string& to) = 0;
+  // The same, telling how the copy was made. Where this process copies the bytes itself, it
+  // hands each block it read from `from` to `reader`, in order from the start, before writing
+  // it: the caller learns what the copy holds without reading either file again. By default
+  // the copy is ReflinkOrCopy's, its bytes unseen.
+  virtual CopyMade ReflinkOrCopyReading(File& from, const std::string& to, const CopiedBytes& /*reader*/) {
+    ReflinkOrCopy(from, to);
+    return CopyMade::kWholeUnseen;
+  }
   // Gives the very file that `from` is open on (opened for reading through any file system)
   // the second name `to`, and returns true once that file's bytes have reached the disk where
   // a file opened for reading can be flushed (not on Windows), and not `to`'s name: flush its
@@ -80,8 +99,10 @@ class FolderView : public FileSystem, public FolderCopying {};
 // The system's own: the same object as SystemFileSystem().
 FolderCopying& SystemFolderCopying();
 
-// A whole copy through the seam: every byte of `from` written to `to` in large blocks, then
-// `to` flushed. What ReflinkOrCopy does where blocks cannot be shared.
-void CopyWholeFile(File& from, File& to);
+// A whole copy through the seam: every byte of `from` written to `to` in large blocks, each
+// block handed to `reader` (when given) before it is written, then `to` flushed. The disk is
+// asked to start on the copy as it grows, so that the flush has less left to wait for. What
+// ReflinkOrCopy does where blocks cannot be shared.
+void CopyWholeFile(File& from, File& to, const CopiedBytes& reader = {});
 
 }  // namespace du

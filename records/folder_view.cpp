@@ -106,6 +106,10 @@ void ConfinedFolderView::ReflinkOrCopy(File& from, const std::string& to) {
   copying_.ReflinkOrCopy(from, files_.Checked(to, op::kCopyTo.On(from.Path())));
 }
 
+CopyMade ConfinedFolderView::ReflinkOrCopyReading(File& from, const std::string& to, const CopiedBytes& reader) {
+  return copying_.ReflinkOrCopyReading(from, files_.Checked(to, op::kCopyTo.On(from.Path())), reader);
+}
+
 bool ConfinedFolderView::ExchangeNames(const std::string& a, const std::string& b) {
   return copying_.ExchangeNames(files_.Checked(a, op::kSwapNames), files_.Checked(b, op::kSwapNames));
 }

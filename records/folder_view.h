@@ -80,6 +80,7 @@ class ConfinedFolderView final : public FolderView {
   void RemoveFolder(const std::string& path) override;
   std::uint64_t FreeSpace(const std::string& folder) override;
   void ReflinkOrCopy(File& from, const std::string& to) override;
+  CopyMade ReflinkOrCopyReading(File& from, const std::string& to, const CopiedBytes& reader) override;
   bool HardLink(File& from, const std::string& to) override;
   bool ExchangeNames(const std::string& a, const std::string& b) override;
   void SetOwnership(const std::string& path, const Ownership& ownership) override;

@@ -341,9 +341,12 @@ class PosixNames final : public FolderView {
     return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
   }
 
+  void ReflinkOrCopy(File& from, const std::string& to) override { ReflinkOrCopyReading(from, to, {}); }
+
   // A reflink (FICLONE: Btrfs, XFS, ...) where the file system can share blocks; elsewhere
-  // (another file system, or one without reflinks) a whole copy.
-  void ReflinkOrCopy(File& from, const std::string& to) override {
+  // (another file system, or one without reflinks) a whole copy, its bytes read once and
+  // handed to `reader` as they are written.
+  CopyMade ReflinkOrCopyReading(File& from, const std::string& to, const CopiedBytes& reader) override {
     int fd;
     do {
       fd = ::openat(at_, Name(to, op::kCreate).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -353,24 +356,30 @@ class PosixNames final : public FolderView {
     if (const auto* source = dynamic_cast<const PosixFile*>(&from)) {
       if (::ioctl(fd, FICLONE, source->Descriptor()) == 0) {
         copy.Sync();
-        return;
+        return CopyMade::kSharedBlocks;
       }
       const int error = errno;
       if (error != EOPNOTSUPP && error != EXDEV && error != EINVAL && error != ENOTTY && error != ENOSYS) {
         throw FileError(op::kShareBlocksWith.On(from.Path()), to, SystemReason(error));
       }
     }
-    CopyWholeFile(from, copy);
+    CopyWholeFile(from, copy, reader);
+    return CopyMade::kWholeSeen;
   }
 
   // The open file's own descriptor, named through /proc, is linked (AT_SYMLINK_FOLLOW takes
   // the file that descriptor is open on, whatever its name holds by now). No /proc, another
   // file system, one without links (EPERM), a file at its count of links, or a file that
-  // has no name left: no link, and the caller copies instead.
+  // has no name left: no link, and the caller copies instead. The file's bytes are flushed
+  // before it is linked, not after: the link changes the file's count of links, and a flush
+  // after it would wait for that change to reach the file system's journal too, one file at
+  // a time (XFS forces its log for each); the name and the count reach the disk together
+  // when the caller flushes the folder.
   bool HardLink(File& from, const std::string& to) override {
     auto* source = dynamic_cast<PosixFile*>(&from);
     if (source == nullptr) return false;
     const std::string name = Name(to, op::kLinkAs.On(from.Path()));
+    source->Sync();
     const std::string opened = "/proc/self/fd/" + std::to_string(source->Descriptor());
     if (::linkat(AT_FDCWD, opened.c_str(), at_, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       const int error = errno;
@@ -380,7 +389,6 @@ class PosixNames final : public FolderView {
       }
       throw FileError(op::kLinkAs.On(from.Path()), to, SystemReason(error));
     }
-    source->Sync();
     return true;
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -29,30 +30,45 @@ struct BackedUpFile {
   Sha256Digest digest{};
 };
 
-// Reads a whole file, hashing it, and hands each block to `sink` (when given).
-template <typename Sink>
-BackedUpFile ReadWhole(File& file, const std::string& name, Sink sink) {
-  BackedUpFile result;
-  result.name = name;
-  Sha256 hash;
-  std::vector<Byte> block(kBlock);
+// The size and checksum of a file's bytes, taken block after block from its start.
+class Summing {
+ public:
+  void Add(ConstByteSpan bytes) {
+    hash_.Add(bytes);
+    size_ += bytes.size();
+  }
+  BackedUpFile Finish(const std::string& name) { return {name, size_, hash_.Finish()}; }
+
+ private:
+  Sha256 hash_;
+  std::uint64_t size_ = 0;
+};
+
+// Reads a whole file for its size and checksum.
+BackedUpFile ReadWhole(File& file, const std::string& name) {
+  Summing sum;
+  // A block no larger than the file (most files of a dossier are small).
+  std::vector<Byte> block(static_cast<std::size_t>(std::clamp<std::uint64_t>(file.Length(), 4096, kBlock)));
   for (std::uint64_t offset = 0;;) {
     const std::size_t got = file.ReadAt(offset, block);
     if (got == 0) break;
-    const ConstByteSpan bytes(block.data(), got);
-    hash.Add(bytes);
-    sink(offset, bytes);
+    sum.Add(ConstByteSpan(block.data(), got));
     offset += got;
-    result.size = offset;
   }
-  result.digest = hash.Finish();
-  return result;
+  return sum.Finish(name);
 }
 
-// One file of the backup as it is made: a link of the original, or a file of its own.
+// How the backup holds a file, which tells how it is checked.
+enum class Held {
+  kLinked,  // the original itself, under a second name: checked by its identity
+  kShared,  // a file of its own sharing the original's blocks: its checksum read from it
+  kCopied,  // a whole copy: read back against the checksum of the bytes copied
+};
+
+// One file of the backup as it is made.
 struct Entry {
   std::string name;
-  bool linked = false;
+  Held held = Held::kCopied;
   FileStatus original;  // the original's status when it was backed up
   BackedUpFile read;    // its size and checksum
 };
@@ -68,6 +84,16 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
                 std::chrono::system_clock::time_point now) {
   FolderView& into = partial.Folder();
   std::vector<Entry> entries(names.size());
+  // Each file's length as listed: the threads below take the largest files first, so that
+  // none is left with a large file alone at the end.
+  std::vector<std::uint64_t> lengths(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::optional<FileStatus> status = fs.Status(dossierFolder + names[i]);
+    lengths[i] = status ? status->length : 0;
+  }
+  const auto largestFirst = [&lengths](std::vector<std::size_t>& order) {
+    std::stable_sort(order.begin(), order.end(), [&lengths](std::size_t a, std::size_t b) { return lengths[a] > lengths[b]; });
+  };
   std::vector<std::size_t> toLink;
   for (std::size_t i = 0; i < names.size(); ++i) {
     entries[i].name = names[i];
@@ -75,6 +101,7 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
     toLink.push_back(i);
     partial.Creates(names[i]);
   }
+  largestFirst(toLink);
   // A file the commit replaces or removes: the backup holds the very file, whose bytes the
   // update never changes, read once for its checksum. Where both sides may be used from
   // several threads, the files are read on several at once (and so are the copies below).
@@ -83,13 +110,13 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
     Entry& entry = entries[toLink[k]];
     const std::unique_ptr<File> source = fs.Open(dossierFolder + entry.name, OpenMode::kRead);
     if (!into.HardLink(*source, partial.Path() + entry.name)) return;
-    entry.linked = true;
+    entry.held = Held::kLinked;
     entry.original = source->Status();
-    entry.read = ReadWhole(*source, entry.name, [](std::uint64_t, ConstByteSpan) {});
+    entry.read = ReadWhole(*source, entry.name);
   });
   std::uint64_t needed = kSpaceBlock;  // the manifest
   for (const Entry& entry : entries) {
-    if (!entry.linked) needed += SpaceFor(fs.Open(dossierFolder + entry.name, OpenMode::kRead)->Length());
+    if (entry.held != Held::kLinked) needed += SpaceFor(fs.Open(dossierFolder + entry.name, OpenMode::kRead)->Length());
   }
   // Room for a real copy of every file that is not linked and the manifest, each in whole
   // blocks, before any copy is written.
@@ -99,21 +126,49 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
   }
   std::vector<std::size_t> toCopy;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].linked) continue;
+    if (entries[i].held == Held::kLinked) continue;
     toCopy.push_back(i);
     partial.Creates(entries[i].name);
   }
+  largestFirst(toCopy);
   RunInParallel(toCopy.size(), parallel ? threads : 1U, [&](std::size_t k) {
-    // The copy (shared blocks or a whole flushed copy, as the storage can), then the
-    // original's size and checksum, which the copy is checked against.
+    // The copy (shared blocks or a whole flushed copy, as the storage can), and the size and
+    // checksum it is to hold.
     Entry& entry = entries[toCopy[k]];
     const std::string from = dossierFolder + entry.name;
     const std::unique_ptr<File> source = fs.Open(from, OpenMode::kRead);
     const std::string to = partial.Path() + entry.name;
-    into.ReflinkOrCopy(*source, to);
+    const FileStatus before = source->Status();
+    Summing copied;
+    const CopyMade made = into.ReflinkOrCopyReading(*source, to, [&copied](ConstByteSpan bytes) { copied.Add(bytes); });
+    switch (made) {
+      case CopyMade::kWholeSeen:
+        // Each byte was read once, for the copy and its checksum together; the read-back
+        // below checks that the copy holds those bytes.
+        entry.read = copied.Finish(entry.name);
+        break;
+      case CopyMade::kWholeUnseen:
+        entry.read = ReadWhole(*source, entry.name);
+        break;
+      case CopyMade::kSharedBlocks:
+        // The file system made this copy in one step, sharing the original's blocks as they
+        // were at that moment, without a byte of it passing through this process, and
+        // nothing but this run reaches it in the work folder. Its checksum is read from the
+        // copy itself, so the manifest describes exactly what the backup holds. Reading the
+        // original too and comparing would check only the file system's sharing, as a
+        // link's identity is trusted to be its file, and would cost a second read; read from
+        // the original alone, the checksum would miss a write to it after the copy.
+        entry.held = Held::kShared;
+        entry.read = ReadWhole(*into.Open(to, OpenMode::kRead), entry.name);
+        break;
+    }
     into.CopyPermissions(from, to);
     entry.original = source->Status();
-    entry.read = ReadWhole(*source, entry.name, [](std::uint64_t, ConstByteSpan) {});
+    // A file written while it was copied (its length or the time of its last change moved)
+    // could leave a copy that holds neither what it held before nor what it holds after.
+    if (!(entry.original == before) || entry.read.size != entry.original.length) {
+      throw DossierError(Substitute(Tr("the copy of '{1}' in '{2}' does not match the original"), {from, partial.Path()}));
+    }
   });
 
   BackupManifest manifest;
@@ -134,10 +189,14 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
 
   // Every copy read back against its original's size and checksum; every link is the
   // original itself, which only its identity can tell.
-  RunInParallel(entries.size(), parallel ? threads : 1U, [&](std::size_t k) {
-    const Entry& entry = entries[k];
+  std::vector<std::size_t> toCheck(entries.size());
+  std::iota(toCheck.begin(), toCheck.end(), std::size_t{0});
+  largestFirst(toCheck);
+  RunInParallel(toCheck.size(), parallel ? threads : 1U, [&](std::size_t k) {
+    const Entry& entry = entries[toCheck[k]];
     const std::string path = partial.Path() + entry.name;
-    if (entry.linked) {
+    if (entry.held == Held::kShared) return;  // checked as it was made
+    if (entry.held == Held::kLinked) {
       const std::optional<FileStatus> linked = into.Status(path);
       if (!linked || linked->kind != FileStatus::Kind::kRegular || linked->device != entry.original.device ||
           linked->fileNumber != entry.original.fileNumber || linked->length != entry.read.size) {
@@ -147,7 +206,7 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
       return;
     }
     const std::unique_ptr<File> copy = into.Open(path, OpenMode::kRead);
-    const BackedUpFile read = ReadWhole(*copy, entry.name, [](std::uint64_t, ConstByteSpan) {});
+    const BackedUpFile read = ReadWhole(*copy, entry.name);
     if (read.size != entry.read.size || read.digest != entry.read.digest) {
       throw DossierError(Substitute(Tr("the copy of '{1}' in '{2}' does not match the original"),
                                     {dossierFolder + entry.name, partial.Path()}));

@@ -8,8 +8,10 @@
 // neither time nor space); the backup then holds the very file, checked by its identity.
 // Every other file stays in the dossier and may be written later by the accounting
 // application, so it gets a file of its own: one that shares the original's blocks (a
-// reflink) where the file system can, otherwise a real copy, flushed, and read back against
-// its original's checksum.
+// reflink) where the file system can, its checksum read from it; otherwise a real copy, each
+// block read once for the copy and its checksum together, flushed, and read back against
+// that checksum. An original that changes while it is copied (its length or the time of its
+// last change) fails the backup.
 //
 // A backup is first made under a work folder's name, then takes its final name. A backup
 // holding links may take it only once the commit journal is written: until then its linked

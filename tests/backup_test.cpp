@@ -24,10 +24,13 @@
 #include <vector>
 
 #include "run/backup.h"
+#include "run/backup_manifest.h"
 #include "run/commit_journal.h"
 #include "run/dossier_run.h"
 #include "records/folder_copying.h"
 #include "records/folder_view.h"
+#include "records/forwarding_file.h"
+#include "records/memory_file_system.h"
 #include "base/errors.h"
 #include "base/sha256.h"
 #include "tests/crash_scenarios.h"
@@ -358,6 +361,147 @@ TEST(Backup, WhereNoFileCanBeLinkedEveryFileIsCopied) {
   held.erase(std::string(kBackupManifestName));
   EXPECT_EQ(Differences(before, held), "");
   for (const auto& [name, number] : numbers) EXPECT_NE(memory->Status(*run.backupFolder + name)->fileNumber, number) << name;
+}
+
+// Copies made in memory and reported to the backup as `made` says: a whole copy whose bytes
+// go through the backup's reader, one whose bytes it never sees, or one said to share its
+// original's blocks. `damage` spoils each copy once it is written, as a faulty copy would.
+class ReportingStorage final : public FolderCopying {
+ public:
+  ReportingStorage(MemoryFileSystem& memory, CopyMade made, bool damage) : memory_(memory), made_(made), damage_(damage) {}
+  std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) override {
+    memory_.OpenCopyingFolder(folder);  // a folder that is none fails as there
+    return std::make_unique<ConfinedFolderView>(memory_, *this, folder);
+  }
+  void MakeFolder(const std::string& path) override { memory_.MakeFolder(path); }
+  void RemoveFolder(const std::string& path) override { memory_.RemoveFolder(path); }
+  std::uint64_t FreeSpace(const std::string& folder) override { return memory_.FreeSpace(folder); }
+  void ReflinkOrCopy(File& from, const std::string& to) override { ReflinkOrCopyReading(from, to, {}); }
+  CopyMade ReflinkOrCopyReading(File& from, const std::string& to, const CopiedBytes& reader) override {
+    const std::unique_ptr<File> copy = memory_.Open(to, OpenMode::kCreateNew);
+    CopyWholeFile(from, *copy, made_ == CopyMade::kWholeSeen ? reader : CopiedBytes{});
+    if (damage_) copy->WriteAt(0, ConstByteSpan(reinterpret_cast<const Byte*>("!"), 1));
+    return made_;
+  }
+  bool HardLink(File&, const std::string&) override { return false; }
+  void SetOwnership(const std::string& path, const Ownership& ownership) override { memory_.SetOwnership(path, ownership); }
+
+ private:
+  MemoryFileSystem& memory_;
+  CopyMade made_;
+  bool damage_;
+};
+
+// A small dossier folder in memory: a file of several copy blocks, a short one, an empty one.
+FolderState WriteFolderToBackUp(MemoryFileSystem& memory, const std::string& folder) {
+  memory.MakeFolders(folder);
+  std::string large(5 << 19, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 % 251);
+  memory.WriteFile(folder + "C201_CDM.001", large);
+  memory.WriteFile(folder + "NOTES.TXT", "kept as it is");
+  memory.WriteFile(folder + "EMPTY.TXT", "");
+  return StateOf(memory, folder);
+}
+
+// However a copy is made, the manifest gives each file the size and checksum of what the
+// backup holds, and a whole copy that does not hold the bytes copied is found by its
+// read-back: the backup is refused and leaves nothing.
+TEST(Backup, EachWayOfCopyingGivesTheManifestTheCopysChecksum) {
+  struct Case {
+    std::string what;
+    CopyMade made;
+    bool damage;
+  };
+  for (const Case& c : {Case{"a whole copy, read as it is written", CopyMade::kWholeSeen, false},
+                        Case{"a whole copy made by the system", CopyMade::kWholeUnseen, false},
+                        Case{"a copy sharing its original's blocks", CopyMade::kSharedBlocks, false},
+                        Case{"a whole copy, read as it is written, then spoilt", CopyMade::kWholeSeen, true},
+                        Case{"a whole copy made by the system, then spoilt", CopyMade::kWholeUnseen, true}}) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem memory;
+    const std::string folder = "/memory/S-VRN.ABC/";
+    const std::string backups = "/memory/backups/";
+    const FolderState before = WriteFolderToBackUp(memory, folder);
+    memory.MakeFolders(backups);
+    ReportingStorage storage(memory, c.made, c.damage);
+
+    std::string backup;
+    try {
+      backup = BackUpDossier(memory, storage, folder, "ABC", 62, backups);
+      EXPECT_FALSE(c.damage) << "a spoilt copy was accepted";
+    } catch (const DossierError& error) {
+      EXPECT_TRUE(c.damage) << error.what();
+      EXPECT_NE(std::string(error.what()).find("does not match the original"), std::string::npos) << error.what();
+      EXPECT_TRUE(memory.ListFolder(backups).empty());
+      continue;
+    }
+    FolderState held = StateOf(memory, backup);
+    const BackupManifest manifest = ParseManifest(held.at(std::string(kBackupManifestName)).bytes, backup);
+    held.erase(std::string(kBackupManifestName));
+    EXPECT_EQ(Differences(before, held), "");
+    ASSERT_EQ(manifest.files.size(), before.size());
+    for (const ManifestFile& file : manifest.files) {
+      const std::string& bytes = before.at(file.name).bytes;
+      EXPECT_EQ(file.size, bytes.size()) << file.name;
+      EXPECT_EQ(file.digest, Sha256Of(bytes)) << file.name;
+    }
+  }
+}
+
+// The dossier read through `target`, but for one file that another program rewrites, to
+// `bytes`, once the backup has read its first block.
+class RewritingFileSystem final : public FileSystemWrapper {
+ public:
+  RewritingFileSystem(MemoryFileSystem& target, std::string path, std::string bytes)
+      : FileSystemWrapper(target), memory_(target), path_(std::move(path)), bytes_(std::move(bytes)) {}
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
+    std::unique_ptr<File> file = FileSystemWrapper::Open(path, mode);
+    if (path != path_) return file;
+    return std::make_unique<Rewritten>(std::move(file), *this);
+  }
+
+ private:
+  class Rewritten final : public ForwardingFile {
+   public:
+    Rewritten(std::unique_ptr<File> file, RewritingFileSystem& owner) : ForwardingFile(std::move(file)), owner_(owner) {}
+    std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override {
+      if (offset > 0 && !std::exchange(owner_.done_, true)) owner_.memory_.WriteFile(owner_.path_, owner_.bytes_);
+      return ForwardingFile::ReadAt(offset, dst);
+    }
+
+   private:
+    RewritingFileSystem& owner_;
+  };
+
+  MemoryFileSystem& memory_;
+  std::string path_;
+  std::string bytes_;
+  bool done_ = false;
+};
+
+// A file rewritten while the backup copies it in one pass, longer or shorter than it was:
+// the copy would hold the start of the old file and the end of the new one, and its
+// checksum, taken from the same bytes, would agree with it. The backup is refused instead
+// and leaves nothing.
+TEST(Backup, AFileRewrittenWhileItIsCopiedIsRefused) {
+  for (const std::size_t length : {std::size_t{3} << 20, std::size_t{3} << 19}) {
+    SCOPED_TRACE("rewritten with " + std::to_string(length) + " bytes");
+    MemoryFileSystem memory;
+    const std::string folder = "/memory/S-VRN.ABC/";
+    const std::string backups = "/memory/backups/";
+    WriteFolderToBackUp(memory, folder);
+    memory.MakeFolders(backups);
+    RewritingFileSystem rewriting(memory, folder + "C201_CDM.001", std::string(length, 'B'));
+    ReportingStorage storage(memory, CopyMade::kWholeSeen, false);
+
+    try {
+      BackUpDossier(rewriting, storage, folder, "ABC", 62, backups);
+      ADD_FAILURE() << "a copy of a file rewritten meanwhile was accepted";
+    } catch (const DossierError& error) {
+      EXPECT_NE(std::string(error.what()).find("does not match the original"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(memory.ListFolder(backups).empty());
+  }
 }
 
 // A crash, a power cut or a failing operation at any operation of an update with a backup:

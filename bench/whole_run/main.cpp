@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: dossier-bench [--sizes MIB,MIB] [--runs N] [--small-mib MIB] [--small-runs N]\n"
     "                     [--batch-dossiers N] [--batch-only] [--check-only] [--backup-only]\n"
-    "                     [--check-file-mib MIB]\n"
+    "                     [--check-file-mib MIB] [--backup-name NAME] [--baseline-update EXE]\n"
     "                     [--work DIR] [--results DIR] [--keep]\n"
     "  Writes sample dossiers of version 0 and 150 of each size (default 100,1024 MiB), then\n"
     "  times on them each copy scheme, the whole update and its peak memory against plain\n"
@@ -35,8 +35,11 @@ constexpr const char* kUsage =
     "  on large files and dossiers also wait half a second for the disk to settle first.\n"
     "  The check (--check) of the version-0 dossiers and of small dossiers each holding one\n"
     "  file of --check-file-mib (default 400) gives its peak memory (--check-only: that alone).\n"
-    "  The update with --backup on the same file system, and cp -a followed by the update, are\n"
-    "  timed against the update alone on the same dossiers (--backup-only: that alone).\n"
+    "  The update with --backup on the same file system, cp -a followed by the update, and a\n"
+    "  flushed copy of the files the update keeps followed by the update, are timed against\n"
+    "  the update alone on the same dossiers, in turn (--backup-only: that alone,\n"
+    "  written to NAME.csv and NAME-run-info.txt, default backup); --baseline-update times the\n"
+    "  --backup of another dossier-update build in turn with this one's.\n"
     "  Prints one table and writes results.csv, throughput.svg and run-info.txt to --results.\n"
     "  The dossiers go to --work (default: bench-data in the build folder) and are removed\n"
     "  at the end unless --keep is given.\n";
@@ -51,6 +54,8 @@ struct Options {
   bool checkOnly = false;
   bool backupOnly = false;
   int checkFileMiB = 400;
+  std::string backupName = "backup";
+  std::string baselineUpdate;
   std::string work = DU_BENCH_WORK;
   std::string results = DU_BENCH_RESULTS;
   bool keep = false;
@@ -107,6 +112,13 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
       options.batchDossiers = ParseInt(option, value);
     } else if (option == "--work") {
       options.work = value;
+    } else if (option == "--backup-name") {
+      if (value.find('/') != std::string_view::npos) {
+        throw std::invalid_argument("--backup-name wants a file name, not '" + std::string(value) + "'");
+      }
+      options.backupName = value;
+    } else if (option == "--baseline-update") {
+      options.baselineUpdate = value;
     } else if (option == "--results") {
       options.results = value;
     } else {
@@ -150,9 +162,16 @@ int Run(const Options& options) {
   std::filesystem::create_directories(options.work);
   if (!options.batchOnly) CheckFreeSpace(options);
   std::filesystem::create_directories(options.results);
-  const BenchSetup setup{DU_UPDATE_EXE, DU_SAMPLE_EXE, options.work, options.runs};
+  BenchSetup setup;
+  setup.updateExe = DU_UPDATE_EXE;
+  setup.sampleExe = DU_SAMPLE_EXE;
+  setup.work = options.work;
+  setup.runs = options.runs;
+  setup.baselineExe = options.baselineUpdate;
   std::ostringstream info;
   info << "started " << Now() << ", load average " << LoadAverage() << '\n';
+  info << "work folder " << options.work << " on " << FileSystemType(options.work) << '\n';
+  if (!setup.baselineExe.empty()) info << "baseline: " << setup.baselineExe << '\n';
   std::cout << info.str() << std::flush;
 
   std::vector<ResultRow> schemes, migrations, checks, backups;
@@ -234,9 +253,10 @@ int Run(const Options& options) {
   }
   if (options.backupOnly) {
     // The backup's figures alone leave the full run's results as they are.
-    WriteCsv(rows, options.results + "/backup.csv");
-    std::ofstream(options.results + "/backup-run-info.txt") << info.str();
-    std::cout << "written: " << options.results << "/backup.csv, backup-run-info.txt\n";
+    const std::string& name = options.backupName;
+    WriteCsv(rows, options.results + "/" + name + ".csv");
+    std::ofstream(options.results + "/" + name + "-run-info.txt") << info.str();
+    std::cout << "written: " << options.results << "/" << name << ".csv, " << name << "-run-info.txt\n";
     return 0;
   }
   if (options.checkOnly) {

@@ -15,6 +15,7 @@ struct BenchSetup {
   std::string work;  // a scratch folder, ending with "/"
   int runs = 7;      // runs per figure; the median counts
   double settleSeconds = 0.5;  // the pause before each timed run of a large file or dossier
+  std::string baselineExe;     // another dossier-update whose backup is timed beside this one's; empty: none
 };
 
 // Each copy scheme on the largest file it converts in these dossiers, against a plain copy
@@ -27,8 +28,10 @@ std::vector<ResultRow> MeasureCopySchemes(const BenchSetup& setup, const SampleD
 // counts its reads, writes, flushes and deletions.
 std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDossier& dossier, double dossierMiB);
 
-// The update with --backup into a folder of the dossier's own file system, and `cp -a` of the
-// dossier folder followed by the update, each against the update alone (its ratio).
+// The update with --backup into a folder of the dossier's own file system, `cp -a` of the
+// dossier folder followed by the update, and a plain flushed copy of the files the update
+// keeps followed by the update, each against the update alone (its ratio); with a baseline,
+// its update with --backup too, in turn with the others.
 std::vector<ResultRow> MeasureBackup(const BenchSetup& setup, const SampleDossier& dossier, double dossierMiB);
 
 // What one small dossier costs, run `runs` times: the whole run as a child process, the start

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -168,6 +170,21 @@ std::uint64_t FreeBytes(const std::string& path) {
   struct statvfs st {};
   if (::statvfs(path.c_str(), &st) != 0) Fail("read the free space of", path);
   return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+std::string FileSystemType(const std::string& path) {
+  struct statfs st {};
+  if (::statfs(path.c_str(), &st) != 0) Fail("read the file system of", path);
+  switch (static_cast<unsigned long>(st.f_type)) {
+    case 0xEF53UL: return "ext4";
+    case 0x58465342UL: return "xfs";
+    case 0x9123683EUL: return "btrfs";
+    case 0x01021994UL: return "tmpfs";
+    default: break;
+  }
+  std::ostringstream hex;
+  hex << "0x" << std::hex << static_cast<unsigned long>(st.f_type);
+  return hex.str();
 }
 
 }  // namespace du::bench

@@ -63,4 +63,8 @@ std::map<std::string, std::uint64_t> ProducedFiles(const std::map<std::string, F
 // The free bytes of the file system that holds `path`.
 std::uint64_t FreeBytes(const std::string& path);
 
+// The kind of file system that holds `path` ("ext4", "xfs", "btrfs", "tmpfs", or its magic
+// number in hexadecimal), for the run's notes.
+std::string FileSystemType(const std::string& path);
+
 }  // namespace du::bench

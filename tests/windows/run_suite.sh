@@ -190,7 +190,7 @@ for _ in $(seq 300); do
   if info=$(xwininfo -name dossier-update 2>/dev/null); then
     value() { awk -F: -v key="$1" '$1 ~ key { gsub(/ /, "", $2); print $2; exit }' <<<"$info"; }
     width=$(value "Width") height=$(value "Height") left=$(value "Absolute upper-left X") top=$(value "Absolute upper-left Y")
-    if [[ ${width}x$height != 334x19 ]]; then box=yes; break; fi
+    if [[ ${width}x$height != 334x19 ]]; then box=$(awk '/Window id:/ { print $4; exit }' <<<"$info"); break; fi
   fi
   kill -0 "$update_pid" 2>/dev/null || fail "the failing run ended without showing its message in a window"
   sleep 0.1
@@ -205,10 +205,13 @@ dark=$("${im[@]}" "$work/failure.png" -crop "$((width - 70))x40+60+5" +repage -c
 (( dark >= 300 )) || fail "the message box shows no text ($dark dark pixels right of its icon)"
 kill -0 "$update_pid" 2>/dev/null || fail "the run ended before its message box was closed"
 if [[ -x $linux_build/send-window-close ]]; then
-  "$linux_build/send-window-close" dossier-update || fail "the close request could not be sent to the message box"
+  # By its id: the progress window bears the same name, and ignores a close request.
+  "$linux_build/send-window-close" "$box" || fail "the close request could not be sent to the message box"
 else
   kill "$update_pid"
 fi
+for _ in $(seq 300); do kill -0 "$update_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$update_pid" 2>/dev/null && { kill "$update_pid"; fail "the message box did not close when asked"; }
 wait "$update_pid" && status=0 || status=$?
 update_pid=
 [[ $status == 1 ]] || fail "the failing run ended with status $status, not 1"

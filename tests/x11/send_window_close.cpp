@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -32,7 +33,7 @@ Window FindByName(Display* display, Window parent, const char* name) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: send-window-close NAME\n");
+    std::fprintf(stderr, "usage: send-window-close NAME | 0xWINDOWID\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -40,7 +41,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "send-window-close: cannot open the display\n");
     return 2;
   }
-  const Window target = FindByName(display, DefaultRootWindow(display), argv[1]);
+  // A window id ("0x...", as xwininfo writes it) names one window where several bear one name.
+  const bool byId = std::strncmp(argv[1], "0x", 2) == 0;
+  const Window target = byId ? static_cast<Window>(std::strtoul(argv[1], nullptr, 16))
+                             : FindByName(display, DefaultRootWindow(display), argv[1]);
   if (target == 0) {
     std::fprintf(stderr, "send-window-close: no window named '%s'\n", argv[1]);
     XCloseDisplay(display);

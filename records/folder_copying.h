@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "base/sha256.h"
 #include "records/file_system.h"
 
 namespace du {
@@ -104,5 +105,12 @@ FolderCopying& SystemFolderCopying();
 // asked to start on the copy as it grows, so that the flush has less left to wait for. What
 // ReflinkOrCopy does where blocks cannot be shared.
 void CopyWholeFile(File& from, File& to, const CopiedBytes& reader = {});
+
+// The size and SHA-256 of a whole file, read block after block from its start.
+struct FileDigest {
+  std::uint64_t size = 0;
+  Sha256Digest digest{};
+};
+FileDigest DigestOf(File& file);
 
 }  // namespace du

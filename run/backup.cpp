@@ -13,6 +13,7 @@
 #include "base/random_token.h"
 #include "base/run_in_parallel.h"
 #include "base/sha256.h"
+#include "records/folder_copying.h"
 #include "records/folder_view.h"
 #include "run/backup_manifest.h"
 #include "run/partial_folder.h"
@@ -20,7 +21,6 @@
 namespace du {
 namespace {
 
-constexpr std::size_t kBlock = 1 << 20;
 // The space a file takes is counted in blocks of this size, as most file systems allocate it.
 constexpr std::uint64_t kSpaceBlock = 4096;
 
@@ -46,16 +46,8 @@ class Summing {
 
 // Reads a whole file for its size and checksum.
 BackedUpFile ReadWhole(File& file, const std::string& name) {
-  Summing sum;
-  // A block no larger than the file (most files of a dossier are small).
-  std::vector<Byte> block(static_cast<std::size_t>(std::clamp<std::uint64_t>(file.Length(), 4096, kBlock)));
-  for (std::uint64_t offset = 0;;) {
-    const std::size_t got = file.ReadAt(offset, block);
-    if (got == 0) break;
-    sum.Add(ConstByteSpan(block.data(), got));
-    offset += got;
-  }
-  return sum.Finish(name);
+  const FileDigest read = DigestOf(file);
+  return {name, read.size, read.digest};
 }
 
 // How the backup holds a file, which tells how it is checked.
@@ -115,8 +107,8 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
     entry.read = ReadWhole(*source, entry.name);
   });
   std::uint64_t needed = kSpaceBlock;  // the manifest
-  for (const Entry& entry : entries) {
-    if (entry.held != Held::kLinked) needed += SpaceFor(fs.Open(dossierFolder + entry.name, OpenMode::kRead)->Length());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].held != Held::kLinked) needed += SpaceFor(lengths[i]);
   }
   // Room for a real copy of every file that is not linked and the manifest, each in whole
   // blocks, before any copy is written.

@@ -12,6 +12,7 @@
 #include "base/windows1252.h"
 #include "conversions/catalogue.h"
 #include "conversions/dossier.h"
+#include "records/folder_copying.h"
 #include "records/folder_view.h"
 #include "records/progress.h"
 #include "run/backup_manifest.h"
@@ -21,33 +22,11 @@
 namespace du {
 namespace {
 
-constexpr std::size_t kBlock = 1 << 20;
 // The space a file takes is counted in blocks of this size, as most file systems allocate it.
 constexpr std::uint64_t kSpaceBlock = 4096;
 
-struct Hashed {
-  std::uint64_t size = 0;
-  Sha256Digest digest{};
-};
-
-Hashed HashWhole(File& file) {
-  Hashed result;
-  Sha256 hash;
-  // A block no larger than the file: most files of a dossier are small, and a buffer of the
-  // full size would be allocated and cleared for each.
-  std::vector<Byte> block(static_cast<std::size_t>(std::clamp<std::uint64_t>(file.Length(), 4096, kBlock)));
-  for (;;) {
-    const std::size_t got = file.ReadAt(result.size, block);
-    if (got == 0) break;
-    hash.Add(ConstByteSpan(block.data(), got));
-    result.size += got;
-  }
-  result.digest = hash.Finish();
-  return result;
-}
-
 // What differs between a file and its line of the manifest; "" when nothing does.
-std::string Mismatch(const Hashed& found, const ManifestFile& listed) {
+std::string Mismatch(const FileDigest& found, const ManifestFile& listed) {
   if (found.size != listed.size) {
     return Substitute(Tr("it holds {1} bytes, its manifest says {2}"), {std::to_string(found.size), std::to_string(listed.size)});
   }
@@ -80,7 +59,7 @@ void CheckBackup(FileSystem& backup, const std::string& backupFolder, const Back
     if (!Exists(backup, path)) {
       throw DossierError(Substitute(Tr("the backup's file '{1}' is missing"), {path}), path);
     }
-    const std::string mismatch = Mismatch(HashWhole(*backup.Open(path, OpenMode::kRead)), listed);
+    const std::string mismatch = Mismatch(DigestOf(*backup.Open(path, OpenMode::kRead)), listed);
     if (!mismatch.empty()) {
       throw DossierError(Substitute(Tr("the backup's file '{1}' does not match its manifest: {2}"), {path, mismatch}), path);
     }
@@ -234,7 +213,7 @@ RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::strin
       into.CopyPermissions(from, to);
     }
     // Read back: a backup file changed since it was checked is not restored.
-    const std::string mismatch = Mismatch(HashWhole(*into.Open(to, OpenMode::kRead)), listed);
+    const std::string mismatch = Mismatch(DigestOf(*into.Open(to, OpenMode::kRead)), listed);
     if (!mismatch.empty()) {
       throw DossierError(Substitute(Tr("the backup '{1}' was not restored: the copy of '{2}' does not match the manifest ({3}); "
                                        "was the backup changed meanwhile?"),

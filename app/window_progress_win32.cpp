@@ -61,6 +61,11 @@ struct WindowProgress::Window {
       const UINT value = getDpi(handle);
       if (value != 0) return value;
     }
+    return ScreenDpi();
+  }
+
+  // The resolution of the whole screen, known before the window exists.
+  static UINT ScreenDpi() {
     const HDC screen = ::GetDC(nullptr);
     const int value = ::GetDeviceCaps(screen, LOGPIXELSY);
     ::ReleaseDC(nullptr, screen);
@@ -88,8 +93,8 @@ struct WindowProgress::Window {
     font = made;
   }
 
-  // The outer size for the client area at the window's resolution.
-  SIZE OuterSize() const {
+  // The outer size for the client area at a resolution.
+  static SIZE OuterSize(UINT dpi) {
     RECT area{0, 0, Scaled(kClientWidth, dpi), Scaled(kClientHeight, dpi)};
     if (const auto adjust = UserFunction<AdjustWindowRectExForDpiFunction>("AdjustWindowRectExForDpi")) {
       adjust(&area, kStyle, FALSE, kExtendedStyle, dpi);
@@ -97,6 +102,18 @@ struct WindowProgress::Window {
       ::AdjustWindowRectEx(&area, kStyle, FALSE, kExtendedStyle);
     }
     return {area.right - area.left, area.bottom - area.top};
+  }
+
+  // The window's place at a resolution: centred in the work area of a monitor.
+  static RECT Placement(HMONITOR monitor, UINT dpi) {
+    const SIZE size = OuterSize(dpi);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ::GetMonitorInfoW(monitor, &info);
+    const RECT& work = info.rcWork;
+    const LONG left = work.left + (work.right - work.left - size.cx) / 2;
+    const LONG top = work.top + (work.bottom - work.top - size.cy) / 2;
+    return {left, top, left + size.cx, top + size.cy};
   }
 
   void Paint() {
@@ -183,21 +200,23 @@ std::unique_ptr<WindowProgress> WindowProgress::Open() {
   windowClass.lpszClassName = kClassName;
   if (!::RegisterClassExW(&windowClass) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
 
+  // Created at its size and place on the primary screen, so that no size but its own is ever
+  // seen; moved once more only when the system gives the window another resolution.
   auto window = std::make_unique<Window>();
-  window->handle = ::CreateWindowExW(kExtendedStyle, kClassName, kTitle, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                                     CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, window.get());
+  const UINT screenDpi = Window::ScreenDpi();
+  const RECT place = Window::Placement(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), screenDpi);
+  window->handle = ::CreateWindowExW(kExtendedStyle, kClassName, kTitle, kStyle, place.left, place.top,
+                                     place.right - place.left, place.bottom - place.top, nullptr, nullptr, instance,
+                                     window.get());
   // No desktop to show it on (a service, say): the progress text goes to the terminal.
   if (window->handle == nullptr) return nullptr;
   window->dpi = window->CurrentDpi();
   window->MakeFont();
-  // Centred on the screen that holds the window.
-  const SIZE size = window->OuterSize();
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  ::GetMonitorInfoW(::MonitorFromWindow(window->handle, MONITOR_DEFAULTTOPRIMARY), &monitor);
-  const RECT& work = monitor.rcWork;
-  ::SetWindowPos(window->handle, nullptr, work.left + (work.right - work.left - size.cx) / 2,
-                 work.top + (work.bottom - work.top - size.cy) / 2, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (window->dpi != screenDpi) {
+    const RECT moved = Window::Placement(::MonitorFromWindow(window->handle, MONITOR_DEFAULTTOPRIMARY), window->dpi);
+    ::SetWindowPos(window->handle, nullptr, moved.left, moved.top, moved.right - moved.left, moved.bottom - moved.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   return std::unique_ptr<WindowProgress>(new WindowProgress(std::move(window)));
 }
 

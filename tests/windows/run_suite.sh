@@ -186,12 +186,11 @@ head -c 141 /dev/zero >"$work/failing/S-VRN.ABC/S-VRN_NM.ABC"
 update_pid=$!
 box=
 for _ in $(seq 300); do
-  # The progress window bears the same title: the message box is the one of another size.
-  if info=$(xwininfo -name dossier-update 2>/dev/null); then
-    value() { awk -F: -v key="$1" '$1 ~ key { gsub(/ /, "", $2); print $2; exit }' <<<"$info"; }
-    width=$(value "Width") height=$(value "Height") left=$(value "Absolute upper-left X") top=$(value "Absolute upper-left Y")
-    if [[ ${width}x$height != 334x19 ]]; then box=$(awk '/Window id:/ { print $4; exit }' <<<"$info"); break; fi
-  fi
+  # The progress window bears the same title: the message box is the shown one of another size.
+  for id in $(viewable_window_ids); do
+    if read_window "$id" && [[ ${width}x$height != 334x19 ]]; then box=$id; break; fi
+  done
+  [[ -z $box ]] || break
   kill -0 "$update_pid" 2>/dev/null || fail "the failing run ended without showing its message in a window"
   sleep 0.1
 done

@@ -31,20 +31,39 @@ start_virtual_display() {
   return 1
 }
 
-# wait_for_window PID: waits for the window titled "dossier-update" of the program PID and sets
-# width, height, left and top from xwininfo; fails when the program ends first or no window comes.
-wait_for_window() {
-  local pid=$1 info=
-  for _ in $(seq 300); do
-    if info=$(xwininfo -name dossier-update 2>/dev/null); then break; fi
-    info=
-    kill -0 "$pid" 2>/dev/null || fail "the update ended before its window appeared"
-    sleep 0.1
+# viewable_window_ids: the ids of the mapped, viewable windows titled "dossier-update", one a
+# line. A window that exists but is not shown yet (Wine makes its X window before the program
+# shows it) is left out, so that no size but the shown one is ever read.
+viewable_window_ids() {
+  local id
+  xwininfo -root -tree 2>/dev/null | awk '$2 == "\"dossier-update\":" { print $1 }' | while read -r id; do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
   done
-  [[ -n $info ]] || fail "no window titled 'dossier-update' appeared"
+  return 0
+}
+
+# read_window ID: sets width, height, left and top from xwininfo of window ID, or returns 1.
+read_window() {
+  local info
+  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
   value() { awk -F: -v key="$1" '$1 ~ key { gsub(/ /, "", $2); print $2; exit }' <<<"$info"; }
   width=$(value "Width") height=$(value "Height")
   left=$(value "Absolute upper-left X") top=$(value "Absolute upper-left Y")
+}
+
+# wait_for_window PID: waits for the shown window titled "dossier-update" of the program PID and
+# sets width, height, left and top from xwininfo; fails when the program ends first or no window
+# comes.
+wait_for_window() {
+  local pid=$1 id=
+  for _ in $(seq 300); do
+    id=$(viewable_window_ids | head -1)
+    [[ -z $id ]] || break
+    kill -0 "$pid" 2>/dev/null || fail "the update ended before its window appeared"
+    sleep 0.1
+  done
+  [[ -n $id ]] || fail "no window titled 'dossier-update' appeared"
+  read_window "$id" || fail "the window titled 'dossier-update' went away before it could be measured"
 }
 
 # check_window_look: takes a screenshot of the 334x19 window at left,top into

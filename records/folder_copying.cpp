@@ -1,6 +1,7 @@
 #include "records/folder_copying.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace du {
@@ -50,6 +51,32 @@ FileDigest DigestOf(File& file) {
   }
   result.digest = hash.Finish();
   return result;
+}
+
+bool SameBytes(File& a, File& b) {
+  const std::uint64_t length = a.Length();
+  if (b.Length() != length) return false;
+  std::vector<Byte> blockA = BlockFor(length);
+  std::vector<Byte> blockB(blockA.size());
+  for (std::uint64_t offset = 0;;) {
+    const std::size_t gotA = a.ReadAt(offset, blockA);
+    // The second file is read for as many bytes, so that a short read of either is no
+    // difference of their bytes.
+    std::size_t gotB = 0;
+    while (gotB < gotA) {
+      const std::size_t got = b.ReadAt(offset + gotB, ByteSpan(blockB.data() + gotB, gotA - gotB));
+      if (got == 0) break;
+      gotB += got;
+    }
+    if (gotB != gotA) return false;
+    if (gotA == 0) {
+      // The end of the first: the second must end there too.
+      Byte extra{};
+      return b.ReadAt(offset, ByteSpan(&extra, 1)) == 0;
+    }
+    if (std::memcmp(blockA.data(), blockB.data(), gotA) != 0) return false;
+    offset += gotA;
+  }
 }
 
 }  // namespace du

@@ -113,4 +113,8 @@ struct FileDigest {
 };
 FileDigest DigestOf(File& file);
 
+// Whether two files hold the same bytes, read block after block from their starts side by
+// side: far cheaper than a checksum of each, for a copy read back against its original.
+bool SameBytes(File& a, File& b);
+
 }  // namespace du

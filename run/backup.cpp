@@ -44,17 +44,25 @@ class Summing {
   std::uint64_t size_ = 0;
 };
 
+BackedUpFile Named(const FileDigest& read, const std::string& name) { return {name, read.size, read.digest}; }
+
 // Reads a whole file for its size and checksum.
-BackedUpFile ReadWhole(File& file, const std::string& name) {
-  const FileDigest read = DigestOf(file);
-  return {name, read.size, read.digest};
+BackedUpFile ReadWhole(File& file, const std::string& name) { return Named(DigestOf(file), name); }
+
+// The size and checksum of the dossier's file `name`, open as `file` with the status `now`:
+// as read early, when it was, of the file as it is now; else read now.
+BackedUpFile KnownOrRead(const EarlyDigests* early, File& file, const std::string& name, const FileStatus& now) {
+  if (early != nullptr) {
+    if (const FileDigest* known = early->Of(name, now)) return Named(*known, name);
+  }
+  return ReadWhole(file, name);
 }
 
 // How the backup holds a file, which tells how it is checked.
 enum class Held {
   kLinked,  // the original itself, under a second name: checked by its identity
   kShared,  // a file of its own sharing the original's blocks: its checksum read from it
-  kCopied,  // a whole copy: read back against the checksum of the bytes copied
+  kCopied,  // a whole copy: read back against its original
 };
 
 // One file of the backup as it is made.
@@ -73,7 +81,7 @@ std::uint64_t SpaceFor(std::uint64_t length) { return (length + kSpaceBlock - 1)
 void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::string& code, std::int16_t version,
                 FolderView& backups, const std::string& backupFolder, PartialFolder& partial,
                 const std::vector<std::string>& names, const std::set<std::string>& leaving, unsigned threads,
-                std::chrono::system_clock::time_point now) {
+                std::chrono::system_clock::time_point now, const EarlyDigests* early) {
   FolderView& into = partial.Folder();
   std::vector<Entry> entries(names.size());
   // Each file's length as listed: the threads below take the largest files first, so that
@@ -104,7 +112,7 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
     if (!into.HardLink(*source, partial.Path() + entry.name)) return;
     entry.held = Held::kLinked;
     entry.original = source->Status();
-    entry.read = ReadWhole(*source, entry.name);
+    entry.read = KnownOrRead(early, *source, entry.name, entry.original);
   });
   std::uint64_t needed = kSpaceBlock;  // the manifest
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -131,18 +139,28 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
     const std::unique_ptr<File> source = fs.Open(from, OpenMode::kRead);
     const std::string to = partial.Path() + entry.name;
     const FileStatus before = source->Status();
+    // Read early, as it is now: the copy need not be summed as it is made.
+    const FileDigest* known = early != nullptr ? early->Of(entry.name, before) : nullptr;
     Summing copied;
-    const CopyMade made = into.ReflinkOrCopyReading(*source, to, [&copied](ConstByteSpan bytes) { copied.Add(bytes); });
+    const CopyMade made = into.ReflinkOrCopyReading(
+        *source, to, known != nullptr ? CopiedBytes{} : CopiedBytes{[&copied](ConstByteSpan bytes) { copied.Add(bytes); }});
     switch (made) {
       case CopyMade::kWholeSeen:
         // Each byte was read once, for the copy and its checksum together; the read-back
         // below checks that the copy holds those bytes.
-        entry.read = copied.Finish(entry.name);
+        entry.read = known != nullptr ? Named(*known, entry.name) : copied.Finish(entry.name);
         break;
       case CopyMade::kWholeUnseen:
-        entry.read = ReadWhole(*source, entry.name);
+        entry.read = known != nullptr ? Named(*known, entry.name) : ReadWhole(*source, entry.name);
         break;
       case CopyMade::kSharedBlocks:
+        // Read early, and unchanged until after the copy shared its blocks (checked below):
+        // the copy holds the bytes that were read.
+        if (known != nullptr) {
+          entry.held = Held::kShared;
+          entry.read = Named(*known, entry.name);
+          break;
+        }
         // The file system made this copy in one step, sharing the original's blocks as they
         // were at that moment, without a byte of it passing through this process, and
         // nothing but this run reaches it in the work folder. Its checksum is read from the
@@ -179,7 +197,7 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
     out->Sync();
   }
 
-  // Every copy read back against its original's size and checksum; every link is the
+  // Every copy read back against its original; every link is the
   // original itself, which only its identity can tell.
   std::vector<std::size_t> toCheck(entries.size());
   std::iota(toCheck.begin(), toCheck.end(), std::size_t{0});
@@ -197,11 +215,13 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
       }
       return;
     }
+    // The copy against its original, byte for byte, which the lock keeps unchanged (its
+    // status tells a change all the same): each holds the bytes the checksum was taken of.
+    const std::string from = dossierFolder + entry.name;
     const std::unique_ptr<File> copy = into.Open(path, OpenMode::kRead);
-    const BackedUpFile read = ReadWhole(*copy, entry.name);
-    if (read.size != entry.read.size || read.digest != entry.read.digest) {
-      throw DossierError(Substitute(Tr("the copy of '{1}' in '{2}' does not match the original"),
-                                    {dossierFolder + entry.name, partial.Path()}));
+    const std::unique_ptr<File> original = fs.Open(from, OpenMode::kRead);
+    if (!(original->Status() == entry.original) || copy->Length() != entry.read.size || !SameBytes(*copy, *original)) {
+      throw DossierError(Substitute(Tr("the copy of '{1}' in '{2}' does not match the original"), {from, partial.Path()}));
     }
   });
   // The folder takes the dossier folder's owner, group and permissions, so that a copy of it
@@ -261,7 +281,8 @@ std::string PendingBackup::FinishKeeping() {
 std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& storage, const std::string& dossierFolder,
                                              const std::string& code, std::int16_t version, std::string backupFolder,
                                              const std::set<std::string>& leaving, const std::set<std::string>& leftOut,
-                                             unsigned threads, std::chrono::system_clock::time_point now) {
+                                             unsigned threads, std::chrono::system_clock::time_point now,
+                                             const EarlyDigests* early) {
   backupFolder = WithFinalSeparator(backupFolder);
   try {
     std::unique_ptr<FolderView> backups = storage.OpenCopyingFolder(backupFolder);
@@ -282,7 +303,7 @@ std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& stor
     const std::string stem = backupFolder + "S-VRN." + code + "-" + std::to_string(version) + "-" + LocalTimestamp(now);
     auto partial = std::make_unique<PartialFolder>(*backups, stem + "." + RandomToken() + std::string(kPartialFolderSuffix),
                                                    marker);
-    FillBackup(fs, dossierFolder, code, version, *backups, backupFolder, *partial, names, leaving, threads, now);
+    FillBackup(fs, dossierFolder, code, version, *backups, backupFolder, *partial, names, leaving, threads, now, early);
     return std::make_unique<PendingBackup>(std::move(backups), backupFolder, stem, std::move(partial));
   } catch (const DossierError& error) {
     FailNoBackup(dossierFolder, backupFolder, error);

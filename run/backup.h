@@ -28,6 +28,7 @@
 #include <string>
 
 #include "records/file_system.h"
+#include "run/early_digests.h"
 #include "records/folder_copying.h"
 #include "run/backup_manifest.h"
 #include "run/partial_folder.h"
@@ -76,14 +77,16 @@ class PendingBackup {
 // files). Every other file is reflinked or copied. `fs` reads the dossier and lists its
 // folder; `storage` makes the backup's folder, tells its free space and makes the links and
 // copies. The files are linked, copied, read for their checksums and checked on up to
-// `threads` threads where both file systems allow it. Throws, with nothing left in `backupFolder`, when a file cannot
+// `threads` threads where both file systems allow it; a file that `early` (when given, and
+// stopped) read unchanged is not read again for its checksum. Throws, with nothing left in `backupFolder`, when a file cannot
 // be backed up (the dossier folder may hold nothing but files), when `backupFolder` lacks the
 // space for the copies, or when a copy does not match its original.
 std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& storage, const std::string& dossierFolder,
                                              const std::string& code, std::int16_t version, std::string backupFolder,
                                              const std::set<std::string>& leaving, const std::set<std::string>& leftOut,
                                              unsigned threads = 1,
-                                             std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+                                             std::chrono::system_clock::time_point now = std::chrono::system_clock::now(),
+                                             const EarlyDigests* early = nullptr);
 
 // A backup of every file as a copy of its own (no file linked), given its final name at once;
 // returns that name (ending in "/"). Throws as PrepareBackup does.

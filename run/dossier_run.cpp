@@ -1,5 +1,6 @@
 #include "run/dossier_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -10,6 +11,7 @@
 #include "base/messages.h"
 #include "records/folder_view.h"
 #include "run/backup.h"
+#include "run/early_digests.h"
 #include "run/restore.h"
 #include "conversions/catalogue.h"
 
@@ -25,9 +27,20 @@ class BackupAtCommit final : public CommitWatch {
   BackupAtCommit(FileSystem& folder, const DossierRunOptions& options, const Dossier& dossier, DossierRun& run)
       : folder_(folder), options_(options), dossier_(dossier), run_(run) {}
 
+  // Starts reading the checksums of the dossier's files beside the conversions, where the run
+  // has threads to spare and a file held open for reading is in no rename's way.
+  void StartEarlyDigests() {
+    const FileSystemCapabilities can = folder_.Capabilities();
+    if (options_.copyThreads < 2 || !can.threadSafe || !can.renameReplacesOpenFiles) return;
+    early_ = std::make_unique<EarlyDigests>(folder_, dossier_.folder, folder_.ListFolder(dossier_.folder),
+                                            std::max(1U, options_.copyThreads / 2));
+  }
+
   void BeforeJournal(const std::set<std::string>& leaving, const std::set<std::string>& runFiles) override {
+    if (early_) early_->Stop();
     pending_ = PrepareBackup(folder_, *options_.backupStorage, dossier_.folder, dossier_.code, run_.versionSeen.value_or(0),
-                             *options_.backupFolder, leaving, runFiles, options_.copyThreads);
+                             *options_.backupFolder, leaving, runFiles, options_.copyThreads,
+                             std::chrono::system_clock::now(), early_.get());
   }
 
   void JournalWritten() override {
@@ -42,6 +55,7 @@ class BackupAtCommit final : public CommitWatch {
 
   // Every file is copied: which of them the interrupted update keeps is not known here.
   void BeforeFinishing() override {
+    early_.reset();
     run_.backupFolder = BackUpDossier(folder_, *options_.backupStorage, dossier_.folder, dossier_.code,
                                       run_.versionSeen.value_or(0), *options_.backupFolder);
   }
@@ -56,6 +70,7 @@ class BackupAtCommit final : public CommitWatch {
   const Dossier& dossier_;
   DossierRun& run_;
   std::unique_ptr<PendingBackup> pending_;
+  std::unique_ptr<EarlyDigests> early_;
 };
 
 void Run(FileSystem& fs, Progress& progress, const DossierLocation& location, const DossierRunOptions& options,
@@ -76,7 +91,13 @@ void Run(FileSystem& fs, Progress& progress, const DossierLocation& location, co
   if (options.backupFolder) settings.commitWatch = &backup;
   try {
     run.report = RunMigration(
-        dossier, [&](std::int16_t versionBefore) { run.versionSeen = versionBefore; }, settings);
+        dossier,
+        [&](std::int16_t versionBefore) {
+          run.versionSeen = versionBefore;
+          // The dossier is locked and about to change: its files are this run's to read.
+          if (options.backupFolder) backup.StartEarlyDigests();
+        },
+        settings);
   } catch (const DossierError& error) {
     if (backup.Drop()) {
       throw DossierError(Substitute(Tr("{1}; the backup made for this run in '{2}' was removed, as the dossier was not changed"),

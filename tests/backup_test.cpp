@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -27,6 +28,7 @@
 #include "run/backup_manifest.h"
 #include "run/commit_journal.h"
 #include "run/dossier_run.h"
+#include "run/early_digests.h"
 #include "records/folder_copying.h"
 #include "records/folder_view.h"
 #include "records/forwarding_file.h"
@@ -403,6 +405,21 @@ FolderState WriteFolderToBackUp(MemoryFileSystem& memory, const std::string& fol
   return StateOf(memory, folder);
 }
 
+// The backup in memory at `backup` holds the files `before`, and its manifest gives each its
+// size and checksum.
+void ExpectBackupOf(MemoryFileSystem& memory, const std::string& backup, const FolderState& before) {
+  FolderState held = StateOf(memory, backup);
+  const BackupManifest manifest = ParseManifest(held.at(std::string(kBackupManifestName)).bytes, backup);
+  held.erase(std::string(kBackupManifestName));
+  EXPECT_EQ(Differences(before, held), "");
+  ASSERT_EQ(manifest.files.size(), before.size());
+  for (const ManifestFile& file : manifest.files) {
+    const std::string& bytes = before.at(file.name).bytes;
+    EXPECT_EQ(file.size, bytes.size()) << file.name;
+    EXPECT_EQ(file.digest, Sha256Of(bytes)) << file.name;
+  }
+}
+
 // However a copy is made, the manifest gives each file the size and checksum of what the
 // backup holds, and a whole copy that does not hold the bytes copied is found by its
 // read-back: the backup is refused and leaves nothing.
@@ -435,16 +452,37 @@ TEST(Backup, EachWayOfCopyingGivesTheManifestTheCopysChecksum) {
       EXPECT_TRUE(memory.ListFolder(backups).empty());
       continue;
     }
-    FolderState held = StateOf(memory, backup);
-    const BackupManifest manifest = ParseManifest(held.at(std::string(kBackupManifestName)).bytes, backup);
-    held.erase(std::string(kBackupManifestName));
-    EXPECT_EQ(Differences(before, held), "");
-    ASSERT_EQ(manifest.files.size(), before.size());
-    for (const ManifestFile& file : manifest.files) {
-      const std::string& bytes = before.at(file.name).bytes;
-      EXPECT_EQ(file.size, bytes.size()) << file.name;
-      EXPECT_EQ(file.digest, Sha256Of(bytes)) << file.name;
-    }
+    ExpectBackupOf(memory, backup, before);
+  }
+}
+
+// Checksums read early, while the update converts, serve the backup only for files whose
+// status has not changed since: a file rewritten after it was read early gets the checksum of
+// what it holds when the backup is taken, however the copy is made.
+TEST(Backup, AChecksumReadEarlyServesOnlyAFileUnchangedSince) {
+  for (const CopyMade made : {CopyMade::kWholeSeen, CopyMade::kWholeUnseen, CopyMade::kSharedBlocks}) {
+    SCOPED_TRACE(static_cast<int>(made));
+    MemoryFileSystem memory;
+    const std::string folder = "/memory/S-VRN.ABC/";
+    const std::string backups = "/memory/backups/";
+    WriteFolderToBackUp(memory, folder);
+    memory.MakeFolders(backups);
+    EarlyDigests early(memory, folder, memory.ListFolder(folder), 0);
+    early.Stop();
+    const std::unique_ptr<File> unchanged = memory.Open(folder + "C201_CDM.001", OpenMode::kRead);
+    const FileDigest* known = early.Of("C201_CDM.001", unchanged->Status());
+    ASSERT_NE(known, nullptr) << "the early checksum of an unchanged file is not given";
+    EXPECT_EQ(known->digest, DigestOf(*unchanged).digest);
+    EXPECT_EQ(early.Of("MISSING.TXT", unchanged->Status()), nullptr);
+
+    memory.WriteFile(folder + "NOTES.TXT", "rewritten after its early checksum");
+    EXPECT_EQ(early.Of("NOTES.TXT", memory.Status(folder + "NOTES.TXT").value()), nullptr);
+    const FolderState before = StateOf(memory, folder);
+    ReportingStorage storage(memory, made, false);
+    const std::string backup =
+        PrepareBackup(memory, storage, folder, "ABC", 62, backups, {}, {}, 1, std::chrono::system_clock::now(), &early)
+            ->Finish();
+    ExpectBackupOf(memory, backup, before);
   }
 }
 

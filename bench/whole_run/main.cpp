@@ -38,8 +38,8 @@ constexpr const char* kUsage =
     "  The update with --backup on the same file system, cp -a followed by the update, and a\n"
     "  flushed copy of the files the update keeps followed by the update, are timed against\n"
     "  the update alone on the same dossiers, in turn (--backup-only: that alone,\n"
-    "  written to NAME.csv and NAME-run-info.txt, default backup); --baseline-update times the\n"
-    "  --backup of another dossier-update build in turn with this one's.\n"
+    "  written to NAME.csv and NAME-run-info.txt, default backup); --baseline-update times\n"
+    "  another dossier-update build in turn with this one's: the update and its --backup.\n"
     "  Prints one table and writes results.csv, throughput.svg and run-info.txt to --results.\n"
     "  The dossiers go to --work (default: bench-data in the build folder) and are removed\n"
     "  at the end unless --keep is given.\n";

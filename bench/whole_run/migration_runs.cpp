@@ -35,9 +35,11 @@ RunFolder FreshCopy(const BenchSetup& setup, const SampleDossier& dossier) {
   return run;
 }
 
-ChildRun RunUpdate(const BenchSetup& setup, const RunFolder& run) {
-  ChildRun child = RunChild(setup.updateExe, {"--no-window", kDossierCode, run.base}, setup.work + "update-errors.txt");
-  if (child.exitStatus != 0) throw std::runtime_error("dossier-update failed: " + child.errorOutput);
+// The update of `run` by `program` (this build's by default, or the baseline's).
+ChildRun RunUpdate(const BenchSetup& setup, const RunFolder& run, const std::string& program = {}) {
+  const std::string& exe = program.empty() ? setup.updateExe : program;
+  ChildRun child = RunChild(exe, {"--no-window", kDossierCode, run.base}, setup.work + "update-errors.txt");
+  if (child.exitStatus != 0) throw std::runtime_error(exe + " failed: " + child.errorOutput);
   return child;
 }
 
@@ -111,8 +113,8 @@ std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDos
   const std::string plain = setup.work + "plain/";
   const std::string staged = setup.work + "staged/";
   std::vector<std::uint8_t> buffer(kPlainCopyBlock);
-  std::vector<double> times, plainTimes, deleteTimes;
-  double peak = 0;
+  std::vector<double> times, plainTimes, deleteTimes, baselineTimes;
+  double peak = 0, baselinePeak = 0;
   std::uint64_t produced = 0;
   std::size_t producedFiles = 0;
   for (int r = 0; r < setup.runs; ++r) {
@@ -147,6 +149,17 @@ std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDos
     std::filesystem::remove_all(plain);
     std::filesystem::remove_all(staged);
     deleteTimes.push_back(TimeDeletions(setup, dossier, GoneFiles(before, after)));
+
+    // The baseline build on its own fresh copy, in turn with this build's runs, so that both
+    // see the machine alike.
+    if (!setup.baselineExe.empty()) {
+      const RunFolder other = FreshCopy(setup, dossier);
+      Settle(other.folder, setup.settleSeconds);
+      const ChildRun baseline = RunUpdate(setup, other, setup.baselineExe);
+      baselineTimes.push_back(baseline.seconds);
+      baselinePeak = std::max(baselinePeak, baseline.peakMiB);
+      std::filesystem::remove_all(other.base);
+    }
   }
   std::filesystem::remove_all(plain);
   const RunFolder last = FreshCopy(setup, dossier);
@@ -190,21 +203,40 @@ std::vector<ResultRow> MeasureMigration(const BenchSetup& setup, const SampleDos
   memory.peakMiB = peak;
   memory.goal = "peak < 64 MiB";
   memory.met = peak < kPeakGoalMiB;
-  return {row, memory};
+  std::vector<ResultRow> rows{row, memory};
+  if (!setup.baselineExe.empty()) {
+    ResultRow before = row;
+    before.name = "dossier-update, baseline";
+    SetTimes(before, baselineTimes);
+    before.peakMiB = baselinePeak;
+    before.flushes = kNone;  // counted for this build only
+    before.flushSeconds = kNone;
+    before.goal.clear();
+    before.note = "the same with " + setup.baselineExe + ", run in turn with this build's; ratio: to the same plain copy";
+    rows.insert(rows.begin() + 1, before);
+  }
+  return rows;
 }
 
 std::vector<ResultRow> MeasureSmallDossier(const BenchSetup& setup, const SampleDossier& dossier, int runs) {
   std::vector<double> whole, starts, inProcess, flushTimes, flushCounts, removeTimes, removeCounts, work, cpu;
+  std::vector<double> baselineWhole, baselineStarts;
   double peak = 0, startPeak = 0;
   for (int r = 0; r < runs; ++r) {
     const ChildRun child = RunUpdate(setup, FreshCopy(setup, dossier));
     whole.push_back(child.seconds);
     peak = std::max(peak, child.peakMiB);
+    if (!setup.baselineExe.empty()) {
+      baselineWhole.push_back(RunUpdate(setup, FreshCopy(setup, dossier), setup.baselineExe).seconds);
+    }
   }
   for (int r = 0; r < runs; ++r) {
     const ChildRun start = RunChild(setup.updateExe, {"--version"}, setup.work + "update-errors.txt");
     starts.push_back(start.seconds);
     startPeak = std::max(startPeak, start.peakMiB);
+    if (!setup.baselineExe.empty()) {
+      baselineStarts.push_back(RunChild(setup.baselineExe, {"--version"}, setup.work + "update-errors.txt").seconds);
+    }
   }
   for (int r = 0; r < runs; ++r) {
     const InProcessRun counted = RunInProcess(FreshCopy(setup, dossier));
@@ -248,7 +280,18 @@ std::vector<ResultRow> MeasureSmallDossier(const BenchSetup& setup, const Sample
   conversion.note = Format("the in-process run but its flushes and deletions; %.1f ms of processor time in all",
                            1000 * Median(cpu));
   ResultRow inside = line("in-process total", Median(inProcess));
-  return {total, start, flushes, removes, conversion, inside};
+  std::vector<ResultRow> rows{total, start, flushes, removes, conversion, inside};
+  if (!setup.baselineExe.empty()) {
+    ResultRow before = line("whole run (child), baseline", 0);
+    SetTimes(before, baselineWhole);
+    before.note = "the same with " + setup.baselineExe + ", run in turn with this build's";
+    ResultRow beforeStart = line("process start, baseline", Median(baselineStarts));
+    beforeStart.subject = "dossier-update --version";
+    beforeStart.note = before.note;
+    rows.insert(rows.begin() + 1, before);
+    rows.insert(rows.begin() + 3, beforeStart);
+  }
+  return rows;
 }
 
 }  // namespace du::bench

@@ -1,6 +1,5 @@
 #include "run/dossier_run.h"
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -33,7 +32,7 @@ class BackupAtCommit final : public CommitWatch {
     const FileSystemCapabilities can = folder_.Capabilities();
     if (options_.copyThreads < 2 || !can.threadSafe || !can.renameReplacesOpenFiles) return;
     early_ = std::make_unique<EarlyDigests>(folder_, dossier_.folder, folder_.ListFolder(dossier_.folder),
-                                            std::max(1U, options_.copyThreads / 2));
+                                            options_.copyThreads);
   }
 
   void BeforeJournal(const std::set<std::string>& leaving, const std::set<std::string>& runFiles) override {

@@ -1,9 +1,11 @@
 #include "run/dossier_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "base/errors.h"
@@ -27,12 +29,16 @@ class BackupAtCommit final : public CommitWatch {
       : folder_(folder), options_(options), dossier_(dossier), run_(run) {}
 
   // Starts reading the checksums of the dossier's files beside the conversions, where the run
-  // has threads to spare and a file held open for reading is in no rename's way.
+  // copies on several threads and a file held open for reading is in no rename's way: on the
+  // processors the copies leave free, as many as they take at most, and one at least.
   void StartEarlyDigests() {
     const FileSystemCapabilities can = folder_.Capabilities();
-    if (options_.copyThreads < 2 || !can.threadSafe || !can.renameReplacesOpenFiles) return;
+    const unsigned copying = options_.copyThreads;
+    if (copying < 2 || !can.threadSafe || !can.renameReplacesOpenFiles) return;
+    const unsigned processors = std::thread::hardware_concurrency();
+    const unsigned spare = processors > copying ? processors - copying : 0;
     early_ = std::make_unique<EarlyDigests>(folder_, dossier_.folder, folder_.ListFolder(dossier_.folder),
-                                            options_.copyThreads);
+                                            std::clamp(spare, 1U, copying));
   }
 
   void BeforeJournal(const std::set<std::string>& leaving, const std::set<std::string>& runFiles) override {

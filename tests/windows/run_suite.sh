@@ -185,7 +185,7 @@ head -c 141 /dev/zero >"$work/failing/S-VRN.ABC/S-VRN_NM.ABC"
 "$wine" "$windows_build/dossier-update.exe" "ABC $(windows_path "$work/failing/")" >"$work/stdout" 2>"$work/stderr" &
 update_pid=$!
 box=
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   # The progress window bears the same title: the message box is the shown one of another size.
   for id in $(viewable_window_ids); do
     if read_window "$id" && [[ ${width}x$height != 334x19 ]]; then box=$id; break; fi

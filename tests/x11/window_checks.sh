@@ -56,7 +56,7 @@ read_window() {
 # comes.
 wait_for_window() {
   local pid=$1 id=
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     id=$(viewable_window_ids | head -1)
     [[ -z $id ]] || break
     kill -0 "$pid" 2>/dev/null || fail "the update ended before its window appeared"

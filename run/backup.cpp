@@ -61,7 +61,8 @@ BackedUpFile KnownOrRead(const EarlyDigests* early, File& file, const std::strin
 // How the backup holds a file, which tells how it is checked.
 enum class Held {
   kLinked,  // the original itself, under a second name: checked by its identity
-  kShared,  // a file of its own sharing the original's blocks: its checksum read from it
+  kShared,  // a file of its own sharing the original's blocks: its checksum read from it, or
+            // read early from the original, unchanged until the blocks were shared
   kCopied,  // a whole copy: read back against its original
 };
 
@@ -146,8 +147,8 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
         *source, to, known != nullptr ? CopiedBytes{} : CopiedBytes{[&copied](ConstByteSpan bytes) { copied.Add(bytes); }});
     switch (made) {
       case CopyMade::kWholeSeen:
-        // Each byte was read once, for the copy and its checksum together; the read-back
-        // below checks that the copy holds those bytes.
+        // Each byte was read once, for the copy and (unless it was read early) its checksum
+        // together; the read-back below checks that the copy holds those bytes.
         entry.read = known != nullptr ? Named(*known, entry.name) : copied.Finish(entry.name);
         break;
       case CopyMade::kWholeUnseen:

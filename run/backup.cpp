@@ -16,6 +16,7 @@
 #include "records/folder_copying.h"
 #include "records/folder_view.h"
 #include "run/backup_manifest.h"
+#include "run/early_digests.h"
 #include "run/partial_folder.h"
 
 namespace du {

@@ -28,12 +28,13 @@
 #include <string>
 
 #include "records/file_system.h"
-#include "run/early_digests.h"
 #include "records/folder_copying.h"
 #include "run/backup_manifest.h"
 #include "run/partial_folder.h"
 
 namespace du {
+
+class EarlyDigests;
 
 // The ending of a backup folder being made, and the marker inside it that names the dossier
 // folder it copies (by identity, which no other folder shares): a later backup of the same

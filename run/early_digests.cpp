@@ -18,7 +18,10 @@ EarlyDigests::EarlyDigests(FileSystem& fs, std::string folder, std::vector<std::
     sized.emplace_back(status->length, std::move(name));
   }
   std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (auto& [length, name] : sized) names_.push_back(std::move(name));
+  for (auto& [length, name] : sized) {
+    indexOf_.emplace(name, names_.size());
+    names_.push_back(std::move(name));
+  }
   read_.resize(names_.size());
   if (threads == 0) Work();
   for (unsigned t = 0; t < std::min<std::size_t>(threads, names_.size()); ++t) {
@@ -49,15 +52,15 @@ void EarlyDigests::Work() {
       const FileDigest digest = DigestOf(*file);
       if (file->Status() == before && digest.size == before.length) read_[i] = Read{before, digest};
     } catch (const std::exception&) {
-      read_[i].reset();
+      // left unread
     }
   }
 }
 
 const FileDigest* EarlyDigests::Of(const std::string& name, const FileStatus& now) const {
-  const auto found = std::find(names_.begin(), names_.end(), name);
-  if (found == names_.end()) return nullptr;
-  const std::optional<Read>& read = read_[static_cast<std::size_t>(found - names_.begin())];
+  const auto found = indexOf_.find(name);
+  if (found == indexOf_.end()) return nullptr;
+  const std::optional<Read>& read = read_[found->second];
   if (!read || !(read->status == now)) return nullptr;
   return &read->digest;
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "records/file_system.h"
@@ -50,6 +51,7 @@ class EarlyDigests {
   FileSystem& fs_;
   std::string folder_;
   std::vector<std::string> names_;  // largest first
+  std::unordered_map<std::string, std::size_t> indexOf_;  // each name's place in names_
   std::vector<std::optional<Read>> read_;  // each written by the one thread that took its name
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stopping_{false};

@@ -2,13 +2,13 @@
 // commit journal an interrupted run leaves. Any bytes must decode to a journal or to nothing,
 // never crash; and since the journal ends with its own checksum, the input is also tried as a
 // journal body with a correct checksum appended, so that the fuzzer reaches the parser.
-//   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DDU_FUZZ=ON -DDU_SANITIZE=ON
-//   cmake --build build-fuzz --target commit-journal-fuzz && build-fuzz/commit-journal-fuzz
+//   make test-fuzz, or: build-fuzz/commit-journal-fuzz -max_len=4096 fuzz/corpus/commit-journal-fuzz
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "base/sha256.h"
 #include "run/commit_journal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,0 +1,186 @@
+// libFuzzer target for a whole dossier: the input is a dossier folder's files, packed as
+// fuzz/dossier_container.h says, written into a fresh folder <temporary>/S-VRN.ABC/. On it run,
+// as the programs run them: the check, dossier-inspect's listing of the folder, the update,
+// and the update once more. Any of them may refuse the dossier with a DossierError (a
+// FileError is one); anything else they throw, and any of these, is a fault that stops the
+// fuzzer on the input:
+//   - the check or the listing changes the folder;
+//   - the update fails where the check found nothing that stops it, or the reverse;
+//   - the folder after the update is not the one the check foretold, name for name and
+//     length for length;
+//   - after an update that succeeded, the next one does anything but find the dossier
+//     current and leave it as it is.
+// Every folder is made under $TMPDIR (else /tmp), in one folder of this process that is
+// removed at its end; each input's folder is removed after its runs.
+//   make test-fuzz, or: build-fuzz/dossier-fuzz -max_len=32768 fuzz/corpus/dossier-fuzz
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "base/errors.h"
+#include "fuzz/dossier_container.h"
+#include "records/file_system.h"
+#include "records/progress.h"
+#include "run/command_line.h"
+#include "run/dossier_check.h"
+#include "run/dossier_run.h"
+#include "run/migration.h"
+#include "tools/inspect_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fault: told on standard error, then the fuzzer stops on the input.
+[[noreturn]] void Fault(const std::string& what) {
+  std::fprintf(stderr, "dossier-fuzz: %s\n", what.c_str());
+  std::fflush(stderr);
+  __builtin_trap();
+}
+
+// This process's own folder under the temporary folder, removed when the process ends (the
+// path is never destroyed, so that it outlives the other static objects at exit).
+const fs::path& ProcessFolder() {
+  static const fs::path* const folder = [] {
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/dossier-fuzz-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) Fault("cannot create a folder under the temporary folder");
+    return new fs::path(pattern);
+  }();
+  static const bool removedAtExit = std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(*folder, ignored);
+  }) == 0;
+  static_cast<void>(removedAtExit);
+  return *folder;
+}
+
+// Every entry under `folder` by its relative path: a file with its bytes, anything else
+// with its kind.
+std::map<std::string, std::string> Tree(const fs::path& folder) {
+  std::map<std::string, std::string> tree;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().lexically_relative(folder).string();
+    if (entry.is_symlink()) {
+      tree[name] = "<link>";
+    } else if (entry.is_regular_file()) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      tree[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    } else {
+      tree[name] = entry.is_directory() ? "<folder>" : "<other>";
+    }
+  }
+  return tree;
+}
+
+// The regular files of the dossier folder with their lengths, as the check's `after` lists them.
+std::map<std::string, std::uint64_t> RegularFiles(const fs::path& folder) {
+  std::map<std::string, std::uint64_t> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (entry.is_symlink() || !entry.is_regular_file()) continue;
+    files[entry.path().filename().string()] = entry.file_size();
+  }
+  return files;
+}
+
+std::string Listed(const std::map<std::string, std::uint64_t>& files) {
+  std::string text;
+  for (const auto& [name, length] : files) text += " " + name + "=" + std::to_string(length);
+  return text;
+}
+
+// Runs `step`; true when it ended normally, false when it refused the dossier with a
+// DossierError (whose message goes to `message`). Anything else it throws is a fault.
+template <typename Step>
+bool Refusable(const char* what, std::string& message, Step&& step) {
+  try {
+    step();
+    return true;
+  } catch (const du::DossierError& error) {
+    message = error.what();
+    return false;
+  } catch (const std::exception& error) {
+    Fault(std::string(what) + " threw something other than a DossierError: " + error.what());
+  } catch (...) {
+    Fault(std::string(what) + " threw something that is no std::exception");
+  }
+}
+
+void RunOnDossier(const fs::path& base) {
+  const du::DossierLocation location = du::LocateDossier("ABC", base.string() + "/");
+  const fs::path folder = location.folder;
+  du::FileSystem& system = du::SystemFileSystem();
+  du::SilentProgress progress;
+  std::string message;
+
+  const auto before = Tree(base);
+  du::CheckReport report;
+  const bool checked = Refusable("the check", message, [&] {
+    du::Dossier dossier(system, progress);
+    dossier.code = location.code;
+    dossier.folder = location.folder;
+    report = du::CheckDossier(dossier);
+  });
+  Refusable("the listing", message, [&] {
+    du::inspect::DossierCodeOf(system, location.folder);
+    std::ostringstream listing;
+    du::inspect::PrintFolderReport(du::inspect::InspectFolder(system, location.folder, location.code), 80, listing);
+  });
+  if (Tree(base) != before) Fault("the check or the listing changed the folder");
+
+  du::DossierRun first;
+  const bool updated = Refusable("the update", message, [&] {
+    du::UpdateDossier(system, progress, location, du::DossierRunOptions{}, first);
+  });
+  if (checked) {
+    const bool blocked = report.GetOutcome() == du::CheckReport::Outcome::kBlocked;
+    if (blocked == updated) {
+      Fault(updated ? "the update succeeded where the check found it would fail"
+                    : "the update failed where the check found nothing to stop it: " + message);
+    }
+    const auto after = RegularFiles(folder);
+    if (after != report.after) Fault("the check foretold" + Listed(report.after) + "\n  the update left" + Listed(after));
+  }
+
+  const auto between = Tree(base);
+  du::DossierRun second;
+  const bool again = Refusable("the second update", message, [&] {
+    du::UpdateDossier(system, progress, location, du::DossierRunOptions{}, second);
+  });
+  if (updated && again) {
+    if (second.report.outcome != du::RunOutcome::kAlreadyCurrent) Fault("the update of an updated dossier did not find it current");
+    if (Tree(base) != between) Fault("the update of an updated dossier changed its folder");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fs::path base = ProcessFolder() / "base";
+  fs::remove_all(base);
+  fs::create_directories(base / "S-VRN.ABC");
+  for (const du::fuzz::PackedEntry& entry :
+       du::fuzz::UnpackDossier(std::string_view(reinterpret_cast<const char*>(data), size))) {
+    const fs::path path = base / "S-VRN.ABC" / entry.name;
+    std::error_code taken;  // a name given twice, once as a folder: the first stays
+    if (entry.folder) {
+      fs::create_directory(path, taken);
+    } else if (!fs::is_directory(path, taken)) {
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << entry.data;
+    }
+  }
+  RunOnDossier(base);
+  fs::remove_all(base);
+  return 0;
+}

@@ -151,9 +151,10 @@ class FileSystem {
   // missing `from` is an error; so is an open `to` where !Capabilities().renameReplacesOpenFiles.
   // Durable once the folders are flushed (SyncFolder), where they can be.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
-  // Gives `to` the permission bits of `from`, and its owner and group where allowed. From a
-  // folder, a file `to` takes its read and write bits only, and a folder `to` all of them (a
-  // backup's folder takes its dossier folder's); any other `to` is an error. Neither is followed as a link: a link,
+  // Gives `to` the permission bits of `from`, and its owner and group where allowed. A file
+  // `to` takes read and write bits only, never an execute, set-user-ID, set-group-ID or
+  // sticky bit; a folder `to` takes those and its search and set-group-ID bits (a backup's
+  // folder takes its dossier folder's); any other `to` is an error. Neither is followed as a link: a link,
   // and a missing `from` or `to`, are errors. Where the system keeps access lists instead
   // of bits (Windows), `to` keeps those its folder gave it and this does nothing.
   virtual void CopyPermissions(const std::string& from, const std::string& to) = 0;

@@ -81,7 +81,8 @@ class FolderCopying {
   // only a file that nobody writes any more may be linked into a backup.
   virtual bool HardLink(File& from, const std::string& to) = 0;
   // Gives the file or folder `path` (never followed as a link) the permission bits of
-  // `ownership`, and its owner and group where the process may set them (as root): elsewhere
+  // `ownership` that a file or folder may take (read and write bits for a file; for a folder
+  // those, its search bits and its set-group-ID bit: never more), and its owner and group where the process may set them (as root): elsewhere
   // the owner stays the process's own, the group is set where the process belongs to it, and
   // a group it could not set gets no access. Where the system keeps access lists instead of
   // bits (Windows), `path` keeps those its folder gave it and this does nothing.
@@ -92,6 +93,11 @@ class FolderCopying {
   // nothing changed, where the system cannot swap names in one step (the caller then takes
   // two renames); any other failure is a FileError.
   virtual bool ExchangeNames(const std::string& /*a*/, const std::string& /*b*/) { return false; }
+  // Whether the folder `folder` is the folder of identity `other` (its device and file
+  // number) or lies anywhere beneath it, each folder above it being found through its parent
+  // ("..") where the system has folder handles, else by its path. A missing folder is an
+  // error. By default, where neither can be told, false.
+  virtual bool Within(const std::string& /*folder*/, const FileStatus& /*other*/) { return false; }
 };
 
 // A view of one folder that also makes backups there.

@@ -122,4 +122,8 @@ void ConfinedFolderView::SetOwnership(const std::string& path, const Ownership& 
   copying_.SetOwnership(files_.Checked(path, op::kSetPermissions), ownership);
 }
 
+bool ConfinedFolderView::Within(const std::string& folder, const FileStatus& other) {
+  return copying_.Within(files_.Checked(folder, op::kOpenFolder), other);
+}
+
 }  // namespace du

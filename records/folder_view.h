@@ -84,6 +84,7 @@ class ConfinedFolderView final : public FolderView {
   bool HardLink(File& from, const std::string& to) override;
   bool ExchangeNames(const std::string& a, const std::string& b) override;
   void SetOwnership(const std::string& path, const Ownership& ownership) override;
+  bool Within(const std::string& folder, const FileStatus& other) override;
 
  private:
   ConfinedFileSystem files_;

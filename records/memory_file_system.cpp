@@ -51,6 +51,10 @@ std::string WhatItIs(Kind kind) {
   return Tr("it is not a regular file");
 }
 
+// The bits a file or folder takes of `mode`, as on the POSIX file system: a file its read
+// and write bits only, a folder those, its search bits and its set-group-ID bit.
+std::uint32_t AllowedBits(std::uint32_t mode, Kind kind) { return kind == Kind::kFolder ? mode & 02777 : mode & 0666; }
+
 bool IsSeparator(char c) {
   for (const char separator : kFolderSeparators) {
     if (c == separator) return true;
@@ -259,13 +263,26 @@ bool MemoryFileSystem::HardLink(File& from, const std::string& to) {
   return true;
 }
 
+bool MemoryFileSystem::Within(const std::string& folder, const FileStatus& other) {
+  std::string path = folder;
+  for (;;) {
+    while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+    const std::optional<FileStatus> status = Status(path.empty() ? "/" : path);
+    if (!status) throw FileError(op::kOpenFolder, folder, SystemReason(ENOENT));
+    if (status->device == other.device && status->fileNumber == other.fileNumber) return true;
+    const std::size_t last = path.find_last_of(kFolderSeparators);
+    if (last == std::string::npos || path == "/") return false;
+    path = last == 0 ? "/" : path.substr(0, last);
+  }
+}
+
 void MemoryFileSystem::SetOwnership(const std::string& path, const Ownership& ownership) {
   const std::lock_guard lock(mutex_);
   const Place place = FindOrThrow(op::kSetPermissions, path, false);
   if (!place.node) throw FileError(op::kSetPermissions, path, SystemReason(ENOENT));
   // Opened without following a link, as the POSIX file system opens it.
   if (place.node->kind == Kind::kSymbolicLink) throw FileError(op::kSetPermissions, path, SystemReason(ELOOP));
-  place.node->mode = ownership.mode & 07777;
+  place.node->mode = AllowedBits(ownership.mode, place.node->kind);
 }
 
 std::unique_ptr<FolderView> MemoryFileSystem::OpenCopyingFolder(const std::string& folder) {
@@ -357,8 +374,7 @@ void MemoryFileSystem::CopyPermissions(const std::string& from, const std::strin
   if (target.node->kind == Kind::kSymbolicLink) throw FileError(op::kSetPermissions, to, SystemReason(ELOOP));
   const bool folders = source.node->kind == Kind::kFolder && target.node->kind == Kind::kFolder;
   if (target.node->kind != Kind::kRegular && !folders) throw FileError(op::kSetPermissions, to, WhatItIs(target.node->kind));
-  // A file takes a folder's read and write bits only; a folder takes all of them.
-  target.node->mode = source.node->kind == Kind::kFolder && !folders ? source.node->mode & 0666 : source.node->mode & 07777;
+  target.node->mode = AllowedBits(source.node->mode, target.node->kind);
 }
 
 void MemoryFileSystem::SyncFolder(const std::string& folder) {

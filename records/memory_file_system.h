@@ -58,6 +58,8 @@ class MemoryFileSystem final : public FolderView {
   void ReflinkOrCopy(File& from, const std::string& to) override;
   // A link of a file opened on this memory (false for any other file).
   bool HardLink(File& from, const std::string& to) override;
+  // By the folders of its path, from `folder` up to the root.
+  bool Within(const std::string& folder, const FileStatus& other) override;
   // Permission bits only: the memory has no owners.
   void SetOwnership(const std::string& path, const Ownership& ownership) override;
 

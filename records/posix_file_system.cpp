@@ -50,8 +50,16 @@ std::string WhatItIs(mode_t mode) {
   return Tr("it is not a regular file");
 }
 
+// The bits a file or folder made by the utility may take of `mode`: a file its read and write
+// bits only, a folder those and its search bits, and the set-group-ID bit that makes the
+// files created in it take its group. Nothing is ever made set-user-ID, sticky, or an
+// executable file, whatever the bits it copies say, and whoever wrote them.
+mode_t AllowedBits(mode_t mode, const struct stat& target) {
+  return S_ISDIR(target.st_mode) ? mode & 02777 : mode & 0666;
+}
+
 // Gives the open file or folder `fd` (named `path`, now as `target`) the owner, group and
-// permission bits `mode`, then closes it. Owner and group first (a change of owner clears the
+// permission bits `mode` (those of them that AllowedBits keeps), then closes it. Owner and group first (a change of owner clears the
 // set-id bits), where the process may set them: elsewhere the owner stays the process's own,
 // as for any file it creates, and the group the wanted one when the process belongs to it.
 // A group the file could not be given gets no access: never more than was asked.
@@ -67,7 +75,8 @@ void ApplyOwnership(int fd, const std::string& path, const struct stat& target, 
   }
   struct stat now {};
   const bool sameGroup = ::fstat(fd, &now) == 0 && now.st_gid == group;
-  if (::fchmod(fd, sameGroup ? mode : mode & ~mode_t{070}) != 0) {
+  const mode_t allowed = AllowedBits(mode, target);
+  if (::fchmod(fd, sameGroup ? allowed : allowed & ~mode_t{02070}) != 0) {
     const int error = errno;
     ::close(fd);
     throw FileError(op::kSetPermissions, path, SystemReason(error));
@@ -258,10 +267,8 @@ class PosixNames final : public FolderView {
       ::close(fd);
       throw FileError(op::kSetPermissions, to, S_ISREG(target.st_mode) ? SystemReason(error) : WhatItIs(target.st_mode));
     }
-    // A file takes a folder's read and write bits, never its execute or special bits; a
-    // folder takes all of them.
-    const mode_t mode = S_ISDIR(source.st_mode) && !S_ISDIR(target.st_mode) ? source.st_mode & 0666 : source.st_mode & 07777;
-    ApplyOwnership(fd, to, target, source.st_uid, source.st_gid, mode);
+    // A file takes read and write bits only, never an execute or special bit (AllowedBits).
+    ApplyOwnership(fd, to, target, source.st_uid, source.st_gid, source.st_mode & 07777);
   }
 
   void SetOwnership(const std::string& path, const Ownership& ownership) override {
@@ -321,6 +328,36 @@ class PosixNames final : public FolderView {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) Fail(op::kOpenFolder, folder);
     return std::make_unique<PosixNames>(fd, WithFinalSeparator(folder));
+  }
+
+  // Climbs from the folder through "..", each step opened from the handle below it, up to the
+  // root (the folder that is its own parent).
+  bool Within(const std::string& folder, const FileStatus& other) override {
+    int fd = OpenFolderHandle(folder, op::kOpenFolder);
+    for (;;) {
+      struct stat st {};
+      if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw FileError(op::kOpenFolder, Shown(folder), SystemReason(error));
+      }
+      if (static_cast<std::uint64_t>(st.st_dev) == other.device && static_cast<std::uint64_t>(st.st_ino) == other.fileNumber) {
+        ::close(fd);
+        return true;
+      }
+      int parent;
+      do {
+        parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      } while (parent < 0 && errno == EINTR);
+      struct stat above {};
+      const bool top = parent < 0 || ::fstat(parent, &above) != 0 || (above.st_dev == st.st_dev && above.st_ino == st.st_ino);
+      ::close(fd);
+      if (top) {
+        if (parent >= 0) ::close(parent);
+        return false;
+      }
+      fd = parent;
+    }
   }
 
   void MakeFolder(const std::string& path) override {

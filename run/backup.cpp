@@ -80,19 +80,16 @@ std::uint64_t SpaceFor(std::uint64_t length) { return (length + kSpaceBlock - 1)
 
 // Fills the work folder: links first, then the space that the copies need is checked, then
 // the copies; the manifest; every copy read back and every link checked by its identity.
+// `fs` is a view of the dossier folder (reached through its handle); `names` its regular
+// files as listed, with their lengths; `folderOwnership` the dossier folder's, read from its
+// handle.
 void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::string& code, std::int16_t version,
-                FolderView& backups, const std::string& backupFolder, PartialFolder& partial,
-                const std::vector<std::string>& names, const std::set<std::string>& leaving, unsigned threads,
-                std::chrono::system_clock::time_point now, const EarlyDigests* early) {
+                const std::optional<Ownership>& folderOwnership, FolderView& backups, const std::string& backupFolder,
+                PartialFolder& partial, const std::vector<std::string>& names, const std::vector<std::uint64_t>& lengths,
+                const std::set<std::string>& leaving, unsigned threads, std::chrono::system_clock::time_point now,
+                const EarlyDigests* early) {
   FolderView& into = partial.Folder();
   std::vector<Entry> entries(names.size());
-  // Each file's length as listed: the threads below take the largest files first, so that
-  // none is left with a large file alone at the end.
-  std::vector<std::uint64_t> lengths(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::optional<FileStatus> status = fs.Status(dossierFolder + names[i]);
-    lengths[i] = status ? status->length : 0;
-  }
   const auto largestFirst = [&lengths](std::vector<std::size_t>& order) {
     std::stable_sort(order.begin(), order.end(), [&lengths](std::size_t a, std::size_t b) { return lengths[a] > lengths[b]; });
   };
@@ -174,7 +171,9 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
         entry.read = ReadWhole(*into.Open(to, OpenMode::kRead), entry.name);
         break;
     }
-    into.CopyPermissions(from, to);
+    // The copy takes the owner, group and permission bits of the file it was made from, as
+    // the open file tells them: a name looked up again could lead anywhere by now.
+    if (before.ownership) into.SetOwnership(to, *before.ownership);
     entry.original = source->Status();
     // A file written while it was copied (its length or the time of its last change moved)
     // could leave a copy that holds neither what it held before nor what it holds after.
@@ -188,7 +187,7 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
   manifest.version = version;
   manifest.taken = LocalTimestamp(now);
   manifest.dossierFolder = dossierFolder;
-  manifest.folderOwnership = fs.Status(dossierFolder)->ownership;
+  manifest.folderOwnership = folderOwnership;
   for (const Entry& entry : entries) {
     manifest.files.push_back({entry.name, entry.read.size, entry.read.digest, entry.original.ownership});
   }
@@ -226,10 +225,13 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
       throw DossierError(Substitute(Tr("the copy of '{1}' in '{2}' does not match the original"), {from, partial.Path()}));
     }
   });
-  // The folder takes the dossier folder's owner, group and permissions, so that a copy of it
-  // put back in the dossier's place is the dossier's users' again.
-  into.CopyPermissions(dossierFolder, partial.Path());
+  // The folder takes the dossier folder's owner, group and permissions, as its handle told
+  // them, so that a copy of it put back in the dossier's place is the dossier's users' again.
+  if (folderOwnership) into.SetOwnership(partial.Path(), *folderOwnership);
   into.SyncFolder(partial.Path());
+  // The work folder's own name too, before the commit journal that names it: a power cut
+  // then leaves the backup where the journal says.
+  backups.SyncFolder(backupFolder);
   // Checked now as well as when it takes its final name, which may come after the dossier
   // changed: a swap found here still ends the run with the dossier as it was.
   partial.CheckStillNamed();
@@ -255,19 +257,30 @@ PendingBackup::PendingBackup(std::unique_ptr<FolderView> backups, std::string ba
 
 PendingBackup::~PendingBackup() = default;
 
+// The first of `stem`, `stem`-2, `stem`-3... that names nothing in `backups`.
+std::string FreeName(FileSystem& backups, const std::string& stem) {
+  std::string name = stem;
+  for (int n = 2; Exists(backups, name); ++n) name = stem + "-" + std::to_string(n);
+  return name;
+}
+
+JournalBackup PendingBackup::Place() {
+  if (final_.empty()) final_ = FreeName(*backups_, finalStem_);
+  return {backupFolder_, partial_->Name().substr(backupFolder_.size()), final_.substr(backupFolder_.size())};
+}
+
 std::string PendingBackup::Finish() {
-  // The final name, never one that is taken.
-  std::string final = finalStem_;
-  for (int n = 2; Exists(*backups_, final); ++n) final = finalStem_ + "-" + std::to_string(n);
+  // The final name, never one that is taken: the one the journal keeps, when it is still free.
+  if (final_.empty() || Exists(*backups_, final_)) final_ = FreeName(*backups_, finalStem_);
   // Only the folder the files went into takes the final name: whoever may write the backup
   // folder could have put something else under the work folder's name meanwhile.
   partial_->CheckStillNamed();
   partial_->RemoveMarker();
   partial_->Folder().SyncFolder(partial_->Path());
-  backups_->Rename(partial_->Name(), final);
+  backups_->Rename(partial_->Name(), final_);
   partial_->Keep();
   backups_->SyncFolder(backupFolder_);
-  return final + kFolderSeparator;
+  return final_ + kFolderSeparator;
 }
 
 std::string PendingBackup::FinishKeeping() {
@@ -287,12 +300,27 @@ std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& stor
                                              const EarlyDigests* early) {
   backupFolder = WithFinalSeparator(backupFolder);
   try {
+    // The dossier folder through a handle of its own (the caller's view, opened again), and
+    // the backup folder through one: names looked up again cannot lead elsewhere.
+    const std::unique_ptr<FileSystem> dossier = fs.OpenFolder(dossierFolder);
     std::unique_ptr<FolderView> backups = storage.OpenCopyingFolder(backupFolder);
+    const FileStatus dossierStatus = *dossier->Status(dossierFolder);
+    if (backups->Within(backupFolder, dossierStatus)) {
+      throw DossierError(Tr("the backup folder is the dossier folder or lies inside it: give a folder outside the dossier "
+                            "folder"));
+    }
+    // The dossier's regular files: what the update leaves alone (a subfolder, a link, a
+    // FIFO) is left out, and told.
     std::vector<std::string> names;
-    for (std::string& name : fs.ListFolder(dossierFolder)) {
-      if (!leftOut.contains(name)) names.push_back(std::move(name));
+    std::vector<std::string> notFiles;
+    for (std::string& name : dossier->ListFolder(dossierFolder)) {
+      if (leftOut.contains(name)) continue;
+      const std::optional<FileStatus> status = dossier->Status(dossierFolder + name);
+      if (!status) continue;  // gone since the listing
+      (status->kind == FileStatus::Kind::kRegular ? names : notFiles).push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());
+    std::sort(notFiles.begin(), notFiles.end());
     for (const std::string_view own : {kBackupManifestName, kPartialBackupMarkerName}) {
       if (std::find(names.begin(), names.end(), own) != names.end()) {
         throw DossierError(Substitute(Tr("the dossier folder holds a file named '{1}', as a backup's own file is: remove it "
@@ -300,15 +328,76 @@ std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& stor
                                       {own}));
       }
     }
-    const std::string marker = PartialBackupMarker(*fs.Status(dossierFolder));
+    // Each file's length as listed: the threads take the largest files first, so that none
+    // is left with a large file alone at the end.
+    std::vector<std::uint64_t> lengths(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::optional<FileStatus> status = dossier->Status(dossierFolder + names[i]);
+      lengths[i] = status ? status->length : 0;
+    }
+    const std::string marker = PartialBackupMarker(dossierStatus);
     RemoveLeftPartialFolders(*backups, backupFolder, "S-VRN." + code + "-", marker);
     const std::string stem = backupFolder + "S-VRN." + code + "-" + std::to_string(version) + "-" + LocalTimestamp(now);
     auto partial = std::make_unique<PartialFolder>(*backups, stem + "." + RandomToken() + std::string(kPartialFolderSuffix),
                                                    marker);
-    FillBackup(fs, dossierFolder, code, version, *backups, backupFolder, *partial, names, leaving, threads, now, early);
-    return std::make_unique<PendingBackup>(std::move(backups), backupFolder, stem, std::move(partial));
+    FillBackup(*dossier, dossierFolder, code, version, dossierStatus.ownership, *backups, backupFolder, *partial, names,
+               lengths, leaving, threads, now, early);
+    auto pending = std::make_unique<PendingBackup>(std::move(backups), backupFolder, stem, std::move(partial));
+    pending->leftOut = std::move(notFiles);
+    return pending;
   } catch (const DossierError& error) {
     FailNoBackup(dossierFolder, backupFolder, error);
+  }
+}
+
+std::optional<std::string> CompleteInterruptedBackup(FolderCopying& storage, const JournalBackup& made,
+                                                     const std::string& code, const FileStatus& dossierFolder) {
+  const std::string backupFolder = WithFinalSeparator(made.folder);
+  const std::string prefix = "S-VRN." + code + "-";
+  // The journal lies in a folder that others may write: it may name only a backup of this
+  // dossier, by a backup's names.
+  if (!made.workName.starts_with(prefix) || !made.workName.ends_with(kPartialBackupSuffix) ||
+      !made.finalName.starts_with(prefix) || made.finalName.ends_with(kPartialBackupSuffix)) {
+    return std::nullopt;
+  }
+  try {
+    const std::unique_ptr<FolderView> backups = storage.OpenCopyingFolder(backupFolder);
+    const std::string work = backupFolder + made.workName;
+    const std::string final = backupFolder + made.finalName;
+    const std::optional<FileStatus> status = backups->Status(work);
+    if (!status) {
+      // Given its final name already, by the run that made it.
+      const std::optional<FileStatus> named = backups->Status(final);
+      if (named && named->kind == FileStatus::Kind::kFolder &&
+          Exists(*backups->OpenCopyingFolder(final), WithFinalSeparator(final) + std::string(kBackupManifestName))) {
+        return WithFinalSeparator(final);
+      }
+      return std::nullopt;
+    }
+    if (status->kind != FileStatus::Kind::kFolder) return std::nullopt;
+    // The work folder itself (never through a link): complete, with its manifest, and marked as
+    // a backup of this very dossier folder, unless its marker was removed just before it was
+    // to take its name.
+    const std::unique_ptr<FolderView> folder = backups->OpenCopyingFolder(work);
+    const std::string inside = WithFinalSeparator(work);
+    if (!Exists(*folder, inside + std::string(kBackupManifestName))) return std::nullopt;
+    const std::string markerPath = inside + std::string(kPartialBackupMarkerName);
+    if (Exists(*folder, markerPath)) {
+      const std::string marker = PartialBackupMarker(dossierFolder);
+      const std::unique_ptr<File> file = folder->Open(markerPath, OpenMode::kRead);
+      std::string said(marker.size() + 1, '\0');
+      said.resize(file->ReadAt(0, ByteSpan(reinterpret_cast<Byte*>(said.data()), said.size())));
+      if (said != marker) return std::nullopt;
+      folder->Remove(markerPath);
+    }
+    folder->SyncFolder(inside);
+    const std::string name = Exists(*backups, final) ? FreeName(*backups, final) : final;
+    backups->Rename(work, name);
+    backups->SyncFolder(backupFolder);
+    return WithFinalSeparator(name);
+  } catch (const FileError& error) {
+    throw DossierError(Substitute(Tr("the backup that the interrupted update made in '{1}' could not take its final name: {2}"),
+                                  {backupFolder + made.workName, error.what()}));
   }
 }
 

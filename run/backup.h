@@ -24,12 +24,15 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "records/file_system.h"
 #include "records/folder_copying.h"
 #include "run/backup_manifest.h"
+#include "run/commit_journal.h"
 #include "run/partial_folder.h"
 
 namespace du {
@@ -62,13 +65,31 @@ class PendingBackup {
   // The same, once the update's commit journal is written: the backup is kept from now on,
   // and a failure's message says where it is.
   std::string FinishKeeping();
+  // Where the backup waits, and the final name it is to take (chosen now, free now): what the
+  // commit journal keeps, so that a run that finishes an interrupted commit can give it that
+  // name (CompleteInterruptedBackup).
+  JournalBackup Place();
+
+  // The entries of the dossier folder that the backup leaves out, as the update leaves them
+  // alone: those that are no regular files (a subfolder, a link, a FIFO), by name.
+  std::vector<std::string> leftOut;
 
  private:
   std::unique_ptr<FolderView> backups_;
   std::string backupFolder_;
   std::string finalStem_;
   std::unique_ptr<PartialFolder> partial_;
+  std::string final_;  // the final name chosen, once it is
 };
+
+// Gives the backup that an interrupted update made (`made`, as its journal keeps it) its
+// final name, in a run that finishes that update, and returns where it is now (ending in
+// "/"). A backup that took its final name already is found there. Nothing when there is no
+// such backup of this dossier (`code`, whose folder has the identity `dossierFolder`) any
+// more: removed by someone, or a journal that names something else. Throws when the backup
+// is there but cannot be renamed.
+std::optional<std::string> CompleteInterruptedBackup(FolderCopying& storage, const JournalBackup& made,
+                                                     const std::string& code, const FileStatus& dossierFolder);
 
 // Makes the backup of the files of `dossierFolder` (dossier `code`, read at `version`) in a
 // work folder of `backupFolder`, checked, flushed and complete but for its final name.
@@ -77,11 +98,13 @@ class PendingBackup {
 // cannot. `leftOut`: names of the folder that the backup leaves out (the run's own work
 // files). Every other file is reflinked or copied. `fs` reads the dossier and lists its
 // folder; `storage` makes the backup's folder, tells its free space and makes the links and
-// copies. The files are linked, copied, read for their checksums and checked on up to
+// copies. Only the folder's regular files are backed up; its other entries are left out and
+// named in the backup's `leftOut`. The files are linked, copied, read for their checksums and checked on up to
 // `threads` threads where both file systems allow it; a file that `early` (when given, and
-// stopped) read unchanged is not read again for its checksum. Throws, with nothing left in `backupFolder`, when a file cannot
-// be backed up (the dossier folder may hold nothing but files), when `backupFolder` lacks the
-// space for the copies, or when a copy does not match its original.
+// stopped) read unchanged is not read again for its checksum. Throws, with nothing left in
+// `backupFolder`, when a file cannot be backed up, when `backupFolder` is the dossier folder
+// or lies within it, when it lacks the space for the copies, or when a copy does not match
+// its original.
 std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& storage, const std::string& dossierFolder,
                                              const std::string& code, std::int16_t version, std::string backupFolder,
                                              const std::set<std::string>& leaving, const std::set<std::string>& leftOut,

@@ -115,6 +115,11 @@ class Reader {
 std::string EncodeCommitJournal(const CommitJournal& journal) {
   std::string text(kFirstLine);
   text += "header " + ToHex(journal.header) + "\n";
+  if (const std::optional<JournalBackup>& backup = journal.backup) {
+    text += "backup " + std::to_string(backup->folder.size()) + " " + backup->folder + " " +
+            std::to_string(backup->workName.size()) + " " + backup->workName + " " + std::to_string(backup->finalName.size()) +
+            " " + backup->finalName + "\n";
+  }
   for (const auto& [name, fingerprint] : journal.files) {
     text += "file " + std::to_string(name.size()) + " " + name + " " + FingerprintText(fingerprint) + "\n";
   }
@@ -139,6 +144,18 @@ std::optional<CommitJournal> DecodeCommitJournal(std::string_view bytes) {
   in.Take("header ");
   in.Hex(journal.header);
   in.Take("\n");
+  if (in.Peek("backup ")) {
+    in.Take("backup ");
+    JournalBackup backup;
+    backup.folder = in.Name();
+    in.Take(" ");
+    backup.workName = in.Name();
+    in.Take(" ");
+    backup.finalName = in.Name();
+    in.Take("\n");
+    if (!IsPlainFileName(backup.workName) || !IsPlainFileName(backup.finalName) || backup.folder.empty()) return std::nullopt;
+    journal.backup = std::move(backup);
+  }
   while (in.ok() && in.Peek("file ")) {
     in.Take("file ");
     std::string name = in.Name();

@@ -29,8 +29,21 @@ inline constexpr std::string_view kCommitJournalSuffix = ".dossier-update-commit
 // status, or nothing when the name was free.
 using FileFingerprint = std::optional<FileStatus>;
 
+// Where the run's backup waits for its final name (--backup): the backup folder as the run
+// named it (ending with a separator), the work folder's name in it, and the final name it is
+// to take. A run that finishes the commit gives it that name, so that the backup of the
+// dossier as it was outlives any interruption once the journal is written.
+struct JournalBackup {
+  std::string folder;
+  std::string workName;
+  std::string finalName;
+
+  bool operator==(const JournalBackup&) const = default;
+};
+
 struct CommitJournal {
   HeaderBytes header{};  // record 1 of the header file, as the run read it
+  std::optional<JournalBackup> backup;  // the run's backup, when it made one
   // Every file the operations read, replace or delete (shadow files by their own names),
   // and the exercise and trade-dossier files, by name inside the folder.
   std::map<std::string, FileFingerprint> files;
@@ -41,7 +54,8 @@ struct CommitJournal {
 
 // The journal's bytes: a versioned text whose last line is the SHA-256 of the rest. File
 // names are written as their byte length and their bytes, whatever bytes they hold.
-// Version 2 fingerprints files by status; a journal of version 1 is not read.
+// Version 2 fingerprints files by status; a journal of version 1 is not read. The line of
+// the backup is optional: a journal written before it existed reads as one without.
 std::string EncodeCommitJournal(const CommitJournal& journal);
 // Nothing when the bytes are damaged, of another format version, or name a file outside
 // the dossier folder.

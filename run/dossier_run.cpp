@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/messages.h"
@@ -41,11 +42,18 @@ class BackupAtCommit final : public CommitWatch {
                                             std::clamp(spare, 1U, copying));
   }
 
-  void BeforeJournal(const std::set<std::string>& leaving, const std::set<std::string>& runFiles) override {
+  std::optional<JournalBackup> BeforeJournal(const std::set<std::string>& leaving,
+                                             const std::set<std::string>& runFiles) override {
+    if (!options_.backupFolder) return std::nullopt;
     if (early_) early_->Stop();
     pending_ = PrepareBackup(folder_, *options_.backupStorage, dossier_.folder, dossier_.code, run_.versionSeen.value_or(0),
                              *options_.backupFolder, leaving, runFiles, options_.copyThreads,
                              std::chrono::system_clock::now(), early_.get());
+    for (const std::string& name : pending_->leftOut) {
+      notes_.push_back({name, Tr("is not in the backup, which holds the dossier's regular files only"),
+                        Tr("entries are not in the backup, which holds the dossier's regular files only")});
+    }
+    return pending_->Place();
   }
 
   void JournalWritten() override {
@@ -58,12 +66,31 @@ class BackupAtCommit final : public CommitWatch {
     }
   }
 
-  // Every file is copied: which of them the interrupted update keeps is not known here.
-  void BeforeFinishing() override {
+  // The backup the interrupted run made holds the dossier as it was before that update: it
+  // takes its final name, and no other is made. Without one, and asked for a backup, every
+  // file is copied as this run finds it: which of them the interrupted update keeps is not
+  // known here.
+  void BeforeFinishing(const std::optional<JournalBackup>& made) override {
     early_.reset();
+    if (made) {
+      run_.backupFolder = CompleteInterruptedBackup(*options_.backupStorage, *made, dossier_.code, *folder_.Status(dossier_.folder));
+      if (run_.backupFolder) {
+        notes_.push_back({"", Substitute(Tr("the backup of the dossier as it was before the interrupted update is in '{1}'"),
+                                         {*run_.backupFolder})});
+      } else {
+        notes_.push_back({"", Substitute(Tr("the backup that the interrupted update made in '{1}' is no longer there"),
+                                         {WithFinalSeparator(made->folder) + made->workName})});
+      }
+      return;
+    }
+    if (!options_.backupFolder) return;
     run_.backupFolder = BackUpDossier(folder_, *options_.backupStorage, dossier_.folder, dossier_.code,
                                       run_.versionSeen.value_or(0), *options_.backupFolder);
   }
+
+  // What the run's report is to tell of the backup: the entries it left out, where an
+  // interrupted update's backup is.
+  const std::vector<FileNote>& Notes() const { return notes_; }
 
   // The run ended before its journal: the backup made for it, if any, is removed (its linked
   // files are the dossier's own again). Whether there was one.
@@ -76,6 +103,7 @@ class BackupAtCommit final : public CommitWatch {
   DossierRun& run_;
   std::unique_ptr<PendingBackup> pending_;
   std::unique_ptr<EarlyDigests> early_;
+  std::vector<FileNote> notes_;
 };
 
 void Run(FileSystem& fs, Progress& progress, const DossierLocation& location, const DossierRunOptions& options,
@@ -92,8 +120,10 @@ void Run(FileSystem& fs, Progress& progress, const DossierLocation& location, co
   dossier.folder = location.folder;
   RunSettings settings;
   settings.copyThreads = options.copyThreads;
+  // Told of every commit, with a backup or without: a run that finishes an interrupted
+  // update keeps the backup that update made, whatever this run was asked.
   BackupAtCommit backup(*folder, options, dossier, run);
-  if (options.backupFolder) settings.commitWatch = &backup;
+  settings.commitWatch = &backup;
   try {
     run.report = RunMigration(
         dossier,
@@ -103,6 +133,7 @@ void Run(FileSystem& fs, Progress& progress, const DossierLocation& location, co
           if (options.backupFolder) backup.StartEarlyDigests();
         },
         settings);
+    run.report.warnings.insert(run.report.warnings.end(), backup.Notes().begin(), backup.Notes().end());
   } catch (const DossierError& error) {
     if (backup.Drop()) {
       throw DossierError(Substitute(Tr("{1}; the backup made for this run in '{2}' was removed, as the dossier was not changed"),

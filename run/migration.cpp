@@ -115,8 +115,8 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   }
   if (!interrupted) RefuseDamagedHeader(dossier, headerLength);
   if (beforeChange) beforeChange(dossier.dataVersion);
-  if (interrupted && settings.commitWatch != nullptr) settings.commitWatch->BeforeFinishing();
-  if (const std::optional<CommitCounts> finished = FinishInterruptedUpdate(dossier, header, stampedHeader)) {
+  if (const std::optional<CommitCounts> finished =
+          FinishInterruptedUpdate(dossier, header, stampedHeader, settings.commitWatch)) {
     if (created) created->Keep();
     report.outcome = RunOutcome::kFinished;
     report.counts = *finished;

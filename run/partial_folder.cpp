@@ -34,6 +34,9 @@ PartialFolder::PartialFolder(FolderView& parent, const std::string& path, const 
   try {
     const std::unique_ptr<File> file = folder_->Open(Creates(std::string(kPartialFolderMarkerName)), OpenMode::kCreateNew);
     file->WriteAt(0, ConstByteSpan(reinterpret_cast<const Byte*>(marker.data()), marker.size()));
+    // Durable with the folder's entries: after a power cut the marker still says whose the
+    // folder is, so that it is cleared, or finished, as a folder of this program.
+    file->Sync();
   } catch (...) {
     RemoveCreated();
     throw;

@@ -156,7 +156,7 @@ void PrepareAndWriteJournal(Dossier& dossier, CopyScheduler& copies, CommitJourn
     for (const std::string& name : dossier.fs.ListFolder(dossier.folder)) {
       if (IsUpdateFileName(name, dossier.code)) runFiles.insert(name);
     }
-    watch->BeforeJournal(leaving, runFiles);
+    journal.backup = watch->BeforeJournal(leaving, runFiles);
   }
   WriteCommitJournal(dossier.fs, CommitJournalPath(dossier), journal, HeaderPath(dossier));
 }
@@ -206,7 +206,7 @@ CommitCounts CommitUpdate(Dossier& dossier, CopyScheduler& copies, CommitJournal
 }
 
 std::optional<CommitCounts> FinishInterruptedUpdate(Dossier& dossier, RecordFile& header,
-                                                    std::unique_ptr<File>& stampedHeader) {
+                                                    std::unique_ptr<File>& stampedHeader, CommitWatch* watch) {
   const std::string path = CommitJournalPath(dossier);
   if (!Exists(dossier.fs, path)) return std::nullopt;
   const std::optional<CommitJournal> journal = ReadCommitJournal(dossier.fs, path);
@@ -220,6 +220,7 @@ std::optional<CommitCounts> FinishInterruptedUpdate(Dossier& dossier, RecordFile
                           "that file once you are sure it is not needed, then run the update again");
     throw DossierError(Substitute(Tr(pattern), {dossier.folder, path}), path);
   }
+  if (watch != nullptr) watch->BeforeFinishing(journal->backup);
   stampedHeader = ApplyAndStamp(dossier, *journal, header, true);
   return CountsOf(dossier, journal->operations);
 }

@@ -31,15 +31,18 @@ class CommitWatch {
   // Just before the commit journal is written, while no file of the dossier has changed:
   // `leaving` names the files of the folder that the commit replaces or removes, which lose
   // their names and are never written again; `runFiles` names the run's own files in the
-  // folder (its shadow files), which are none of the dossier's. A throw ends the run, the
+  // folder (its shadow files), which are none of the dossier's. Returns where the backup it
+  // made waits for its final name, which the journal then keeps. A throw ends the run, the
   // dossier unchanged.
-  virtual void BeforeJournal(const std::set<std::string>& leaving, const std::set<std::string>& runFiles) = 0;
+  virtual std::optional<JournalBackup> BeforeJournal(const std::set<std::string>& leaving,
+                                                     const std::set<std::string>& runFiles) = 0;
   // The journal is written: the update completes, in this run or the next. Also told when the
   // writing of the journal failed after the journal took its name.
   virtual void JournalWritten() = 0;
-  // Instead of the two above, in a run that finishes an interrupted update: before anything
-  // changes, while nothing tells which files that update keeps.
-  virtual void BeforeFinishing() = 0;
+  // Instead of the two above, in a run that finishes an interrupted update, once its journal
+  // is known to be this dossier's and before anything changes: `made` is the backup that the
+  // interrupted run made, as its journal keeps it (none when it made none).
+  virtual void BeforeFinishing(const std::optional<JournalBackup>& made) = 0;
 };
 
 // The commit journal of the dossier: "S-VRN_NM." & DossierCode & ".dossier-update-commit".
@@ -61,7 +64,9 @@ CommitCounts CommitUpdate(Dossier& dossier, CopyScheduler& copies, CommitJournal
 // CommitUpdate does and returns what it put in place: the update is then complete. A
 // journal that cannot be read, or that was written for other files than the dossier holds,
 // ends the run with nothing changed.
+// `watch` (when given) is told once the journal is known to be the dossier's, before
+// anything changes.
 std::optional<CommitCounts> FinishInterruptedUpdate(Dossier& dossier, RecordFile& header,
-                                                    std::unique_ptr<File>& stampedHeader);
+                                                    std::unique_ptr<File>& stampedHeader, CommitWatch* watch = nullptr);
 
 }  // namespace du

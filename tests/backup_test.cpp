@@ -633,7 +633,8 @@ TEST(Backup, AFaultAtAnyOperationLeavesTheBackupCompleteOrAbsent) {
     }
     completeBackups(memory, problem);
     // The next run, with a backup too: after a crash in the commit it finishes the interrupted
-    // update, its backup a copy of the folder as it finds it.
+    // update and gives the backup that update made its final name. Either way there is then
+    // exactly one backup, of the dossier as it was, and no work folder.
     FaultInjectingFileSystem healthy(memory);
     try {
       UpdateWithBackup(memory, healthy, backups);
@@ -641,6 +642,12 @@ TEST(Backup, AFaultAtAnyOperationLeavesTheBackupCompleteOrAbsent) {
       problem += std::string("the next run failed: ") + error.what();
     }
     problem += Differences(result, StateOf(memory, folder));
+    if (const int complete = completeBackups(memory, problem); complete != 1) {
+      problem += "after the next run, " + std::to_string(complete) + " backups of the dossier as it was; ";
+    }
+    for (const std::string& name : BackupsIn(memory)) {
+      if (name.ends_with(kPartialBackupSuffix)) problem += "a work folder is left: " + name + "; ";
+    }
     if (!problem.empty() && ++failures <= 5) ADD_FAILURE() << where << ": " << problem;
   }
   EXPECT_EQ(failures, 0);

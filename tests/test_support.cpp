@@ -130,7 +130,11 @@ std::map<std::string, ByteString> SnapshotTree(const std::string& folder) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(NativePath(folder))) {
     const std::u8string relative = std::filesystem::relative(entry.path(), NativePath(folder)).generic_u8string();
     const std::string name(relative.begin(), relative.end());
-    entries[name] = entry.is_directory() ? ByteString("<folder>") : ReadFile(Utf8Of(entry.path()));
+    // A link and a FIFO, a socket or a device are never read: a FIFO would wait for a writer.
+    entries[name] = entry.is_symlink()       ? ByteString("<link to ") + Utf8Of(std::filesystem::read_symlink(entry.path())) + ">"
+                    : entry.is_directory()    ? ByteString("<folder>")
+                    : !entry.is_regular_file() ? ByteString("<special>")
+                                               : ReadFile(Utf8Of(entry.path()));
   }
   return entries;
 }

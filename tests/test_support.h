@@ -67,7 +67,8 @@ bool FileExists(const std::string& path);
 // The names of the files of a folder, with their contents.
 std::map<std::string, ByteString> Snapshot(const std::string& folder);
 // Every entry under a folder, at any depth, by its path relative to the folder: a file with
-// its contents, a folder as "<folder>".
+// its contents, a folder as "<folder>", a link as "<link to TARGET>" (never followed) and any
+// other entry as "<special>".
 std::map<std::string, ByteString> SnapshotTree(const std::string& folder);
 
 // `count` copies of a record, concatenated.

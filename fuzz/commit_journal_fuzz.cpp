@@ -2,7 +2,7 @@
 // commit journal an interrupted run leaves. Any bytes must decode to a journal or to nothing,
 // never crash; and since the journal ends with its own checksum, the input is also tried as a
 // journal body with a correct checksum appended, so that the fuzzer reaches the parser.
-//   make test-fuzz, or: build-fuzz/commit-journal-fuzz -max_len=4096 fuzz/corpus/commit-journal-fuzz
+//   make test-fuzz, or: build-fuzz/commit-journal-fuzz -max_len=8192 fuzz/corpus/commit-journal-fuzz
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -11,9 +11,15 @@
 //   - after an update that succeeded, the next one does anything but find the dossier
 //     current and leave it as it is.
 // Every folder is made under $TMPDIR (else /tmp), in one folder of this process that is
-// removed at its end; each input's folder is removed after its runs.
+// removed at its end, or on a fault; each input's folder is removed after its runs. A folder
+// that a crash left is removed by the next run.
 //   make test-fuzz, or: build-fuzz/dossier-fuzz -max_len=32768 fuzz/corpus/dossier-fuzz
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 
 #include <cstddef>
 #include <cstdint>
@@ -42,20 +48,52 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fault: told on standard error, then the fuzzer stops on the input.
+const fs::path& ProcessFolder();
+
+// A fault: told on standard error, then the fuzzer stops on the input, which it keeps. The
+// folders of the input go first.
 [[noreturn]] void Fault(const std::string& what) {
   std::fprintf(stderr, "dossier-fuzz: %s\n", what.c_str());
   std::fflush(stderr);
+  std::error_code ignored;
+  fs::remove_all(ProcessFolder(), ignored);
   __builtin_trap();
+}
+
+fs::path TemporaryFolder() {
+  const char* temporary = std::getenv("TMPDIR");
+  return temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
+}
+
+// A folder of this target in the temporary folder: this prefix, the process id, "-", a suffix.
+constexpr std::string_view kFolderPrefix = "dossier-fuzz-";
+
+// Removes the folders that processes of this target left when a sanitizer or a signal ended
+// them (none of their own clean-up ran): those of a process that no longer runs.
+void RemoveFoldersOfEndedRuns() {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(TemporaryFolder(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(kFolderPrefix) || entry.is_symlink() || !entry.is_directory()) continue;
+    const std::string_view rest = std::string_view(name).substr(kFolderPrefix.size());
+    int pid = 0;
+    const auto [end, bad] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (bad != std::errc() || end == rest.data() + rest.size() || *end != '-' || pid <= 0) continue;
+    if (::kill(pid, 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), error);
+  }
 }
 
 // This process's own folder under the temporary folder, removed when the process ends (the
 // path is never destroyed, so that it outlives the other static objects at exit).
 const fs::path& ProcessFolder() {
   static const fs::path* const folder = [] {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/dossier-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) Fault("cannot create a folder under the temporary folder");
+    RemoveFoldersOfEndedRuns();
+    std::string pattern =
+        (TemporaryFolder() / (std::string(kFolderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::fprintf(stderr, "dossier-fuzz: cannot create a folder under %s\n", TemporaryFolder().c_str());
+      std::abort();
+    }
     return new fs::path(pattern);
   }();
   static const bool removedAtExit = std::atexit([] {

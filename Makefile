@@ -11,7 +11,7 @@ generator = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(shell command -v ninja)
 timed = start=$$(date +%s) && $(1) && echo "[time] $(2): $$(( $$(date +%s) - start )) s"
 
 .PHONY: build build-asan build-bench bench demo test test-asan test-plain-and-windows test-fast test-long release package clean windows test-windows \
-        test-windows-crash test-windows-if-available package-windows package-windows-if-available
+        test-windows-crash test-windows-if-available package-windows package-windows-if-available test-fuzz
 
 # The developers' build (optimised, with debug information), its programs and tests.
 build:
@@ -104,6 +104,37 @@ test-fast: build
 # and many random damaged dossiers.
 test-long: build
 	cmake --build build --target test-long
+
+# The libFuzzer targets of fuzz/, built with clang in build-fuzz/ (coverage and sanitizers on
+# every library), each run FUZZ_SECONDS seconds from its seed corpus fuzz/corpus/TARGET/ (and
+# the words of fuzz/TARGET.dict, where there is one).
+# What a run adds to the corpus goes to build-fuzz/corpus/TARGET/; an input that fails stops its
+# target and is kept as build-fuzz/findings/TARGET-*, and the step fails once every target has
+# run. The dossier target writes its folders under FUZZ_TMPDIR (memory, where the system has
+# /dev/shm, so that its flushes cost nothing) and removes them. Without clang it is skipped.
+FUZZ_SECONDS ?= 30
+FUZZ_TMPDIR ?= $(if $(wildcard /dev/shm/.),/dev/shm,/tmp)
+# Each target and the longest input it is given.
+FUZZ_TARGETS ?= commit-journal-fuzz:8192 backup-manifest-fuzz:8192 message-catalogue-fuzz:65536 \
+                command-line-fuzz:1024 dossier-fuzz:32768
+test-fuzz:
+	@if ! command -v clang >/dev/null || ! command -v clang++ >/dev/null; then \
+	  echo "SKIPPED: the fuzz targets: they need clang and clang++ (Debian: clang)"; exit 0; fi; \
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(call generator,build-fuzz) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DDU_FUZZ=ON -DDU_TESTS=OFF -DDU_WINDOW=OFF >/dev/null && \
+	cmake --build build-fuzz -j $(JOBS) --target fuzz-targets && \
+	mkdir -p build-fuzz/findings && failed= && \
+	for entry in $(FUZZ_TARGETS); do target=$${entry%%:*}; \
+	  mkdir -p build-fuzz/corpus/$$target fuzz/corpus/$$target; \
+	  echo "[fuzz] $$target for $(FUZZ_SECONDS) s"; \
+	  dictionary=; [ ! -f fuzz/$$target.dict ] || dictionary=-dict=fuzz/$$target.dict; \
+	  TMPDIR=$(FUZZ_TMPDIR) build-fuzz/$$target $$dictionary -max_total_time=$(FUZZ_SECONDS) -max_len=$${entry##*:} -timeout=20 \
+	    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build-fuzz/findings/$$target- \
+	    build-fuzz/corpus/$$target fuzz/corpus/$$target 2>build-fuzz/$$target.log \
+	    || { failed="$$failed $$target"; tail -n 40 build-fuzz/$$target.log; }; \
+	  grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::average_exec_per_sec)' build-fuzz/$$target.log; \
+	done; \
+	if [ -n "$$failed" ]; then echo "FAILED:$$failed (inputs in build-fuzz/findings/, logs in build-fuzz/*.log)"; exit 1; fi
 
 # The build a packager makes (Release, warnings not errors, no tests) in build-release/, and
 # its Debian package there: `sudo apt install ./build-release/dossier-update_*.deb`.

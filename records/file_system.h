@@ -172,9 +172,11 @@ class FileSystem {
   // current folder).
   virtual std::vector<std::string> ListFolder(const std::string& folder) = 0;
   // A file system that reaches `folder` alone: the folder itself and the names directly in
-  // it, spelled as `folder` & name (records/folder_view.h); any other path is refused. Where
-  // the system has folder handles, the view works through one opened now (a link named here
-  // is followed, once): the folder it works in stays that one even when its name is renamed
+  // it, spelled as `folder` & name (records/folder_view.h); any other path is refused. In a
+  // view, `folder` is the view's own folder or a folder directly in it, which is then opened
+  // relative to the view's folder and never through a link (a link there is an error). Where
+  // the system has folder handles, the view works through one opened now (on the system's
+  // own, a link named here is followed, once): the folder it works in stays that one even when its name is renamed
   // or replaced by a link afterwards, and a missing folder is an error now. Elsewhere (this
   // default) the view checks each path and passes it on to this file system.
   virtual std::unique_ptr<FileSystem> OpenFolder(const std::string& folder);

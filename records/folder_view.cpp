@@ -72,10 +72,15 @@ std::vector<std::string> ConfinedFileSystem::ListFolder(const std::string& folde
 }
 
 std::unique_ptr<FileSystem> ConfinedFileSystem::OpenFolder(const std::string& folder) {
-  if (!EntryOf(folder_, folder, op::kOpenFolder).empty()) {
-    throw FileError(op::kOpenFolder, folder, NotTheFolder(folder_));
+  if (EntryOf(folder_, folder, op::kOpenFolder).empty()) return std::make_unique<ConfinedFileSystem>(Target(), folder_);
+  // A folder of this one, never through a link.
+  const std::optional<FileStatus> status = FileSystemWrapper::Status(folder);
+  if (!status) throw FileError(op::kOpenFolder, folder, SystemReason(ENOENT));
+  if (status->kind == FileStatus::Kind::kSymbolicLink) {
+    throw FileError(op::kOpenFolder, folder, Tr("it is a symbolic link, which the update never follows"));
   }
-  return std::make_unique<ConfinedFileSystem>(Target(), folder_);
+  if (status->kind != FileStatus::Kind::kFolder) throw FileError(op::kOpenFolder, folder, Tr("it is not a folder"));
+  return std::make_unique<ConfinedFileSystem>(Target(), folder);
 }
 
 std::unique_ptr<FileSystem> FileSystem::OpenFolder(const std::string& folder) {

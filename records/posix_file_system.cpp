@@ -311,6 +311,10 @@ class PosixNames final : public FolderView {
   }
 
   std::unique_ptr<FileSystem> OpenFolder(const std::string& folder) override {
+    if (at_ != AT_FDCWD) {
+      const std::string name = Name(folder, op::kOpenFolder);
+      if (name != ".") return std::make_unique<PosixNames>(OpenSubfolderHandle(folder, name), WithFinalSeparator(folder));
+    }
     return std::make_unique<PosixNames>(OpenFolderHandle(folder, op::kOpenFolder),
                                         at_ == AT_FDCWD ? WithFinalSeparator(folder) : folder_);
   }
@@ -321,13 +325,7 @@ class PosixNames final : public FolderView {
       return std::make_unique<PosixNames>(OpenFolderHandle(folder, op::kOpenFolder),
                                           at_ == AT_FDCWD ? WithFinalSeparator(folder) : folder_);
     }
-    // A folder of this one: never through a link.
-    int fd;
-    do {
-      fd = ::openat(at_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) Fail(op::kOpenFolder, folder);
-    return std::make_unique<PosixNames>(fd, WithFinalSeparator(folder));
+    return std::make_unique<PosixNames>(OpenSubfolderHandle(folder, name), WithFinalSeparator(folder));
   }
 
   // Climbs from the folder through "..", each step opened from the handle below it, up to the
@@ -463,6 +461,25 @@ class PosixNames final : public FolderView {
       fd = ::openat(at_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) Fail(operation, Shown(folder));
+    return fd;
+  }
+
+  // A new descriptor of the folder `name` of this one (`folder` is its path): never through a
+  // link, which is refused as what it is.
+  int OpenSubfolderHandle(const std::string& folder, const std::string& name) const {
+    int fd;
+    do {
+      fd = ::openat(at_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      const int error = errno;
+      struct stat st {};
+      if ((error == ELOOP || error == ENOTDIR) && ::fstatat(at_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          !S_ISDIR(st.st_mode)) {
+        throw FileError(op::kOpenFolder, folder, S_ISLNK(st.st_mode) ? WhatItIs(st.st_mode) : Tr("it is not a folder"));
+      }
+      throw FileError(op::kOpenFolder, folder, SystemReason(error));
+    }
     return fd;
   }
 

@@ -40,19 +40,26 @@ std::uint64_t SizeOfFiles(FileSystem& fs, const std::string& folder) {
 
 std::vector<BatchDossier> FindDossiers(FileSystem& fs, const std::string& baseFolder) {
   std::vector<BatchDossier> dossiers;
-  for (const std::string& name : fs.ListFolder(baseFolder)) {
+  const std::unique_ptr<FileSystem> base = fs.OpenFolder(baseFolder);
+  for (const std::string& name : base->ListFolder(baseFolder)) {
     if (!name.starts_with(kDossierPrefix) || !IsThreeCharacters(std::string_view(name).substr(kDossierPrefix.size()))) continue;
     BatchDossier dossier;
     dossier.location = LocateDossier(name.substr(kDossierPrefix.size()), baseFolder);
     const std::string path = dossier.location.baseFolder + name;
-    const std::optional<FileStatus> status = fs.Status(path);
+    const std::optional<FileStatus> status = base->Status(path);
     if (!status) continue;  // gone since the listing
     if (status->kind == FileStatus::Kind::kSymbolicLink) {
       dossier.refused = Substitute(Tr("'{1}' is a symbolic link, which an update of every dossier never follows: update that "
                                       "dossier by its own path"),
                                    {path});
     } else if (status->kind == FileStatus::Kind::kFolder) {
-      dossier.bytes = SizeOfFiles(fs, dossier.location.folder);
+      dossier.listed = status;
+      try {
+        const std::unique_ptr<FileSystem> folder = base->OpenFolder(path);
+        dossier.bytes = SizeOfFiles(*folder, dossier.location.folder);
+      } catch (const FileError&) {
+        // Told by its run, which opens it again.
+      }
     } else {
       continue;
     }
@@ -94,7 +101,8 @@ std::vector<BatchResult> RunBatch(FileSystem& fs, const std::vector<BatchDossier
       BatchResult& result = results[index];
       try {
         if (dossiers[index].refused) throw DossierError(*dossiers[index].refused);
-        UpdateDossier(fs, progress, dossiers[index].location, options, result.run);
+        UpdateDossier(fs, progress, dossiers[index].location, options, result.run,
+                      dossiers[index].listed ? &*dossiers[index].listed : nullptr);
       } catch (const std::exception& failure) {
         result.error = failure.what();
       } catch (...) {

@@ -19,6 +19,9 @@ namespace du {
 struct BatchDossier {
   DossierLocation location;
   std::uint64_t bytes = 0;  // the size of its files when the batch starts
+  // The folder as the listing found it: the run opens it relative to the base folder, never
+  // through a link, and refuses it when it is no longer that folder (UpdateDossier).
+  std::optional<FileStatus> listed;
   // Why the batch leaves this entry alone, which then counts as failed: a symbolic link
   // among the dossier folders (even one that leads nowhere) is never followed, since whoever
   // may create folders in the base folder could point it anywhere. Nothing: a dossier folder.
@@ -26,7 +29,8 @@ struct BatchDossier {
 };
 
 // The dossier folders of `baseFolder`, in the order of their names: entries "S-VRN." followed
-// by exactly three characters that are folders, or symbolic links (refused, never followed).
+// by exactly three characters that are folders, or symbolic links (refused, never followed),
+// found through one handle of the base folder.
 // A missing or unreadable base folder throws, and so does one that holds no dossier folder.
 std::vector<BatchDossier> FindDossiers(FileSystem& fs, const std::string& baseFolder);
 

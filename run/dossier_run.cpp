@@ -106,15 +106,39 @@ class BackupAtCommit final : public CommitWatch {
   std::vector<FileNote> notes_;
 };
 
+// The dossier folder that a batch listed as `listed`, opened relative to its base folder and
+// never through a link: still that folder, or refused.
+std::unique_ptr<FileSystem> OpenListedFolder(FileSystem& fs, const DossierLocation& location, const FileStatus& listed) {
+  std::unique_ptr<FileSystem> folder;
+  try {
+    // The folder by its name in the base folder, without its final separator.
+    folder = fs.OpenFolder(location.baseFolder)->OpenFolder(location.folder.substr(0, location.folder.size() - 1));
+  } catch (const FileError& error) {
+    throw DossierError(Substitute(Tr("the dossier folder '{1}' cannot be opened as the folder the batch found: {2}; update that "
+                                     "dossier by its own path"),
+                                  {location.folder, error.what()}),
+                       location.folder);
+  }
+  const std::optional<FileStatus> now = folder->Status(location.folder);
+  if (!now || now->device != listed.device || now->fileNumber != listed.fileNumber) {
+    throw DossierError(Substitute(Tr("the dossier folder '{1}' was replaced by another since the batch found it: nothing was "
+                                     "changed; update that dossier by its own path"),
+                                  {location.folder}),
+                       location.folder);
+  }
+  return folder;
+}
+
 void Run(FileSystem& fs, Progress& progress, const DossierLocation& location, const DossierRunOptions& options,
-         DossierRun& run) {
+         DossierRun& run, const FileStatus* listed) {
   // Every file of the dossier is reached through the folder's handle, opened once: a folder
   // renamed, or replaced by a link, during the run cannot send any operation elsewhere.
   // A missing dossier folder is told as the header that cannot be opened in it, which is
   // what the run looks for first; a restore stopped between its two renames is told as such.
   RefuseInterruptedRestore(fs, location);
   if (!Exists(fs, location.folder)) fs.Open(location.folder + std::string(stem::S_VRN_NM.stem) + location.code, OpenMode::kRead);
-  const std::unique_ptr<FileSystem> folder = fs.OpenFolder(location.folder);
+  const std::unique_ptr<FileSystem> folder =
+      listed != nullptr ? OpenListedFolder(fs, location, *listed) : fs.OpenFolder(location.folder);
   Dossier dossier(*folder, progress);
   dossier.code = location.code;
   dossier.folder = location.folder;
@@ -147,12 +171,12 @@ void Run(FileSystem& fs, Progress& progress, const DossierLocation& location, co
 }  // namespace
 
 void UpdateDossier(FileSystem& fs, Progress& progress, const DossierLocation& location,
-                   const DossierRunOptions& options, DossierRun& run) {
+                   const DossierRunOptions& options, DossierRun& run, const FileStatus* listed) {
   const auto start = std::chrono::steady_clock::now();
   // How long it took, told for a run that fails too.
   const auto measure = [&] { run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   try {
-    Run(fs, progress, location, options, run);
+    Run(fs, progress, location, options, run, listed);
   } catch (...) {
     measure();
     throw;

@@ -28,7 +28,9 @@ struct DossierRun {
 };
 
 // Updates the dossier at `location`. Every failure throws; `run` then says how far it got.
+// `listed` (a batch's): the dossier folder as its base folder's listing found it; the folder is
+// then opened relative to the base folder, never through a link, and must still be that one.
 void UpdateDossier(FileSystem& fs, Progress& progress, const DossierLocation& location,
-                   const DossierRunOptions& options, DossierRun& run);
+                   const DossierRunOptions& options, DossierRun& run, const FileStatus* listed = nullptr);
 
 }  // namespace du

@@ -16,6 +16,7 @@
 #include "records/file_system.h"
 #include "records/folder_copying.h"
 #include "run/backup.h"
+#include "run/batch.h"
 #include "tests/test_support.h"
 #include "tools/sample_writer.h"
 
@@ -165,6 +166,49 @@ TEST(RootSafety, TheBackupTakesOwnersFromWhatItOpenedNotFromANameLookedUpAgain) 
   const struct stat held = StatOf(made);
   EXPECT_EQ(held.st_uid, test::kOtherUser);
   EXPECT_EQ(held.st_mode & 07777, 0770U);
+}
+
+class Unwatched final : public BatchObserver {
+ public:
+  void Started(std::size_t) override {}
+  void Finished(std::size_t, const BatchResult&) override {}
+};
+
+// A dossier folder that a practice-wide run listed, swapped afterwards for a link to a folder
+// of someone else's, or for another folder: the run refuses it and changes nothing there, and
+// updates the others.
+TEST(RootSafety, ABatchOpensEachDossierFolderItListedAndNoOther) {
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link ? "a link" : "another folder");
+    const SampleDossier dossier;
+    sample::SampleOptions options;
+    options.out = dossier.Base();
+    options.code = "XYZ";
+    options.records = 2;
+    sample::WriteSampleDossier(options);
+    const std::string victim = dossier.Base() + "victim/";
+    ASSERT_EQ(::mkdir(victim.c_str(), 0700), 0);
+    test::WriteFile(victim + "S-VRN_NM.XYZ", "");
+
+    const std::vector<BatchDossier> found = FindDossiers(SystemFileSystem(), dossier.Base());
+    ASSERT_EQ(found.size(), 2U);
+    std::filesystem::rename(dossier.Base() + "S-VRN.XYZ", dossier.Base() + "moved");
+    if (link) {
+      ASSERT_EQ(::symlink(victim.c_str(), (dossier.Base() + "S-VRN.XYZ").c_str()), 0);
+    } else {
+      std::filesystem::rename(victim, dossier.Base() + "S-VRN.XYZ");
+    }
+    const std::string planted = link ? victim : dossier.Base() + "S-VRN.XYZ/";
+    const auto before = test::SnapshotTree(planted);
+
+    Unwatched observer;
+    const std::vector<BatchResult> results = RunBatch(SystemFileSystem(), found, 2, DossierRunOptions{}, observer);
+
+    EXPECT_FALSE(results[0].error) << *results[0].error;
+    ASSERT_TRUE(results[1].error);
+    EXPECT_NE(results[1].error->find("update that dossier by its own path"), std::string::npos) << *results[1].error;
+    EXPECT_EQ(test::SnapshotTree(planted), before);
+  }
 }
 
 }  // namespace

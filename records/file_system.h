@@ -186,6 +186,11 @@ class FileSystem {
 // when it leads nowhere (opening it then fails). The same look-up as Status.
 inline bool Exists(FileSystem& fs, const std::string& path) { return fs.Status(path).has_value(); }
 
+// Whether this process may act as any user (root, on POSIX systems): it then refuses to take
+// from files that other users wrote what only they could have decided. Always false where
+// files carry no owners in the seam's terms (Windows).
+bool ProcessIsPrivileged();
+
 // The real file system of the system the utility runs on; see its Capabilities.
 FileSystem& SystemFileSystem();
 

@@ -505,6 +505,8 @@ PosixNames& ThePosixFileSystem() {
 
 }  // namespace
 
+bool ProcessIsPrivileged() { return ::geteuid() == 0; }
+
 FileSystem& PosixFileSystem() { return ThePosixFileSystem(); }
 
 FileSystem& SystemFileSystem() { return ThePosixFileSystem(); }

@@ -36,11 +36,32 @@ std::string Mismatch(const FileDigest& found, const ManifestFile& listed) {
   return "";
 }
 
-BackupManifest ReadManifest(FileSystem& backup, const std::string& backupFolder) {
+// A manifest names the files of one dossier folder, a line or two each: a few thousand at
+// most. Anything far larger is none of a backup's, and is not read into memory.
+constexpr std::uint64_t kLargestManifest = std::uint64_t{16} << 20;
+
+// The manifest, read from the backup folder's handle, and the status of the file it was read
+// from.
+struct ReadBack {
+  BackupManifest manifest;
+  FileStatus file;
+};
+
+ReadBack ReadManifest(FileSystem& backup, const std::string& backupFolder) {
   const std::string path = backupFolder + std::string(kBackupManifestName);
   const std::unique_ptr<File> file = backup.Open(path, OpenMode::kRead);
-  std::string text(static_cast<std::size_t>(file->Length()), '\0');
+  const FileStatus status = file->Status();
+  if (status.length > kLargestManifest) {
+    throw DossierError(Substitute(Tr("the manifest '{1}' holds {2} bytes, more than any backup writes: nothing was restored"),
+                                  {path, std::to_string(status.length)}),
+                       path);
+  }
+  // One byte more than it said it holds: a file that grew meanwhile is not read without end.
+  std::string text(static_cast<std::size_t>(status.length) + 1, '\0');
   text.resize(file->ReadAt(0, ByteSpan(reinterpret_cast<Byte*>(text.data()), text.size())));
+  if (text.size() > status.length) {
+    throw DossierError(Substitute(Tr("the manifest '{1}' changed while it was read: nothing was restored"), {path}), path);
+  }
   BackupManifest manifest = ParseManifest(text, path);
   CheckSafeCode(manifest.code, Substitute(Tr("dossier code of the manifest '{1}'"), {path}));
   for (const ManifestFile& listed : manifest.files) {
@@ -49,7 +70,26 @@ BackupManifest ReadManifest(FileSystem& backup, const std::string& backupFolder)
                          path);
     }
   }
-  return manifest;
+  return {std::move(manifest), status};
+}
+
+// The dossier code that the backup folder's own name gives: "S-VRN." and the three characters
+// before the first "-" that follows them, as a backup names its folder. The restore writes
+// only where the person who runs it points: this name, never a file inside the backup.
+std::string CodeOfBackupFolder(const std::string& backupFolder) {
+  std::string folder = backupFolder;
+  while (!folder.empty() && kFolderSeparators.find(folder.back()) != std::string_view::npos) folder.pop_back();
+  const std::size_t last = folder.find_last_of(kFolderSeparators);
+  const std::string name = last == std::string::npos ? folder : folder.substr(last + 1);
+  constexpr std::string_view kPrefix = "S-VRN.";
+  const std::size_t dash = name.find('-', kPrefix.size());
+  if (!name.starts_with(kPrefix) || dash == std::string::npos || dash == kPrefix.size()) {
+    throw DossierError(Substitute(Tr("the backup folder's name '{1}' does not say which dossier it holds, as a backup's name "
+                                     "does (S-VRN.XXX-...): give the backup folder under the name the backup gave it"),
+                                  {name}),
+                       backupFolder);
+  }
+  return name.substr(kPrefix.size(), dash - kPrefix.size());
 }
 
 // Every file the manifest lists is in the backup, with its size and SHA-256.
@@ -121,6 +161,33 @@ std::string WithoutFinalSeparator(std::string folder) {
                                 {reason, replaced, partial.Path()}));
 }
 
+// As root, a backup is put back only where its owner could have put it: a backup folder or
+// manifest that belongs to anyone but root and the owner of the dossier folder it would
+// replace (of the base folder, where there is none) is refused, as a user could have written
+// it to have root write files elsewhere.
+void RefuseBackupOfAnotherUser(const std::string& backupFolder, const FileStatus& folder, const FileStatus& manifest,
+                               const std::optional<Ownership>& target) {
+  if (!ProcessIsPrivileged() || !target) return;
+  for (const FileStatus* status : {&folder, &manifest}) {
+    if (!status->ownership) continue;
+    const std::uint32_t owner = status->ownership->owner;
+    if (owner != 0 && owner != target->owner) {
+      throw DossierError(Substitute(Tr("the backup '{1}' belongs to user {2}, who does not own the dossier folder it would "
+                                       "replace (user {3}): as root, nothing was restored"),
+                                    {backupFolder, std::to_string(owner), std::to_string(target->owner)}),
+                         backupFolder);
+    }
+  }
+}
+
+// The restored folder holds the dossier's name: what did not finish after that is told with it.
+[[noreturn]] void FailAfterRestore(const RestoreOutcome& outcome, const std::string& replacedNow, const std::string& what) {
+  throw DossierError(Substitute(Tr("the dossier '{1}' is restored from the backup '{2}', but {3}; the folder it replaced is "
+                                   "'{4}'"),
+                                {outcome.dossierFolder, outcome.backupFolder, what, replacedNow}),
+                     outcome.dossierFolder);
+}
+
 }  // namespace
 
 void RefuseInterruptedRestore(FileSystem& fs, const DossierLocation& location) {
@@ -141,15 +208,24 @@ RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::strin
   outcome.backupFolder = backupFolder;
 
   // The backup, read through its folder's handle, is checked whole before anything is made.
+  // Its dossier is the one its folder's name gives, which the manifest must agree with.
   const std::unique_ptr<FileSystem> backup = fs.OpenFolder(backupFolder);
-  const BackupManifest manifest = ReadManifest(*backup, backupFolder);
+  const std::string code = CodeOfBackupFolder(backupFolder);
+  const ReadBack read = ReadManifest(*backup, backupFolder);
+  const BackupManifest& manifest = read.manifest;
+  if (manifest.code != code) {
+    throw DossierError(Substitute(Tr("the backup '{1}' is named for dossier '{2}', but its manifest says dossier '{3}': nothing "
+                                     "was restored"),
+                                  {backupFolder, code, manifest.code}),
+                       backupFolder);
+  }
   try {
     CheckBackup(*backup, backupFolder, manifest);
   } catch (const DossierError& error) {
     throw DossierError(Substitute(Tr("the backup '{1}' was not restored: {2}"), {backupFolder, error.what()}), error.File());
   }
   const DossierLocation location = LocateDossier(
-      manifest.code, baseFolder ? *baseFolder : BaseFolderOf(manifest.dossierFolder, backupFolder + std::string(kBackupManifestName)));
+      code, baseFolder ? *baseFolder : BaseFolderOf(manifest.dossierFolder, backupFolder + std::string(kBackupManifestName)));
   outcome.code = location.code;
   outcome.dossierFolder = location.folder;
 
@@ -166,6 +242,7 @@ RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::strin
     throw DossierError(Substitute(Tr("'{1}' is not a folder (a symbolic link is never followed): nothing was restored"), {dossierPath}),
                        dossierPath);
   }
+  const FileStatus backupStatus = *backup->Status(backupFolder);
 
   // The dossier's lock, as an update takes it, held until the end, on the dossier folder
   // opened once (never through a link). A header created only to hold the lock goes again.
@@ -180,10 +257,17 @@ RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::strin
     dossier.emplace(*dossierView, progress);
     dossier->code = location.code;
     dossier->folder = location.folder;
+    locked = *dossierView->Status(location.folder);
+  }
+  // The restored files and folder belong to whom the dossier folder they replace belongs, as
+  // its handle tells; where there is none, to whom the backup folder belongs.
+  const std::optional<Ownership> owners = current ? locked.ownership : backupStatus.ownership;
+  RefuseBackupOfAnotherUser(backupFolder, backupStatus, read.file,
+                            current ? locked.ownership : parent->Status(base)->ownership);
+  if (current) {
     const bool hadHeader = Exists(*dossierView, FileName(*dossier, stem::S_VRN_NM));
     header.emplace(OpenLockedHeader(*dossier));
     if (!hadHeader) created.emplace(*dossier, header->Raw().Status());
-    locked = *dossierView->Status(location.folder);
   }
 
   // Room for a real copy of every file, in whole blocks.
@@ -206,12 +290,12 @@ RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::strin
   for (const ManifestFile& listed : manifest.files) {
     const std::string from = backupFolder + listed.name;
     const std::string to = partial.Creates(listed.name);
-    into.ReflinkOrCopy(*backup->Open(from, OpenMode::kRead), to);
-    if (listed.ownership) {
-      into.SetOwnership(to, *listed.ownership);
-    } else {
-      into.CopyPermissions(from, to);
-    }
+    const std::unique_ptr<File> source = backup->Open(from, OpenMode::kRead);
+    into.ReflinkOrCopy(*source, to);
+    // Its owner and group those of the folder it goes back into; its permission bits those
+    // the manifest gives, else those of the backup's file, read and write bits only.
+    const std::optional<Ownership> bits = listed.ownership ? listed.ownership : source->Status().ownership;
+    if (owners && bits) into.SetOwnership(to, Ownership{owners->owner, owners->group, bits->mode});
     // Read back: a backup file changed since it was checked is not restored.
     const std::string mismatch = Mismatch(DigestOf(*into.Open(to, OpenMode::kRead)), listed);
     if (!mismatch.empty()) {
@@ -221,11 +305,7 @@ RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::strin
     }
   }
   partial.RemoveMarker();
-  if (manifest.folderOwnership) {
-    into.SetOwnership(partial.Path(), *manifest.folderOwnership);
-  } else {
-    into.CopyPermissions(backupFolder, partial.Path());
-  }
+  if (owners) into.SetOwnership(partial.Path(), *owners);
   into.SyncFolder(partial.Path());
 
   // The names: the dossier folder steps aside, then the restored folder takes its name, each
@@ -253,9 +333,20 @@ RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::strin
     partial.CheckStillNamed();
     if (parent->ExchangeNames(partial.Name(), dossierPath)) {
       partial.Keep();
-      parent->SyncFolder(base);
-      parent->Rename(partial.Name(), replaced);
-      parent->SyncFolder(base);
+      // Restored from here on: a failure says so, and where the old folder is.
+      try {
+        parent->SyncFolder(base);
+      } catch (const std::exception& error) {
+        FailAfterRestore(outcome, partial.Name(), Substitute(Tr("the change of names could not be flushed to the disk ({1})"),
+                                                             {error.what()}));
+      }
+      try {
+        parent->Rename(partial.Name(), replaced);
+        parent->SyncFolder(base);
+      } catch (const std::exception& error) {
+        FailAfterRestore(outcome, partial.Name(),
+                         Substitute(Tr("the folder it replaced could not take the name '{1}' ({2})"), {replaced, error.what()}));
+      }
       return outcome;
     }
     parent->Rename(dossierPath, replaced);
@@ -271,7 +362,12 @@ RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::strin
     parent->Rename(partial.Name(), dossierPath);
   }
   partial.Keep();
-  parent->SyncFolder(base);
+  try {
+    parent->SyncFolder(base);
+  } catch (const std::exception& error) {
+    FailAfterRestore(outcome, outcome.replacedFolder.value_or(""),
+                     Substitute(Tr("the change of names could not be flushed to the disk ({1})"), {error.what()}));
+  }
   return outcome;
 }
 

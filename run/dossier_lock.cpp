@@ -55,7 +55,7 @@ CreatedHeader::~CreatedHeader() {
     const std::optional<FileStatus> now = dossier_.fs.Status(path);
     // Only that same file, still empty, and only while no commit has begun.
     if (now && now->device == created_.device && now->fileNumber == created_.fileNumber && now->length == 0 &&
-        !Exists(dossier_.fs, CommitJournalPath(dossier_))) {
+        (journalRefused_ || !Exists(dossier_.fs, CommitJournalPath(dossier_)))) {
       dossier_.fs.Remove(path);
     }
   } catch (...) {

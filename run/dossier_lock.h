@@ -34,11 +34,15 @@ class CreatedHeader {
   CreatedHeader& operator=(const CreatedHeader&) = delete;
   // The run ended well: the header is the dossier's.
   void Keep() { kept_ = true; }
+  // The commit journal in the folder is none this run will finish (damaged, or of other
+  // files): the run changes nothing, so the header goes all the same.
+  void JournalRefused() { journalRefused_ = true; }
 
  private:
   Dossier& dossier_;
   FileStatus created_;
   bool kept_ = false;
+  bool journalRefused_ = false;
 };
 
 }  // namespace du

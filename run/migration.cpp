@@ -87,6 +87,32 @@ std::vector<std::int16_t> StagesToRun(std::int16_t dataVersion) {
   return thresholds;
 }
 
+namespace {
+
+// Passes everything on to the run's watch (when there is one), and tells whether an
+// interrupted update's journal was found to be the dossier's.
+class AcceptedJournal final : public CommitWatch {
+ public:
+  explicit AcceptedJournal(CommitWatch* inner) : inner_(inner) {}
+  std::optional<JournalBackup> BeforeJournal(const std::set<std::string>& leaving, const std::set<std::string>& runFiles) override {
+    return inner_ != nullptr ? inner_->BeforeJournal(leaving, runFiles) : std::nullopt;
+  }
+  void JournalWritten() override {
+    if (inner_ != nullptr) inner_->JournalWritten();
+  }
+  void BeforeFinishing(const std::optional<JournalBackup>& made) override {
+    accepted_ = true;
+    if (inner_ != nullptr) inner_->BeforeFinishing(made);
+  }
+  bool Accepted() const { return accepted_; }
+
+ private:
+  CommitWatch* inner_;
+  bool accepted_ = false;
+};
+
+}  // namespace
+
 RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const RunSettings& settings) {
   CheckSafeCode(dossier.code, Tr("dossier code"));
 
@@ -115,8 +141,16 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   }
   if (!interrupted) RefuseDamagedHeader(dossier, headerLength);
   if (beforeChange) beforeChange(dossier.dataVersion);
-  if (const std::optional<CommitCounts> finished =
-          FinishInterruptedUpdate(dossier, header, stampedHeader, settings.commitWatch)) {
+  // Told when the journal is found to be this dossier's: until then, a refusal changes nothing.
+  AcceptedJournal accepted(settings.commitWatch);
+  std::optional<CommitCounts> finished;
+  try {
+    finished = FinishInterruptedUpdate(dossier, header, stampedHeader, &accepted);
+  } catch (...) {
+    if (interrupted && !accepted.Accepted() && created) created->JournalRefused();
+    throw;
+  }
+  if (finished) {
     if (created) created->Keep();
     report.outcome = RunOutcome::kFinished;
     report.counts = *finished;

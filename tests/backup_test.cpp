@@ -324,6 +324,49 @@ void UpdateWithBackup(MemoryFileSystem& memory, FaultInjectingFileSystem& faulty
   UpdateDossier(faulty, progress, LocateDossier("ABC", MemoryDossier::Base()), options, run);
 }
 
+// A copy that does not hold its original's bytes (a disk that wrote one wrong) is found by
+// reading it back against the original: no backup is made, and nothing is left.
+TEST(Backup, ACopyThatDiffersFromItsOriginalIsRefused) {
+  class : public FolderCopying {
+   public:
+    MemoryFileSystem* memory = nullptr;
+    std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) override {
+      memory->OpenCopyingFolder(folder);
+      return std::make_unique<ConfinedFolderView>(*memory, *this, folder);
+    }
+    void MakeFolder(const std::string& path) override { memory->MakeFolder(path); }
+    void RemoveFolder(const std::string& path) override { memory->RemoveFolder(path); }
+    std::uint64_t FreeSpace(const std::string& folder) override { return memory->FreeSpace(folder); }
+    // The copy of the customers comes out with its first byte changed.
+    void ReflinkOrCopy(File& from, const std::string& to) override {
+      memory->ReflinkOrCopy(from, to);
+      if (!to.ends_with("C995_CLI.001")) return;
+      const std::unique_ptr<File> copy = memory->Open(to, OpenMode::kCreate);
+      Byte first{};
+      copy->ReadAt(0, ByteSpan(&first, 1));
+      first = static_cast<Byte>(first ^ 0x01);
+      copy->WriteAt(0, ConstByteSpan(&first, 1));
+    }
+    bool HardLink(File&, const std::string&) override { return false; }
+    void SetOwnership(const std::string& path, const Ownership& ownership) override { memory->SetOwnership(path, ownership); }
+  } corrupting;
+  const MemoryDossier prepared(SampleScenarios(2)[0]);
+  const std::unique_ptr<MemoryFileSystem> memory = prepared.Copy();
+  corrupting.memory = memory.get();
+  const std::string folder = MemoryDossier::Folder();
+  const std::string backups = MemoryDossier::Base() + "backups/";
+  memory->MakeFolder(backups);
+  ASSERT_TRUE(Exists(*memory, folder + "C995_CLI.001"));
+
+  try {
+    BackUpDossier(*memory, corrupting, folder, "ABC", 0, backups);
+    ADD_FAILURE() << "a copy that differs from its original was kept";
+  } catch (const DossierError& error) {
+    EXPECT_NE(std::string(error.what()).find("does not match the original"), std::string::npos) << error.what();
+  }
+  EXPECT_TRUE(memory->ListFolder(backups).empty());
+}
+
 // Where no file can be linked (another file system, one without links), every file of the
 // backup is a copy of its own, and the backup is as complete as with links.
 TEST(Backup, WhereNoFileCanBeLinkedEveryFileIsCopied) {

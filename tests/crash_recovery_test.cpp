@@ -455,10 +455,13 @@ TEST(CrashRecovery, ARunStartedWhileAnotherStampsTheHeaderChangesNothing) {
   test::RunInProcess(first, base.Path());
   EXPECT_TRUE(refused);
 
-  // The stale header: opened by the second run before the first one starts and stamps.
+  // The stale header: opened by the second run before the first one starts and stamps, on a
+  // dossier of each end of the versions (every stage would run again on the converted files).
+  for (const test::CrashScenario& scenario : {test::SampleScenarios(2).front(), test::SampleScenarios(2).back()}) {
+  const test::PreparedDossier sample(scenario);
   test::TempFolder again(test::ScratchParent());
-  dossier.CopyTo(again.Path());
-  const std::string header = dossier.FolderIn(again.Path()) + "S-VRN_NM.ABC";
+  sample.CopyTo(again.Path());
+  const std::string header = sample.FolderIn(again.Path()) + "S-VRN_NM.ABC";
   StartingAnotherRun second(header, nullptr);
   second.onOpen_ = [&] {
 #ifdef _WIN32
@@ -475,12 +478,13 @@ TEST(CrashRecovery, ARunStartedWhileAnotherStampsTheHeaderChangesNothing) {
   };
   const test::FolderState updated = [&] {
     test::RunInProcess(second, again.Path());
-    return test::StateOf(dossier.FolderIn(again.Path()));
+    return test::StateOf(sample.FolderIn(again.Path()));
   }();
   test::TempFolder reference(test::ScratchParent());
-  dossier.CopyTo(reference.Path());
+  sample.CopyTo(reference.Path());
   test::RunInProcess(SystemFileSystem(), reference.Path());
-  EXPECT_EQ(test::Differences(test::StateOf(dossier.FolderIn(reference.Path())), updated), "");
+  EXPECT_EQ(test::Differences(test::StateOf(sample.FolderIn(reference.Path())), updated), "");
+  }
 }
 
 }  // namespace

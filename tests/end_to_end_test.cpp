@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "run/commit_journal.h"
 #include "tests/test_support.h"
 
 namespace du::test {
@@ -293,10 +294,19 @@ TEST(EndToEnd, AFileNameTakenByAFolderEndsTheRunNamingItAndTheHeaderKeepsItsVers
 TEST(EndToEnd, AFailedRunOnAFolderWithoutHeaderLeavesNoHeader) {
   struct Case {
     std::string what;
-    std::string blocker;  // a folder where the run makes a file, or a name in another case
+    std::string blocker;  // a folder where the run makes a file, a name in another case, a journal
     bool folder;
+    ByteString bytes = ByteString(10, 'x');  // the file's
   };
-  std::vector<Case> cases{Case{"a folder where a data file goes", "BANQUE_6.ABC", true}};
+  // The journal of an interrupted commit of other files than the folder holds.
+  CommitJournal foreign;
+  FileStatus exercises;
+  exercises.length = 26;
+  foreign.files["S-VRN_EX.ABC"] = exercises;
+  const std::string journal = "S-VRN_NM.ABC" + std::string(kCommitJournalSuffix);
+  std::vector<Case> cases{Case{"a folder where a data file goes", "BANQUE_6.ABC", true},
+                          Case{"a damaged commit journal", journal, false},
+                          Case{"the commit journal of other files", journal, false, EncodeCommitJournal(foreign)}};
 #ifndef _WIN32  // Windows finds a name in any letter case
   cases.push_back(Case{"a data file in another case", "banque_6.abc", false});
 #endif
@@ -308,7 +318,7 @@ TEST(EndToEnd, AFailedRunOnAFolderWithoutHeaderLeavesNoHeader) {
     if (c.folder) {
       fs::create_directory(folder + c.blocker);
     } else {
-      WriteFile(folder + c.blocker, ByteString(10, 'x'));
+      WriteFile(folder + c.blocker, c.bytes);
     }
     const auto before = SnapshotTree(base.Path());
 

@@ -3,17 +3,28 @@
 //   the name (that many bytes)
 //   two bytes, little-endian: the data's length; the data (nothing for a folder)
 // A length that runs past the end of the input takes what is left. An entry whose name is not
-// a plain name inside the folder (empty, "." or "..", or holding "/" or a zero byte) is
-// skipped, so that whatever the input says, nothing is written outside the folder.
+// a plain name inside the folder ("." or "..", or holding "/" or a zero byte) is skipped, so
+// that whatever the input says, nothing is written outside the folder. An entry of an empty
+// name is no file: its data, when it holds three bytes at least, stops the first update of the
+// dossier (see Interruption).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace du::fuzz {
+
+// Where the first update stops, as a crash or a power cut would stop it: at its `operation`-th
+// operation that changes something on disk (from 1). The data of the entry: the operation in
+// two bytes, little-endian, counted from 0, then a byte whose bit 0 makes it a power cut.
+struct Interruption {
+  unsigned operation = 0;
+  bool powerCut = false;
+};
 
 struct PackedEntry {
   std::string name;
@@ -31,7 +42,8 @@ inline bool IsPlainName(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
-inline std::vector<PackedEntry> UnpackDossier(std::string_view input) {
+// The files and folders of `input`, and where it stops the first update, if it does.
+inline std::vector<PackedEntry> UnpackDossier(std::string_view input, std::optional<Interruption>* interruption = nullptr) {
   std::vector<PackedEntry> entries;
   while (!input.empty() && entries.size() < kMostPackedEntries) {
     const auto head = static_cast<unsigned char>(input.front());
@@ -49,6 +61,10 @@ inline std::vector<PackedEntry> UnpackDossier(std::string_view input) {
     }
     const std::string_view data = input.substr(0, length);
     input.remove_prefix(data.size());
+    if (name.empty() && data.size() >= 3 && interruption != nullptr) {
+      const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(data[i])); };
+      *interruption = Interruption{(byte(0) | byte(1) << 8) + 1, (byte(2) & 1) != 0};
+    }
     if (!IsPlainName(name)) continue;
     entry.name = std::string(name);
     if (!entry.folder) entry.data = std::string(data);

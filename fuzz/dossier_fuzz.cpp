@@ -10,6 +10,9 @@
 //     length for length;
 //   - after an update that succeeded, the next one does anything but find the dossier
 //     current and leave it as it is.
+// An input may also stop the first update at one of its operations, as a crash or a power cut
+// would (fuzz/dossier_container.h); then the check, the listing and the two updates run on
+// what it left, and the dossier must end as the same dossier updated without a stop does.
 // Every folder is made under $TMPDIR (else /tmp), in one folder of this process that is
 // removed at its end, or on a fault; each input's folder is removed after its runs. A folder
 // that a crash left is removed by the next run.
@@ -30,6 +33,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -42,6 +46,7 @@
 #include "run/dossier_check.h"
 #include "run/dossier_run.h"
 #include "run/migration.h"
+#include "tests/fault_injection.h"
 #include "tools/inspect_folder.h"
 
 namespace {
@@ -155,12 +160,60 @@ bool Refusable(const char* what, std::string& message, Step&& step) {
   }
 }
 
-void RunOnDossier(const fs::path& base) {
+// Updates the dossier of `base` in a copy of it: the dossier folder it leaves, nothing when
+// the update fails.
+std::optional<std::map<std::string, std::string>> UpdatedInCopy(const fs::path& base) {
+  const fs::path copy = ProcessFolder() / "uninterrupted";
+  fs::remove_all(copy);
+  fs::copy(base, copy, fs::copy_options::recursive);
+  du::SilentProgress progress;
+  du::DossierRun run;
+  std::string message;
+  const bool updated = Refusable("the update", message, [&] {
+    du::UpdateDossier(du::SystemFileSystem(), progress, du::LocateDossier("ABC", copy.string() + "/"), du::DossierRunOptions{}, run);
+  });
+  std::optional<std::map<std::string, std::string>> folder;
+  if (updated) folder = Tree(copy / "S-VRN.ABC");
+  fs::remove_all(copy);
+  return folder;
+}
+
+// Stops an update of the dossier of `base` at `interruption`; false when the update failed
+// or ended first.
+bool Interrupt(const fs::path& base, const du::fuzz::Interruption& interruption) {
+  du::SilentProgress progress;
+  du::DossierRun run;
+  bool stopped = false;
+  const auto before = Tree(base);
+  std::string message;
+  {
+    du::test::FaultInjectingFileSystem faulty(du::SystemFileSystem());
+    faulty.InjectAt(interruption.operation, interruption.powerCut ? du::test::Fault::kPowerCut : du::test::Fault::kCrash);
+    const bool ended = Refusable("the update", message, [&] {
+      try {
+        du::UpdateDossier(faulty, progress, du::LocateDossier("ABC", base.string() + "/"), du::DossierRunOptions{}, run);
+      } catch (const du::test::SimulatedCrash&) {
+        stopped = true;
+      }
+    });
+    if (!ended && Tree(base) != before) Fault("a failed update changed the folder: " + message);
+  }  // the files kept for a power cut go
+  return stopped;
+}
+
+void RunOnDossier(const fs::path& base, const std::optional<du::fuzz::Interruption>& interruption) {
   const du::DossierLocation location = du::LocateDossier("ABC", base.string() + "/");
   const fs::path folder = location.folder;
   du::FileSystem& system = du::SystemFileSystem();
   du::SilentProgress progress;
   std::string message;
+
+  std::optional<std::map<std::string, std::string>> uninterrupted;
+  bool interrupted = false;
+  if (interruption) {
+    uninterrupted = UpdatedInCopy(base);
+    interrupted = Interrupt(base, *interruption);
+  }
 
   const auto before = Tree(base);
   du::CheckReport report;
@@ -181,6 +234,7 @@ void RunOnDossier(const fs::path& base) {
   const bool updated = Refusable("the update", message, [&] {
     du::UpdateDossier(system, progress, location, du::DossierRunOptions{}, first);
   });
+  if (!updated && Tree(base) != before) Fault("a failed update changed the folder: " + message);
   if (checked) {
     const bool blocked = report.GetOutcome() == du::CheckReport::Outcome::kBlocked;
     if (blocked == updated) {
@@ -189,6 +243,10 @@ void RunOnDossier(const fs::path& base) {
     }
     const auto after = RegularFiles(folder);
     if (after != report.after) Fault("the check foretold" + Listed(report.after) + "\n  the update left" + Listed(after));
+  }
+  if (interrupted && uninterrupted) {
+    if (!updated) Fault("the update after a stop failed where the same update without one succeeded: " + message);
+    if (Tree(folder) != *uninterrupted) Fault("the update after a stop left another dossier than the same update without one");
   }
 
   const auto between = Tree(base);
@@ -208,8 +266,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path base = ProcessFolder() / "base";
   fs::remove_all(base);
   fs::create_directories(base / "S-VRN.ABC");
+  std::optional<du::fuzz::Interruption> interruption;
   for (const du::fuzz::PackedEntry& entry :
-       du::fuzz::UnpackDossier(std::string_view(reinterpret_cast<const char*>(data), size))) {
+       du::fuzz::UnpackDossier(std::string_view(reinterpret_cast<const char*>(data), size), &interruption)) {
     const fs::path path = base / "S-VRN.ABC" / entry.name;
     std::error_code taken;  // a name given twice, once as a folder: the first stays
     if (entry.folder) {
@@ -218,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::ofstream(path, std::ios::binary | std::ios::trunc) << entry.data;
     }
   }
-  RunOnDossier(base);
+  RunOnDossier(base, interruption);
   fs::remove_all(base);
   return 0;
 }

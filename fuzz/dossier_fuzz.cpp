@@ -196,7 +196,10 @@ bool Interrupt(const fs::path& base, const du::fuzz::Interruption& interruption)
         stopped = true;
       }
     });
-    if (!ended && Tree(base) != before) Fault("a failed update changed the folder: " + message);
+    // A stop that the run's clean-up met (which swallows whatever it meets) ended it too: what
+    // that clean-up did not do stays undone, as after a crash.
+    stopped = stopped || faulty.MutationCount() >= static_cast<std::int64_t>(interruption.operation);
+    if (!ended && !stopped && Tree(base) != before) Fault("a failed update changed the folder: " + message);
   }  // the files kept for a power cut go
   return stopped;
 }

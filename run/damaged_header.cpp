@@ -27,8 +27,9 @@ std::set<std::string_view> WrittenStems() {
 
 }  // namespace
 
-void RefuseDamagedHeader(Dossier& dossier, std::uint64_t headerLength) {
-  if (HoldsDataVersion(headerLength)) return;
+void RefuseDamagedHeader(Dossier& dossier, std::uint64_t headerLength, std::int16_t version) {
+  const bool negative = HoldsDataVersion(headerLength) && version < 0;
+  if (HoldsDataVersion(headerLength) && !negative) return;
   static const std::set<std::string_view> kWritten = WrittenStems();
   std::vector<std::string> tradeCodes;
   for (const std::string& code : ReadTradeDossierCodes(dossier.fs, FileName(dossier, stem::C983_DOS))) {
@@ -42,6 +43,13 @@ void RefuseDamagedHeader(Dossier& dossier, std::uint64_t headerLength) {
     const std::optional<FileStatus> status = dossier.fs.Status(dossier.folder + name);
     if (!status || status->kind != FileStatus::Kind::kRegular || status->length < file->recordLength) continue;
     const std::string header = FileName(dossier, stem::S_VRN_NM);
+    if (negative) {
+      throw DossierError(Substitute(Tr("the header '{1}' holds the data version {2}, which no release writes, but '{3}' already "
+                                       "holds records of a later release: an update from that version would convert it again "
+                                       "and leave a wrong dossier; restore the header from a backup, then try again"),
+                                    {header, std::to_string(version), name}),
+                         header);
+    }
     const char* pattern =
         headerLength == 0
             ? TrLater("the header '{1}' is missing or empty, but '{2}' already holds records of a later release: an update "

@@ -281,13 +281,13 @@ FolderFindings::FolderFindings(FileSystem& fs, const std::string& folder, const 
   // version, beside files already converted is refused by the update's own test.
   const bool headerInOtherCase = header == status.end() && NameInOtherCase(entries, headerName).has_value();
   const bool headerReadable = header == status.end() || header->second.kind == FileStatus::Kind::kRegular;
-  if (!interrupted && !headerInOtherCase && headerReadable && !HoldsDataVersion(headerLength)) {
+  if (!interrupted && !headerInOtherCase && headerReadable && (!HoldsDataVersion(headerLength) || version_.value_or(0) < 0)) {
     SilentProgress quiet;
     Dossier dossier(fs, quiet);
     dossier.code = code;
     dossier.folder = folder;
     try {
-      RefuseDamagedHeader(dossier, headerLength);
+      RefuseDamagedHeader(dossier, headerLength, version_.value_or(0));
     } catch (const FileError&) {
       throw;  // the folder could not be read: no refusal of the update's
     } catch (const DossierError& refusal) {

@@ -139,7 +139,7 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
     report.versionAfter = dossier.dataVersion;
     return report;
   }
-  if (!interrupted) RefuseDamagedHeader(dossier, headerLength);
+  if (!interrupted) RefuseDamagedHeader(dossier, headerLength, dossier.dataVersion);
   if (beforeChange) beforeChange(dossier.dataVersion);
   // Told when the journal is found to be this dossier's: until then, a refusal changes nothing.
   AcceptedJournal accepted(settings.commitWatch);

@@ -159,7 +159,7 @@ TEST(EndToEnd, EveryStageRunsExactlyWhenTheVersionIsBelowItsThreshold) {
     int version;
     int firstStage;  // every stage from this one on runs
   };
-  for (const Case c : {Case{-1, 1}, Case{0, 1}, Case{79, 1}, Case{80, 2}, Case{119, 2}, Case{120, 3},
+  for (const Case c : {Case{0, 1}, Case{79, 1}, Case{80, 2}, Case{119, 2}, Case{120, 3},
                        Case{121, 4}, Case{129, 4}, Case{130, 5}, Case{131, 6}, Case{170, 6}}) {
     SCOPED_TRACE("data version " + std::to_string(c.version));
     const SampleDossier dossier(c.version, {"--trade-dossiers", "1", "--records", "3"});
@@ -341,11 +341,20 @@ TEST(EndToEnd, AShortOrMissingHeaderBesideConvertedFilesIsRefusedAndTheCheckBloc
     int version;
     std::optional<std::size_t> headerKept;  // the header's first bytes kept; nothing: removed
     bool refused;
+    std::optional<std::int16_t> negative = std::nullopt;  // the whole header, with this data version
   };
-  for (const Case& c : {Case{150, 3, true}, Case{150, std::nullopt, true}, Case{80, 139, true}, Case{0, 3, false}}) {
-    SCOPED_TRACE("version " + std::to_string(c.version) + ", header " + (c.headerKept ? std::to_string(*c.headerKept) : "removed"));
+  // A negative data version, which no release writes, is as damaged as a short header.
+  for (const Case& c : {Case{150, 3, true}, Case{150, std::nullopt, true}, Case{80, 139, true}, Case{0, 3, false},
+                        Case{150, 141, true, -1}, Case{80, 141, true, -32768}, Case{0, 141, false, -5}}) {
+    SCOPED_TRACE("version " + std::to_string(c.version) + ", header " + (c.headerKept ? std::to_string(*c.headerKept) : "removed") +
+                 (c.negative ? ", data version " + std::to_string(*c.negative) : ""));
     const SampleDossier dossier(c.version, {"--trade-dossiers", "1"});
-    if (c.headerKept) {
+    if (c.negative) {
+      ByteString header = dossier.Read("S-VRN_NM.ABC");
+      header[139] = static_cast<char>(static_cast<std::uint16_t>(*c.negative) & 0xFF);
+      header[140] = static_cast<char>(static_cast<std::uint16_t>(*c.negative) >> 8);
+      dossier.Write("S-VRN_NM.ABC", header);
+    } else if (c.headerKept) {
       dossier.Write("S-VRN_NM.ABC", dossier.Read("S-VRN_NM.ABC").substr(0, *c.headerKept));
     } else {
       dossier.Remove("S-VRN_NM.ABC");
@@ -357,12 +366,19 @@ TEST(EndToEnd, AShortOrMissingHeaderBesideConvertedFilesIsRefusedAndTheCheckBloc
 
     if (!c.refused) {
       EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+      if (c.negative) {
+        EXPECT_NE(run.output.find("updated from version " + std::to_string(*c.negative) + " to 171"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(check.exitStatus, 0) << check.output;
+        continue;
+      }
       EXPECT_NE(run.errorOutput.find("S-VRN_NM.ABC' holds 3 bytes, too few for a data version"), std::string::npos)
           << run.errorOutput;
       EXPECT_EQ(check.exitStatus, 2) << check.output;
       continue;
     }
-    const std::string said = "S-VRN_NM.ABC' is ";
+    const std::string said = c.negative ? "S-VRN_NM.ABC' holds the data version " + std::to_string(*c.negative) + ", which no release"
+                                        : "S-VRN_NM.ABC' is ";
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.errorOutput.find(said), std::string::npos) << run.errorOutput;
     EXPECT_NE(run.errorOutput.find("restore the header from a backup"), std::string::npos) << run.errorOutput;

@@ -1,5 +1,6 @@
 #include "run/dossier_lock.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -7,13 +8,25 @@
 #include "base/messages.h"
 #include "conversions/catalogue.h"
 #include "conversions/data_files.h"
+#include "records/file_holders.h"
 #include "run/dossier_names.h"
 #include "run/update_commit.h"
 
 namespace du {
 
-std::string BeingUpdated(const std::string& folder) {
-  return Substitute(Tr("the dossier '{1}' is being updated by another run; wait for it to end, then try again"), {folder});
+std::string BeingUpdated(const std::string& folder, const std::vector<HoldingProcess>& holders) {
+  if (holders.empty()) {
+    return Substitute(Tr("the dossier '{1}' is being updated by another run; wait for it to end, then try again"), {folder});
+  }
+  const bool update = std::any_of(holders.begin(), holders.end(), [](const HoldingProcess& holder) {
+    return holder.program == kUpdateProgramName;
+  });
+  if (update) {
+    return Substitute(Tr("the dossier '{1}' is being updated by another run, {2}; wait for it to end, then try again"),
+                      {folder, ProcessesText(holders)});
+  }
+  return Substitute(Tr("the dossier '{1}' is locked by {2}, which is no update: close that program, then try again"),
+                    {folder, ProcessesText(holders)});
 }
 
 RecordFile OpenLockedHeader(Dossier& dossier) {
@@ -29,7 +42,7 @@ RecordFile OpenLockedHeader(Dossier& dossier) {
     }
     RecordFile header = OpenDataFile(dossier, DataFile::kHeader);
     if (!header.Raw().TryLockExclusive()) {
-      throw DossierError(BeingUpdated(dossier.folder), header.Path());
+      throw DossierError(BeingUpdated(dossier.folder, LockHolders(header.Raw().Status())), header.Path());
     }
     const std::optional<FileStatus> named = dossier.fs.Status(path);
     const FileStatus opened = header.Raw().Status();

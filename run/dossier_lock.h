@@ -3,8 +3,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "conversions/dossier.h"
+#include "records/file_holders.h"
 #include "records/file_system.h"
 #include "records/record_file.h"
 
@@ -18,9 +21,13 @@ namespace du {
 // and its read and write bits.
 RecordFile OpenLockedHeader(Dossier& dossier);
 
+// The name under which the update's program runs, as the system names its processes.
+inline constexpr std::string_view kUpdateProgramName = "dossier-update";
+
 // Why a run or a restore cannot take the lock of the dossier in `folder`, in the user's
-// language.
-std::string BeingUpdated(const std::string& folder);
+// language: `holders` are the processes that hold it, where the system tells them (another
+// update, or a program that is none).
+std::string BeingUpdated(const std::string& folder, const std::vector<HoldingProcess>& holders = {});
 
 // A header that the run itself created empty, to hold the dossier's lock in a folder that had
 // none: a run that fails before its commit journal is written removes it again, so that the

@@ -4,6 +4,8 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -442,21 +444,53 @@ TEST(EndToEnd, ASecondRunOnADossierBeingUpdatedEndsAndChangesNothing) {
   EXPECT_EQ(dossier.Update().exitStatus, 0);
 }
 #else
+// The lock held by another update (a process of the update's name) or by a program that is
+// none (this test): the run ends at once, changes nothing, and names who holds the lock.
 TEST(EndToEnd, ASecondRunOnADossierBeingUpdatedEndsAndChangesNothing) {
-  const SampleDossier dossier(0);
-  const auto before = SnapshotTree(dossier.Base());
-  const int header = ::open(dossier.File("S-VRN_NM.ABC").c_str(), O_RDWR);
-  ASSERT_GE(header, 0);
-  ASSERT_EQ(::flock(header, LOCK_EX | LOCK_NB), 0);
+  for (const bool byAnUpdate : {false, true}) {
+    SCOPED_TRACE(byAnUpdate ? "held by an update" : "held by another program");
+    const SampleDossier dossier(0);
+    const auto before = SnapshotTree(dossier.Base());
+    int header = -1;
+    pid_t holder = ::getpid();
+    const TempFolder programs;
+    if (byAnUpdate) {
+      // A process that takes the lock, then goes on holding it under the update's name: a
+      // copy of sleep.
+      const std::string program = programs.Path() + "dossier-update";
+      fs::copy_file("/bin/sleep", program);
+      holder = ::fork();
+      ASSERT_GE(holder, 0);
+      if (holder == 0) {
+        const int held = ::open(dossier.File("S-VRN_NM.ABC").c_str(), O_RDWR);
+        if (held < 0 || ::flock(held, LOCK_EX | LOCK_NB) != 0) ::_exit(126);
+        ::execl(program.c_str(), program.c_str(), "60", static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      for (int i = 0; i < 500 && ReadFile("/proc/" + std::to_string(holder) + "/comm") != "dossier-update\n"; ++i) ::usleep(10000);
+    } else {
+      header = ::open(dossier.File("S-VRN_NM.ABC").c_str(), O_RDWR);
+      ASSERT_GE(header, 0);
+      ASSERT_EQ(::flock(header, LOCK_EX | LOCK_NB), 0);
+    }
 
-  const RunResult blocked = dossier.Update();
+    const RunResult blocked = dossier.Update();
 
-  EXPECT_EQ(blocked.exitStatus, 1);
-  EXPECT_NE(blocked.errorOutput.find("being updated"), std::string::npos) << blocked.errorOutput;
-  EXPECT_EQ(SnapshotTree(dossier.Base()), before);
-
-  ::close(header);
-  EXPECT_EQ(dossier.Update().exitStatus, 0);
+    EXPECT_EQ(blocked.exitStatus, 1);
+    const std::string process = "(process " + std::to_string(holder) + ")";
+    if (byAnUpdate) {
+      EXPECT_NE(blocked.errorOutput.find("is being updated by another run, dossier-update " + process), std::string::npos)
+          << blocked.errorOutput;
+      ::kill(holder, SIGKILL);
+      ::waitpid(holder, nullptr, 0);
+    } else {
+      EXPECT_NE(blocked.errorOutput.find("is locked by dossier_tests " + process + ", which is no update"), std::string::npos)
+          << blocked.errorOutput;
+      ::close(header);
+    }
+    EXPECT_EQ(SnapshotTree(dossier.Base()), before);
+    EXPECT_EQ(dossier.Update().exitStatus, 0);
+  }
 }
 #endif
 

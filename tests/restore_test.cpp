@@ -186,7 +186,7 @@ TEST(Restore, ALockedDossierIsNotReplaced) {
   EXPECT_EQ(run.exitStatus, 1);
 #ifndef _WIN32
   // (Windows tells of a file open in another program.)
-  EXPECT_NE(run.errorOutput.find("another run"), std::string::npos) << run.errorOutput;
+  EXPECT_NE(run.errorOutput.find("is locked by dossier_tests"), std::string::npos) << run.errorOutput;
 #endif
   EXPECT_EQ(SnapshotTree(base.Path()), before);
 }

@@ -1,0 +1,32 @@
+// Which other programs hold a file: a lock on it, or the file open. What the system can tell
+// of this (on Linux, /proc) names the program and its process; what it cannot tell is no
+// error, only an empty answer. Used to name who stands in the way of a run, never to decide
+// whether a run may go on: the lock and the leases decide that.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records/file_system.h"
+
+namespace du {
+
+struct HoldingProcess {
+  std::uint64_t id = 0;  // the process id
+  std::string program;   // its program's name, as the system gives it ("" when unknown)
+
+  bool operator==(const HoldingProcess&) const = default;
+};
+
+// The processes other than this one that hold a lock on the file `file` (its device and file
+// number), in the order of their ids.
+std::vector<HoldingProcess> LockHolders(const FileStatus& file);
+
+// The processes other than this one that have the file `file` open, in the order of their ids.
+std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& file);
+
+// "dossier-update (process 4242)", "process 4242" when the program is unknown; "" for none.
+std::string ProcessesText(const std::vector<HoldingProcess>& processes);
+
+}  // namespace du

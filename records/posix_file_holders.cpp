@@ -1,0 +1,98 @@
+// Linux: /proc/locks names the process of every lock by its file's device and inode; the
+// entries of /proc/PID/fd lead to the files each process has open; /proc/PID/comm names its
+// program. Processes this user may not look into are passed over.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "base/messages.h"
+#include "records/file_holders.h"
+
+namespace du {
+namespace {
+
+// A number that is the whole of `text`, in `base`.
+bool ReadWhole(std::string_view text, std::uint64_t& value, int base = 10) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return !text.empty() && error == std::errc{} && end == text.data() + text.size();
+}
+
+std::string ProgramOf(std::uint64_t id) {
+  std::ifstream comm("/proc/" + std::to_string(id) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+std::vector<HoldingProcess> Named(const std::set<std::uint64_t>& ids) {
+  std::vector<HoldingProcess> processes;
+  for (const std::uint64_t id : ids) processes.push_back({id, ProgramOf(id)});
+  return processes;
+}
+
+bool IsFile(const struct stat& st, const FileStatus& file) {
+  return static_cast<std::uint64_t>(st.st_dev) == file.device && static_cast<std::uint64_t>(st.st_ino) == file.fileNumber;
+}
+
+}  // namespace
+
+std::vector<HoldingProcess> LockHolders(const FileStatus& file) {
+  // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234567 0 EOF"; a waiting lock's line has "->".
+  std::ifstream locks("/proc/locks");
+  const auto self = static_cast<std::uint64_t>(::getpid());
+  const std::string where = [&] {
+    std::ostringstream text;
+    text << std::hex;
+    text.width(2);
+    text.fill('0');
+    text << major(static_cast<dev_t>(file.device)) << ':';
+    text.width(2);
+    text << minor(static_cast<dev_t>(file.device)) << ':' << std::dec << file.fileNumber;
+    return text.str();
+  }();
+  std::set<std::uint64_t> ids;
+  std::string line;
+  while (std::getline(locks, line)) {
+    if (line.find("->") != std::string::npos) continue;
+    std::istringstream fields(line);
+    std::string number, kind, advisory, mode, pid, inode;
+    if (!(fields >> number >> kind >> advisory >> mode >> pid >> inode) || inode != where) continue;
+    std::uint64_t id = 0;
+    if (ReadWhole(pid, id) && id != self) ids.insert(id);
+  }
+  return Named(ids);
+}
+
+std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& file) {
+  std::set<std::uint64_t> ids;
+  const auto self = static_cast<std::uint64_t>(::getpid());
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return {};
+  while (const dirent* process = ::readdir(proc)) {
+    std::uint64_t id = 0;
+    if (!ReadWhole(process->d_name, id) || id == self) continue;
+    const std::string fds = "/proc/" + std::string(process->d_name) + "/fd";
+    DIR* open = ::opendir(fds.c_str());
+    if (open == nullptr) continue;  // gone, or not this user's to look into
+    while (const dirent* fd = ::readdir(open)) {
+      struct stat st {};
+      if (fd->d_name[0] == '.' || ::fstatat(::dirfd(open), fd->d_name, &st, 0) != 0) continue;
+      if (IsFile(st, file)) {
+        ids.insert(id);
+        break;
+      }
+    }
+    ::closedir(open);
+  }
+  ::closedir(proc);
+  return Named(ids);
+}
+
+}  // namespace du

@@ -1,0 +1,10 @@
+// Windows: who holds a file is not asked of the system here; the refusals name the file alone.
+#include "records/file_holders.h"
+
+namespace du {
+
+std::vector<HoldingProcess> LockHolders(const FileStatus& /*file*/) { return {}; }
+
+std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& /*file*/) { return {}; }
+
+}  // namespace du

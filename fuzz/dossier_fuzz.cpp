@@ -42,10 +42,12 @@
 #include "fuzz/dossier_container.h"
 #include "records/file_system.h"
 #include "records/progress.h"
+#include "records/published_file.h"
 #include "run/command_line.h"
 #include "run/dossier_check.h"
 #include "run/dossier_run.h"
 #include "run/migration.h"
+#include "run/overlay_file_system.h"
 #include "tests/fault_injection.h"
 #include "tools/inspect_folder.h"
 
@@ -137,6 +139,17 @@ std::map<std::string, std::uint64_t> RegularFiles(const fs::path& folder) {
   return files;
 }
 
+// Whether a failed update left the folder as it found it, but for the files an interrupted
+// update had left under the update's own names, which any run removes before it starts.
+bool LeftAsFound(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
+  auto kept = before;
+  std::erase_if(kept, [&](const auto& entry) {
+    const std::string& name = entry.first;
+    return !after.contains(name) && (name.ends_with(du::kShadowSuffix) || name.ends_with(du::kTemporarySuffix));
+  });
+  return kept == after;
+}
+
 std::string Listed(const std::map<std::string, std::uint64_t>& files) {
   std::string text;
   for (const auto& [name, length] : files) text += " " + name + "=" + std::to_string(length);
@@ -199,7 +212,7 @@ bool Interrupt(const fs::path& base, const du::fuzz::Interruption& interruption)
     // A stop that the run's clean-up met (which swallows whatever it meets) ended it too: what
     // that clean-up did not do stays undone, as after a crash.
     stopped = stopped || faulty.MutationCount() >= static_cast<std::int64_t>(interruption.operation);
-    if (!ended && !stopped && Tree(base) != before) Fault("a failed update changed the folder: " + message);
+    if (!ended && !stopped && !LeftAsFound(before, Tree(base))) Fault("a failed update changed the folder: " + message);
   }  // the files kept for a power cut go
   return stopped;
 }
@@ -237,7 +250,7 @@ void RunOnDossier(const fs::path& base, const std::optional<du::fuzz::Interrupti
   const bool updated = Refusable("the update", message, [&] {
     du::UpdateDossier(system, progress, location, du::DossierRunOptions{}, first);
   });
-  if (!updated && Tree(base) != before) Fault("a failed update changed the folder: " + message);
+  if (!updated && !LeftAsFound(before, Tree(base))) Fault("a failed update changed the folder: " + message);
   if (checked) {
     const bool blocked = report.GetOutcome() == du::CheckReport::Outcome::kBlocked;
     if (blocked == updated) {

@@ -43,7 +43,7 @@ std::string CutToWidth(const std::string& text, std::size_t width) {
 
 std::string_view OutcomeName(const BatchResult& result) {
   if (result.notStarted) return "not started";
-  if (result.error) return "failed";
+  if (result.error) return result.run.interrupted ? "interrupted" : "failed";
   switch (result.run.report.outcome) {
     case RunOutcome::kUpdated: return "updated";
     case RunOutcome::kAlreadyCurrent: return "current";
@@ -142,7 +142,10 @@ void BatchDisplay::ClearBar() {
 }
 
 std::string DossierLine(const BatchDossier& dossier, const BatchResult& result) {
-  if (result.error) return Substitute(Tr("{1}: failed: {2}"), {TerminalSafe(dossier.location.code), TerminalSafe(*result.error)});
+  if (result.error) {
+    return Substitute(result.run.interrupted ? Tr("{1}: interrupted: {2}") : Tr("{1}: failed: {2}"),
+                      {TerminalSafe(dossier.location.code), TerminalSafe(*result.error)});
+  }
   return OutcomeLine(dossier.location.code, result.run.report, result.run.seconds);
 }
 
@@ -151,7 +154,9 @@ std::string BatchSummary(const std::vector<BatchDossier>& dossiers, const std::v
   std::string notStarted;
   for (std::size_t i = 0; i < results.size(); ++i) {
     const std::string_view name = OutcomeName(results[i]);
-    counts[name == "updated" ? 0 : name == "current" ? 1 : name == "created" ? 2 : name == "finished" ? 3 : name == "failed" ? 4 : 5]++;
+    // An interrupted update failed too: the next run finishes it.
+    counts[name == "updated" ? 0 : name == "current" ? 1 : name == "created" ? 2 : name == "finished" ? 3
+           : name == "failed" || name == "interrupted" ? 4 : 5]++;
     if (results[i].notStarted) notStarted += (notStarted.empty() ? "" : ", ") + TerminalSafe(dossiers[i].location.code);
   }
   const auto total = static_cast<unsigned long>(dossiers.size());
@@ -210,7 +215,7 @@ std::string BatchReportJson(const ReportHeading& heading, const std::vector<Batc
     json += ", \"version_after\": " + number(report.versionAfter);
     json += ", \"files_converted\": " + number(report.counts.filesConverted);
     json += ", \"bytes_written\": " + number(report.counts.bytesWritten);
-    json += ", \"seconds\": " + std::string(none ? "null" : seconds.data());
+    json += ", \"seconds\": " + std::string(result.notStarted ? "null" : seconds.data());
     json += ", \"backup\": " + (result.run.backupFolder ? JsonString(*result.run.backupFolder) : std::string("null"));
     json += ", \"error\": " + (result.error ? JsonString(*result.error) : std::string("null"));
     json += ", \"warnings\": [";

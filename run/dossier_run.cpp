@@ -57,6 +57,7 @@ class BackupAtCommit final : public CommitWatch {
   }
 
   void JournalWritten() override {
+    run_.interrupted = true;  // until the run ends well
     if (!pending_) return;
     const std::unique_ptr<PendingBackup> pending = std::move(pending_);
     try {
@@ -71,6 +72,7 @@ class BackupAtCommit final : public CommitWatch {
   // file is copied as this run finds it: which of them the interrupted update keeps is not
   // known here.
   void BeforeFinishing(const std::optional<JournalBackup>& made) override {
+    run_.interrupted = true;  // until the run ends well
     early_.reset();
     if (made) {
       run_.backupFolder = CompleteInterruptedBackup(*options_.backupStorage, *made, dossier_.code, *folder_.Status(dossier_.folder));
@@ -157,8 +159,15 @@ void Run(FileSystem& fs, Progress& progress, const DossierLocation& location, co
           if (options.backupFolder) backup.StartEarlyDigests();
         },
         settings);
+    run.interrupted = false;
     run.report.warnings.insert(run.report.warnings.end(), backup.Notes().begin(), backup.Notes().end());
   } catch (const DossierError& error) {
+    if (run.interrupted) {
+      throw DossierError(Substitute(Tr("the update of '{1}' was interrupted while its new files were being put in place ({2}); "
+                                       "the next run of the update finishes it"),
+                                    {location.folder, error.what()}),
+                         error.File());
+    }
     if (backup.Drop()) {
       throw DossierError(Substitute(Tr("{1}; the backup made for this run in '{2}' was removed, as the dossier was not changed"),
                                     {error.what(), WithFinalSeparator(*options.backupFolder)}),

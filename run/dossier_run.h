@@ -25,9 +25,14 @@ struct DossierRun {
   double seconds = 0;                        // how long it took, failed or not
   std::optional<std::int16_t> versionSeen;  // the version read at start-up, once it was read
   std::optional<std::string> backupFolder;   // the backup made before the dossier changed (ends in "/")
+  // The run failed once its commit journal was written (or while it finished an interrupted
+  // update's): some new files may already be in place, and the next run finishes the update.
+  bool interrupted = false;
 };
 
-// Updates the dossier at `location`. Every failure throws; `run` then says how far it got.
+// Updates the dossier at `location`. Every failure throws; `run` then says how far it got. A
+// failure after the commit journal was written says so, with the operation that failed, and
+// sets `run.interrupted`.
 // `listed` (a batch's): the dossier folder as its base folder's listing found it; the folder is
 // then opened relative to the base folder, never through a link, and must still be that one.
 void UpdateDossier(FileSystem& fs, Progress& progress, const DossierLocation& location,

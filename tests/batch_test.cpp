@@ -11,6 +11,7 @@
 
 #include "run/batch.h"
 #include "app/batch_output.h"
+#include "app/log_block.h"
 #include "app/time_left.h"
 #include "base/errors.h"
 #include "base/json_text.h"
@@ -170,7 +171,7 @@ TEST(Batch, OneFailingDossierStopsNoOtherAndTheReportSaysWhatHappened) {
       "\\{\"code\": \"DEF\", .*\"outcome\": \"updated\", \"version_before\": 150, .*",
       "\\{\"code\": \"NEW\", .*\"outcome\": \"created\", \"version_before\": 0, \"version_after\": 171, .*",
       "\\{\"code\": \"XYZ\", .*\"outcome\": \"failed\", \"version_before\": 0, \"version_after\": null, "
-      "\"files_converted\": null, \"bytes_written\": null, \"seconds\": null, "
+      "\"files_converted\": null, \"bytes_written\": null, \"seconds\": [0-9]+\\.[0-9]{3}, "
       "\"backup\": null, \"error\": \"[^\"]*trade-dossier code[^\"]*\", \"warnings\": \\[\\]\\}",
   };
   // The run's start in local time with its offset, and the program's release, above the dossiers.
@@ -192,7 +193,7 @@ TEST(Batch, TheReportStaysValidJsonWhateverAMessageHolds) {
   EXPECT_EQ(BatchReportJson(heading, dossiers, results),
             "{\"started\": \"2026-12-18T09:30:05+01:00\", \"program_version\": \"17.1\", \"dossiers\": [\n  {\"code\": \"A\\\"C\", \"folder\": \"/d\\\\x/S-VRN.A\\\"C/\", \"outcome\": \"failed\", "
             "\"version_before\": null, \"version_after\": null, \"files_converted\": null, \"bytes_written\": null, "
-            "\"seconds\": null, \"backup\": null, \"error\": \"bad \\\"name\\\"\\u000a\\u0001 \xC3\xA9 \\udcff end\", \"warnings\": []}\n]}\n");
+            "\"seconds\": 0.000, \"backup\": null, \"error\": \"bad \\\"name\\\"\\u000a\\u0001 \xC3\xA9 \\udcff end\", \"warnings\": []}\n]}\n");
   EXPECT_EQ(BatchReportJson(heading, {}, {}),
             "{\"started\": \"2026-12-18T09:30:05+01:00\", \"program_version\": \"17.1\", \"dossiers\": []}\n");
 }
@@ -338,6 +339,57 @@ TEST(Batch, ABatchInterruptedAnywhereAndRunAgainEndsAsAnUninterruptedOne) {
     const auto states = StatesOf(base.Path());
     for (const auto& [code, state] : reference) EXPECT_EQ(Differences(state, states.at(code)), "") << code;
   }
+}
+
+}  // namespace
+}  // namespace du::test
+
+namespace du::test {
+namespace {
+
+// Everything goes through, but the third rename of a new file over its dossier file fails:
+// a failure once the commit journal is written, with files already replaced.
+class FailingThirdReplacement final : public ForwardingFileSystem {
+ public:
+  void Rename(const std::string& from, const std::string& to) override {
+    if (from.ends_with(".dossier-update-new") && !to.ends_with(".dossier-update-new") && ++replaced_ == 3) {
+      throw FileError(op::kRenameTo.On(from), to, "input/output error");
+    }
+    ForwardingFileSystem::Rename(from, to);
+  }
+
+ private:
+  int replaced_ = 0;
+};
+
+// Interrupted while its new files were put in place: the outcome line, the report and the log
+// say so, with the operation that failed and every figure they have, and the next run
+// finishes the update.
+TEST(Batch, AFailureAfterTheCommitJournalIsToldAsAnInterruptedUpdate) {
+  const TempFolder base;
+  WriteSample(base.Path(), "ABC", 0, 1);
+  const std::vector<BatchDossier> dossiers = FindDossiers(SystemFileSystem(), base.Path());
+  FailingThirdReplacement failing;
+  NoDisplay display;
+  const std::vector<BatchResult> results = RunBatch(failing, dossiers, 1, DossierRunOptions{}, display);
+
+  ASSERT_TRUE(results[0].error);
+  EXPECT_TRUE(results[0].run.interrupted);
+  const std::string line = DossierLine(dossiers[0], results[0]);
+  EXPECT_NE(line.find("ABC: interrupted: the update of '"), std::string::npos) << line;
+  EXPECT_NE(line.find("was interrupted while its new files were being put in place"), std::string::npos) << line;
+  EXPECT_NE(line.find("input/output error"), std::string::npos) << line;
+  EXPECT_NE(line.find("the next run of the update finishes it"), std::string::npos) << line;
+  const std::string json = BatchReportJson(ReportHeading{"2027-01-03T10:00:00+00:00", "17.1"}, dossiers, results);
+  EXPECT_TRUE(std::regex_search(json, std::regex("\"outcome\": \"interrupted\", \"version_before\": 0, .*\"seconds\": [0-9]+\\.[0-9]{3}, ")))
+      << json;
+  const std::string block = LogBlock("2027-01-03 10:00:00", dossiers[0], results[0]);
+  EXPECT_NE(block.find("outcome: interrupted\n"), std::string::npos) << block;
+  EXPECT_NE(block.find("version_before: 0\n"), std::string::npos) << block;
+
+  const RunResult next = RunUpdate("ABC", base.Path());
+  EXPECT_EQ(next.exitStatus, 0) << next.errorOutput;
+  EXPECT_NE(next.output.find("finished an interrupted update"), std::string::npos) << next.output;
 }
 
 }  // namespace

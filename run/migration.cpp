@@ -188,8 +188,7 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
     if (name != headerName && warnings.Names().RecordLengthOf(name) > 0) report.hadDataFiles = true;
   }
   if (ownWarnings) {
-    const auto after = FilesOf(dossier.fs, dossier.folder).value_or(std::map<std::string, std::uint64_t>{});
-    report.warnings = ownWarnings->Found(after, false);
+    report.warnings = ownWarnings->FoundAfter(dossier.fs, dossier.folder);
   }
   return report;
 }

@@ -39,6 +39,10 @@ class UpdateWarnings final : public StepListener {
   // The warnings of the update that left the folder holding `after`. `failed`: the update
   // stopped before its end, so nothing that only an update that ends does is told.
   std::vector<FileNote> Found(const std::map<std::string, std::uint64_t>& after, bool failed) const;
+  // The same, of the folder as the update that ended well left it, read through `fs`: a folder
+  // that cannot be listed any more is a warning of its own, and the files it held are taken
+  // to stay.
+  std::vector<FileNote> FoundAfter(FileSystem& fs, const std::string& folder) const;
 
  private:
   std::string code_;
@@ -47,6 +51,7 @@ class UpdateWarnings final : public StepListener {
   std::map<std::string, std::uint64_t> before_;
   std::vector<FileNote> entries_;     // entries of the folder that are no regular files
   std::vector<FileNote> keptBeside_;  // old files that stay beside their filled new files
+  std::optional<FileNote> unlisted_;  // the folder could not be listed for the warnings
 };
 
 }  // namespace du

@@ -3,6 +3,7 @@
 // dossiers that have some; the run still ends with status 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -15,6 +16,8 @@
 #include "base/json_text.h"
 #include "run/command_line.h"
 #include "run/dossier_check.h"
+#include "run/update_warnings.h"
+#include "base/errors.h"
 #include "tests/check_prediction.h"
 #include "tests/test_support.h"
 #include "tools/sample_writer.h"
@@ -199,6 +202,54 @@ TEST(RunWarnings, NamesThatHoldTerminalCommandsArePrintedEscapedOnOneLine) {
   }
 }
 #endif
+
+}  // namespace
+}  // namespace du::test
+
+namespace du::test {
+namespace {
+
+// Every listing of the dossier folder fails: the folder is there, but what it holds cannot be
+// read.
+class UnlistableFolder final : public ForwardingFileSystem {
+ public:
+  std::vector<std::string> ListFolder(const std::string& folder) override {
+    if (fail) throw FileError(op::kListFolder, folder, "input/output error");
+    return ForwardingFileSystem::ListFolder(folder);
+  }
+  bool fail = true;
+};
+
+// A warning that cannot be looked for, because the folder cannot be listed when the run starts
+// or once it ends, is a warning of its own, with the reason: no error is dropped.
+TEST(RunWarnings, AFolderThatCannotBeListedForTheWarningsIsAWarningItself) {
+  const std::string said = "could not list the folder to look for files the update does not know: cannot list the folder";
+  {
+    const TempFolder base;
+    WriteDossierWithWarnings(base.Path(), "ABC");
+    UnlistableFolder unlistable;
+    const DossierLocation location = LocateDossier("ABC", base.Path());
+    const UpdateWarnings warnings(unlistable, location.folder, "ABC");
+    const std::vector<FileNote> found = warnings.Found({}, false);
+    ASSERT_FALSE(found.empty());
+    EXPECT_NE(found.front().message.find(said), std::string::npos) << found.front().message;
+    EXPECT_NE(found.front().message.find("input/output error"), std::string::npos) << found.front().message;
+  }
+  {
+    const TempFolder base;
+    WriteDossierWithWarnings(base.Path(), "ABC");
+    UnlistableFolder unlistable;
+    unlistable.fail = false;
+    const DossierLocation location = LocateDossier("ABC", base.Path());
+    const UpdateWarnings warnings(unlistable, location.folder, "ABC");
+    unlistable.fail = true;
+    const std::vector<FileNote> found = warnings.FoundAfter(unlistable, location.folder);
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                            [&](const FileNote& note) { return note.message.find(said) != std::string::npos; }));
+    // What was known from the start is still told.
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const FileNote& note) { return note.file == "NOTES.TXT"; }));
+  }
+}
 
 }  // namespace
 }  // namespace du::test

@@ -147,10 +147,10 @@ std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::OpenContent(const
   auto content = std::make_shared<Content>();
   content->name = path;
   if (state == State::kOriginal) {
-    // Opened for writing when the caller will write, so that a name that cannot take a
-    // file fails here as it always did; the bytes themselves are never written here.
+    // Only read: its bytes are never written here (a write goes to a shadow file), and an
+    // original open for writing would keep this run from holding its lease on it.
     content->physical = path;
-    content->file = base_.Open(path, forWriting ? OpenMode::kCreate : OpenMode::kRead);
+    content->file = base_.Open(path, OpenMode::kRead);
     content->original = true;
   } else {
     content->physical = ShadowOf(path);

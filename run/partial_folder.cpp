@@ -92,8 +92,12 @@ void RemoveLeftPartialFolders(FolderView& parent, const std::string& parentFolde
       const std::unique_ptr<File> file = left->Open(inside + std::string(kPartialFolderMarkerName), OpenMode::kRead);
       std::string said(marker.size() + 1, '\0');
       said.resize(file->ReadAt(0, ByteSpan(reinterpret_cast<Byte*>(said.data()), said.size())));
-      if (said != marker) continue;
-      for (const std::string& entry : left->ListFolder(inside)) left->Remove(inside + entry);
+      const std::vector<std::string> entries = left->ListFolder(inside);
+      // A run killed while it wrote its marker leaves part of it (or none) in an otherwise
+      // empty folder: that is one of ours too, and holds nothing to keep.
+      const bool unwritten = entries.size() == 1 && marker.starts_with(said);
+      if (said != marker && !unwritten) continue;
+      for (const std::string& entry : entries) left->Remove(inside + entry);
       parent.RemoveFolder(path);
     } catch (const FileError&) {
       // Not one this program left, or not one it can clear: it stays.

@@ -261,7 +261,7 @@ std::unique_ptr<File> OverlayFileSystem::Open(const std::string& path, OpenMode 
   } else if (mode == OpenMode::kCreate) {
     content = OpenContent(path, *state, true);
   } else if (*state == State::kOriginal) {
-    base_.Open(path, OpenMode::kCreate);  // fails as emptying the original itself would
+    base_.Open(path, OpenMode::kRead);  // a name that holds no file it could read fails here
     std::unique_ptr<File> empty = base_.Open(ShadowOf(path), OpenMode::kReplace);
     base_.CopyPermissions(path, ShadowOf(path));
     content = ReplaceContent(path, std::move(empty));
@@ -392,9 +392,18 @@ std::vector<CommitOperation> OverlayFileSystem::TakeOperations() {
 }
 
 void RemoveLeftoversOfInterruptedRun(FileSystem& fs, const std::string& folder, const std::string& dossierCode) {
+  std::vector<std::string> leftovers;
   for (const std::string& name : fs.ListFolder(folder)) {
-    if (IsUpdateFileName(name, dossierCode)) fs.Remove(folder + name);
+    if (!IsUpdateFileName(name, dossierCode)) continue;
+    // A folder under such a name is none that a run left, and no file can be made under its
+    // name: the run ends here, before it removes anything, as the check foretells.
+    const std::optional<FileStatus> status = fs.Status(folder + name);
+    if (status && status->kind == FileStatus::Kind::kFolder) {
+      throw FileError(op::kDelete, folder + name, Tr("it is a folder, not a regular file"));
+    }
+    leftovers.push_back(name);
   }
+  for (const std::string& name : leftovers) fs.Remove(folder + name);
 }
 
 }  // namespace du

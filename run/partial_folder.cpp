@@ -89,6 +89,11 @@ void RemoveLeftPartialFolders(FolderView& parent, const std::string& parentFolde
       if (!status || status->kind != FileStatus::Kind::kFolder) continue;
       const std::unique_ptr<FolderView> left = parent.OpenCopyingFolder(path);
       const std::string inside = WithFinalSeparator(path);
+      // Killed before its marker was created: an empty folder, which only goes while empty.
+      if (left->ListFolder(inside).empty()) {
+        parent.RemoveFolder(path);
+        continue;
+      }
       const std::unique_ptr<File> file = left->Open(inside + std::string(kPartialFolderMarkerName), OpenMode::kRead);
       std::string said(marker.size() + 1, '\0');
       said.resize(file->ReadAt(0, ByteSpan(reinterpret_cast<Byte*>(said.data()), said.size())));

@@ -56,6 +56,10 @@ TEST(Check, PredictsDamagedDossiersAndInterruptedUpdates) {
          test::WriteFile(folder + "C203_FCT.001.dossier-update-tmp", "half");
        }},
       {"unknown file", [](const std::string& folder) { test::WriteFile(folder + "NOTES.TXT", "notes"); }},
+      // Named as the update names its files, but no file it can remove as its own leftover.
+      {"folder under a shadow file's name", [](const std::string& folder) {
+         std::filesystem::create_directory(test::NativePath(folder + "C995_CLI.001.dossier-update-new"));
+       }},
       {"too many records for a 16-bit count", [](const std::string& folder) {
          test::WriteFile(folder + "C995_CLI.001", ByteString(390 * 32768, 'c'));
        }},

@@ -8,9 +8,11 @@
 // entries are kept by the file system's own journal, and the flush of everything that the
 // commit asks for flushes, one by one, the data of every file the run wrote. New files
 // take the permissions the dossier folder passes on to them; no access list is copied.
+//
+// This is the whole system's names, reached by their paths. A folder that a run or a backup
+// works in is opened once as a handle (records/windows_folder_view.h), and everything in it
+// is reached relative to that handle.
 #include <windows.h>
-
-#include <limits>
 
 #include "base/errors.h"
 #include "base/messages.h"
@@ -20,17 +22,17 @@
 #include "records/unflushed_files.h"
 #include "base/path_syntax.h"
 #include "base/windows_text.h"
+#include "records/windows_file.h"
+#include "records/windows_folder_view.h"
 
 namespace du {
 namespace {
 
 [[noreturn]] void Fail(const FileOperation& operation, const std::string& path, DWORD error) {
-  throw FileError(operation, path, SystemErrorText(error));
+  FailWith(operation, path, error);
 }
 
-[[noreturn]] void Fail(const FileOperation& operation, const std::string& path) {
-  Fail(operation, path, ::GetLastError());
-}
+[[noreturn]] void Fail(const FileOperation& operation, const std::string& path) { Fail(operation, path, ::GetLastError()); }
 
 std::wstring WidePath(const std::string& path, const FileOperation& operation) {
   return WideText(path.empty() ? std::string(".") : path, operation, path);
@@ -43,132 +45,6 @@ std::string WithoutFinalSeparator(std::string path) {
 
 // Whether the error of a failed look-up means that nothing of that name is there.
 bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
-// A lock far beyond the end of any dossier file: it keeps a second run out without keeping
-// anyone from reading or writing the file's bytes, as an advisory lock does elsewhere.
-constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
-constexpr DWORD kLockOffsetLow = 0xFFFFFFF0;
-
-// What the system tells of an open file, in the seam's terms. Windows counts time in 100
-// nanoseconds since 1601.
-FileStatus StatusOf(const BY_HANDLE_FILE_INFORMATION& info) {
-  constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000;
-  FileStatus status;
-  status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? FileStatus::Kind::kSymbolicLink
-                : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? FileStatus::Kind::kFolder
-                                                                             : FileStatus::Kind::kRegular;
-  status.length = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  const auto ticks = static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
-                                               info.ftLastWriteTime.dwLowDateTime);
-  status.modified = (ticks - kTicksFrom1601To1970) * 100;
-  status.device = info.dwVolumeSerialNumber;
-  status.fileNumber = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  return status;
-}
-
-// Why a name that is not a regular file cannot be opened, in the user's terms.
-const char* WhatItIs(FileStatus::Kind kind) {
-  switch (kind) {
-    case FileStatus::Kind::kSymbolicLink: return Tr("it is a link (a reparse point), which the update never follows");
-    case FileStatus::Kind::kFolder: return Tr("it is a folder, not a regular file");
-    default: return Tr("it is a device or a pipe, not a regular file");
-  }
-}
-
-// Reads and writes go in pieces the system's 32-bit lengths can carry.
-constexpr std::size_t kLargestPiece = std::size_t{1} << 30;
-
-OVERLAPPED At(std::uint64_t offset) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  return at;
-}
-
-class WindowsFile final : public File, public UnflushedFiles::OpenFile {
- public:
-  // `append`: every write goes at the end (OpenMode::kAppend).
-  WindowsFile(HANDLE handle, std::string path, UnflushedFiles* written, bool append = false)
-      : handle_(handle), path_(std::move(path)), written_(written), append_(append) {
-    if (written_ != nullptr) written_->Opened(path_, this);
-  }
-  ~WindowsFile() override {
-    if (written_ != nullptr) written_->Closed(path_, this);
-    ::CloseHandle(handle_);
-  }
-  WindowsFile(const WindowsFile&) = delete;
-  WindowsFile& operator=(const WindowsFile&) = delete;
-
-  std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override {
-    std::size_t done = 0;
-    while (done < dst.size()) {
-      const DWORD want = static_cast<DWORD>(std::min(dst.size() - done, kLargestPiece));
-      OVERLAPPED at = At(offset + done);
-      DWORD got = 0;
-      if (!::ReadFile(handle_, dst.data() + done, want, &got, &at)) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_HANDLE_EOF) break;
-        Fail(op::kRead, path_, error);
-      }
-      if (got == 0) break;
-      done += got;
-    }
-    return done;
-  }
-
-  void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
-    if (written_ == nullptr) Fail(op::kWrite, path_, ERROR_ACCESS_DENIED);  // opened for reading only
-    std::size_t done = 0;
-    while (done < src.size()) {
-      const DWORD want = static_cast<DWORD>(std::min(src.size() - done, kLargestPiece));
-      OVERLAPPED at = At(offset + done);
-      // Both offsets all ones: the write goes at the file's end, as it is then.
-      if (append_) at.Offset = at.OffsetHigh = 0xFFFFFFFFU;
-      DWORD put = 0;
-      if (!::WriteFile(handle_, src.data() + done, want, &put, &at)) Fail(op::kWrite, path_);
-      done += put;
-    }
-    // Listed once the bytes are written, so that the run's next flush takes them.
-    if (!src.empty()) written_->Wrote(path_);
-  }
-
-  std::uint64_t Length() override {
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(handle_, &size)) Fail(op::kReadLength, path_);
-    return static_cast<std::uint64_t>(size.QuadPart);
-  }
-
-  void Sync() override { Flush(); }
-
-  bool TryLockExclusive() override {
-    OVERLAPPED at{};
-    at.Offset = kLockOffsetLow;
-    at.OffsetHigh = kLockOffsetHigh;
-    if (::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return true;
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return false;
-    Fail(op::kLock, path_, error);
-  }
-
-  const std::string& Path() const override { return path_; }
-
-  FileStatus Status() override {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle_, &info)) Fail(op::kReadStatus, path_);
-    return StatusOf(info);
-  }
-
-  // Flushes the file's data, whichever handle of this process wrote it.
-  void Flush() override {
-    if (!::FlushFileBuffers(handle_)) Fail(op::kFlush, path_);
-  }
-
- private:
-  HANDLE handle_;
-  std::string path_;
-  UnflushedFiles* written_;  // the run's list; null for a file opened only for reading
-  bool append_;
-};
 
 // Flushes a file that the run wrote and closed, through a handle opened for the purpose.
 void FlushClosedFile(const std::string& path) {
@@ -184,15 +60,6 @@ void FlushClosedFile(const std::string& path) {
   const DWORD error = ::GetLastError();
   ::CloseHandle(handle);
   if (!flushed) Fail(op::kFlush, path, error);
-}
-
-// Ends the run unless an open handle is one of a plain file, which the update may work on.
-void CheckRegularFile(HANDLE handle, const std::string& path) {
-  if (::GetFileType(handle) != FILE_TYPE_DISK) throw FileError(op::kOpen, path, WhatItIs(FileStatus::Kind::kOther));
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle, &info)) Fail(op::kReadKind, path);
-  const FileStatus::Kind kind = StatusOf(info).kind;
-  if (kind != FileStatus::Kind::kRegular) throw FileError(op::kOpen, path, WhatItIs(kind));
 }
 
 class Windows final : public FolderView {
@@ -214,20 +81,11 @@ class Windows final : public FolderView {
     const DWORD access = forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     // An existing file is never emptied before it is known to be a plain file.
     const DWORD disposition = mode == OpenMode::kCreateNew ? CREATE_NEW : forWriting ? OPEN_ALWAYS : OPEN_EXISTING;
-    // Others may read the file, and rename it once the run lets go of it, but not write it.
-    // A reader of a file that the run itself holds for writing must let that writer be: the
-    // writer's own handle still keeps everyone else from writing.
-    DWORD sharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
-    if (!forWriting && written_.IsOpen(path)) sharing |= FILE_SHARE_WRITE;
-    const HANDLE handle = ::CreateFileW(wide.c_str(), access, sharing, nullptr, disposition,
+    const HANDLE handle = ::CreateFileW(wide.c_str(), access, SharingFor(mode, written_, path), nullptr, disposition,
                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
-      if (error == ERROR_SHARING_VIOLATION) {
-        throw FileError(op::kOpen, path,
-                        Tr("it is open in another program, or the dossier is being updated by another run; close that "
-                           "program or wait for the run to end, then try again"));
-      }
+      if (error == ERROR_SHARING_VIOLATION) throw FileError(op::kOpen, path, HeldElsewhere());
       // A folder cannot be opened as a file: say so rather than "access denied".
       const DWORD attributes = ::GetFileAttributesW(wide.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -235,13 +93,7 @@ class Windows final : public FolderView {
       }
       Fail(op::kOpen, path, error);
     }
-    auto file = std::make_unique<WindowsFile>(handle, path, forWriting ? &written_ : nullptr, mode == OpenMode::kAppend);
-    CheckRegularFile(handle, path);
-    if (mode == OpenMode::kReplace) {
-      FILE_END_OF_FILE_INFO end{};
-      if (!::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end)) Fail(op::kEmpty, path);
-    }
-    return file;
+    return OpenedFile(handle, path, mode, written_);
   }
 
   std::optional<FileStatus> Status(const std::string& path) override {
@@ -267,7 +119,14 @@ class Windows final : public FolderView {
 
   void Remove(const std::string& path) override {
     const std::wstring wide = WidePath(path, op::kDelete);
-    if (!::DeleteFileW(wide.c_str())) Fail(op::kDelete, path);
+    if (!::DeleteFileW(wide.c_str())) {
+      const DWORD error = ::GetLastError();
+      const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && KindOf(attributes) == FileStatus::Kind::kFolder) {
+        throw FileError(op::kDelete, path, WhatItIs(FileStatus::Kind::kFolder));
+      }
+      Fail(op::kDelete, path, error);
+    }
     written_.Removed(path);
   }
 
@@ -293,18 +152,10 @@ class Windows final : public FolderView {
 
   void SyncAll(const std::string& /*folder*/) override { written_.FlushAll(FlushClosedFile); }
 
-  // A view of the folder with a list of written files of its own (see Capabilities), which
-  // checks each path and passes it on by its path: no folder handle here yet.
-  std::unique_ptr<FileSystem> OpenFolder(const std::string& folder) override;
-
-  // A view that checks each path and passes it on by its path: no folder handle here yet. A
-  // link named here is followed.
-  std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) override {
-    const DWORD attributes = ::GetFileAttributesW(WidePath(folder, op::kOpenFolder).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) Fail(op::kOpenFolder, folder);
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw FileError(op::kOpenFolder, folder, Tr("it is not a folder"));
-    return std::make_unique<ConfinedFolderView>(*this, *this, folder);
-  }
+  // A view of the folder through a handle opened now, with a list of written files of its own
+  // (see Capabilities). A link named here is followed, once.
+  std::unique_ptr<FileSystem> OpenFolder(const std::string& folder) override { return OpenWindowsFolder(folder); }
+  std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) override { return OpenWindowsFolder(folder); }
 
   // The folder takes the access list its parent passes on: Windows has no mode bits.
   void MakeFolder(const std::string& path) override {
@@ -396,24 +247,6 @@ class Windows final : public FolderView {
  private:
   UnflushedFiles written_;
 };
-
-// What a run's view of its dossier folder is made of: a file system of its own, and the view
-// that confines it to the folder.
-struct WindowsFolderParts {
-  explicit WindowsFolderParts(const std::string& folder) : confined(files, folder) {}
-  Windows files;
-  ConfinedFileSystem confined;
-};
-
-class WindowsFolder final : private WindowsFolderParts, public FileSystemWrapper {
- public:
-  explicit WindowsFolder(const std::string& folder) : WindowsFolderParts(folder), FileSystemWrapper(confined) {}
-  std::unique_ptr<FileSystem> OpenFolder(const std::string& folder) override { return confined.OpenFolder(folder); }
-};
-
-std::unique_ptr<FileSystem> Windows::OpenFolder(const std::string& folder) {
-  return std::make_unique<WindowsFolder>(folder);
-}
 
 Windows& TheWindowsFileSystem() {
   static Windows instance;

@@ -1,0 +1,160 @@
+#include "records/windows_file.h"
+
+#include <algorithm>
+
+#include "base/errors.h"
+#include "base/messages.h"
+#include "base/windows_text.h"
+
+namespace du {
+namespace {
+
+// A lock far beyond the end of any dossier file: it keeps a second run out without keeping
+// anyone from reading or writing the file's bytes, as an advisory lock does elsewhere.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+constexpr DWORD kLockOffsetLow = 0xFFFFFFF0;
+
+// Reads and writes go in pieces the system's 32-bit lengths can carry.
+constexpr std::size_t kLargestPiece = std::size_t{1} << 30;
+
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+}  // namespace
+
+void FailWith(const FileOperation& operation, const std::string& path, unsigned long error) {
+  throw FileError(operation, path, SystemErrorText(error));
+}
+
+void FailWithLastError(const FileOperation& operation, const std::string& path) { FailWith(operation, path, ::GetLastError()); }
+
+FileStatus::Kind KindOf(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? FileStatus::Kind::kSymbolicLink
+         : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? FileStatus::Kind::kFolder
+                                                          : FileStatus::Kind::kRegular;
+}
+
+// Windows counts time in 100 nanoseconds since 1601.
+FileStatus StatusOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000;
+  FileStatus status;
+  status.kind = KindOf(info.dwFileAttributes);
+  status.length = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  const auto ticks = static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                               info.ftLastWriteTime.dwLowDateTime);
+  status.modified = (ticks - kTicksFrom1601To1970) * 100;
+  status.device = info.dwVolumeSerialNumber;
+  status.fileNumber = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return status;
+}
+
+const char* WhatItIs(FileStatus::Kind kind) {
+  switch (kind) {
+    case FileStatus::Kind::kSymbolicLink: return Tr("it is a symbolic link, which the update never follows");
+    case FileStatus::Kind::kFolder: return Tr("it is a folder, not a regular file");
+    default: return Tr("it is not a regular file");
+  }
+}
+
+const char* HeldElsewhere() {
+  return Tr("it is open in another program, or the dossier is being updated by another run; close that program or wait "
+            "for the run to end, then try again");
+}
+
+DWORD SharingFor(OpenMode mode, UnflushedFiles& written, const std::string& path) {
+  DWORD sharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
+  if (mode == OpenMode::kRead && written.IsOpen(path)) sharing |= FILE_SHARE_WRITE;
+  return sharing;
+}
+
+WindowsFile::WindowsFile(HANDLE handle, std::string path, UnflushedFiles* written, bool append)
+    : handle_(handle), path_(std::move(path)), written_(written), append_(append) {
+  if (written_ != nullptr) written_->Opened(path_, this);
+}
+
+WindowsFile::~WindowsFile() {
+  if (written_ != nullptr) written_->Closed(path_, this);
+  ::CloseHandle(handle_);
+}
+
+std::size_t WindowsFile::ReadAt(std::uint64_t offset, ByteSpan dst) {
+  std::size_t done = 0;
+  while (done < dst.size()) {
+    const DWORD want = static_cast<DWORD>(std::min(dst.size() - done, kLargestPiece));
+    OVERLAPPED at = At(offset + done);
+    DWORD got = 0;
+    if (!::ReadFile(handle_, dst.data() + done, want, &got, &at)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      FailWith(op::kRead, path_, error);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void WindowsFile::WriteAt(std::uint64_t offset, ConstByteSpan src) {
+  if (written_ == nullptr) FailWith(op::kWrite, path_, ERROR_ACCESS_DENIED);  // opened for reading only
+  std::size_t done = 0;
+  while (done < src.size()) {
+    const DWORD want = static_cast<DWORD>(std::min(src.size() - done, kLargestPiece));
+    OVERLAPPED at = At(offset + done);
+    // Both offsets all ones: the write goes at the file's end, as it is then.
+    if (append_) at.Offset = at.OffsetHigh = 0xFFFFFFFFU;
+    DWORD put = 0;
+    if (!::WriteFile(handle_, src.data() + done, want, &put, &at)) FailWithLastError(op::kWrite, path_);
+    done += put;
+  }
+  // Listed once the bytes are written, so that the run's next flush takes them.
+  if (!src.empty()) written_->Wrote(path_);
+}
+
+std::uint64_t WindowsFile::Length() {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handle_, &size)) FailWithLastError(op::kReadLength, path_);
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+bool WindowsFile::TryLockExclusive() {
+  OVERLAPPED at{};
+  at.Offset = kLockOffsetLow;
+  at.OffsetHigh = kLockOffsetHigh;
+  if (::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return true;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return false;
+  FailWith(op::kLock, path_, error);
+}
+
+FileStatus WindowsFile::Status() {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle_, &info)) FailWithLastError(op::kReadStatus, path_);
+  return StatusOf(info);
+}
+
+void WindowsFile::Flush() {
+  if (!::FlushFileBuffers(handle_)) FailWithLastError(op::kFlush, path_);
+}
+
+std::unique_ptr<File> OpenedFile(HANDLE handle, const std::string& path, OpenMode mode, UnflushedFiles& written) {
+  const bool forWriting = mode != OpenMode::kRead;
+  auto file = std::make_unique<WindowsFile>(handle, path, forWriting ? &written : nullptr, mode == OpenMode::kAppend);
+  if (::GetFileType(handle) != FILE_TYPE_DISK) throw FileError(op::kOpen, path, WhatItIs(FileStatus::Kind::kOther));
+  // Its attributes only: what the file is, asked of the file itself.
+  FILE_BASIC_INFO basic{};
+  if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) FailWithLastError(op::kReadKind, path);
+  const FileStatus::Kind kind = KindOf(basic.FileAttributes);
+  if (kind != FileStatus::Kind::kRegular) throw FileError(op::kOpen, path, WhatItIs(kind));
+  // Emptied only now that it is known to be a plain file.
+  if (mode == OpenMode::kReplace) {
+    FILE_END_OF_FILE_INFO end{};
+    if (!::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end)) FailWithLastError(op::kEmpty, path);
+  }
+  return file;
+}
+
+}  // namespace du

@@ -55,6 +55,15 @@ mkdir -p "$WINEPREFIX"
 [[ -f $WINEPREFIX/system.reg ]] || "$wine" wineboot --init >/dev/null 2>&1 || fail "Wine could not set up $WINEPREFIX"
 echo "Wine ready after $(( $(date +%s) - started )) s"
 
+# 0. A link made on this side, which the tests cannot make from the Windows side under Wine: Wine
+# opens a Unix link to a folder as that folder and shows it as a link only in the folder's
+# entries, which is where the view of a folder must see it (DU_TEST_UNIX_LINKS).
+links=$work/unix-links
+mkdir -p "$links/folder"
+echo theirs >"$links/folder/INSIDE"
+ln -s folder "$links/FOLDERLINK"
+export DU_TEST_UNIX_LINKS=$(windows_path "$links")
+
 # 1. The suites of what differs between the systems (the cross build holds only those). The
 #    long runs stay out, as on Linux, and so do the runs that stop the update at every
 #    operation of a dossier (they check the order of the run's own operations, the same on both

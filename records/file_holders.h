@@ -23,8 +23,9 @@ struct HoldingProcess {
 // number), in the order of their ids.
 std::vector<HoldingProcess> LockHolders(const FileStatus& file);
 
-// The processes other than this one that have the file `file` open, in the order of their ids.
-std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& file);
+// The processes other than this one that have the file `file` open (`forWriting`: open for
+// writing), in the order of their ids.
+std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& file, bool forWriting = false);
 
 // "dossier-update (process 4242)", "process 4242" when the program is unknown; "" for none.
 std::string ProcessesText(const std::vector<HoldingProcess>& processes);

@@ -93,6 +93,20 @@ struct FileSystemCapabilities {
   bool operator==(const FileSystemCapabilities&) const = default;
 };
 
+// What asking for a lease on an open file (File::TryLease) gave.
+struct LeaseTaken {
+  enum class Kind {
+    kHeld,            // held: from now until the file is closed, another process that opens the
+                      // file for writing waits for it, and LeaseIntact() turns false
+    kOpenForWriting,  // another process has the file open for writing: no lease
+    kUnavailable,     // the system gives none here (`reason` says why): nothing keeps writers away
+    kNotNeeded,       // no other program can write the file while this one is open (it lives in
+                      // memory, or the system's sharing rules keep other writers out)
+  };
+  Kind kind = Kind::kNotNeeded;
+  std::string reason = {};
+};
+
 class File {
  public:
   virtual ~File() = default;
@@ -115,6 +129,14 @@ class File {
   // Takes an exclusive advisory lock on the file without waiting; false when another
   // process (or another handle) holds it. The lock lasts until the file is closed.
   virtual bool TryLockExclusive() = 0;
+  // Takes a lease on the file for this open file (POSIX: a read lease, which the system grants
+  // to the file's owner and to a privileged process, where the file system keeps leases): see
+  // LeaseTaken. Opens of this process for reading are never in its way. Never throws.
+  virtual LeaseTaken TryLease() { return {}; }
+  // False once another process asked to open for writing the file whose lease this open file
+  // holds: it waits (at most the system's lease-break time) until the file is closed. True
+  // where no lease was taken.
+  virtual bool LeaseIntact() { return true; }
   // The path the file was opened with, as given (it does not follow a later rename).
   virtual const std::string& Path() const = 0;
   // What the file system holds for this open file now (its kind is always kRegular), even

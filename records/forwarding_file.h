@@ -23,6 +23,8 @@ class ForwardingFile : public File {
   void Sync() override { file_->Sync(); }
   void StartWriteBack() override { file_->StartWriteBack(); }
   bool TryLockExclusive() override { return file_->TryLockExclusive(); }
+  LeaseTaken TryLease() override { return file_->TryLease(); }
+  bool LeaseIntact() override { return file_->LeaseIntact(); }
   const std::string& Path() const override { return file_->Path(); }
   FileStatus Status() override { return file_->Status(); }
 

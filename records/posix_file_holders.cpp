@@ -1,18 +1,18 @@
 // Linux: /proc/locks names the process of every lock by its file's device and inode; the
-// entries of /proc/PID/fd lead to the files each process has open; /proc/PID/comm names its
-// program. Processes this user may not look into are passed over.
+// entries of /proc/PID/fd lead to the files each process has open, /proc/PID/fdinfo tells how
+// each is open; /proc/PID/comm names its program. Processes this user may not look into are
+// passed over.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <set>
 #include <sstream>
 
-#include "base/messages.h"
 #include "records/file_holders.h"
 
 namespace du {
@@ -41,36 +41,48 @@ bool IsFile(const struct stat& st, const FileStatus& file) {
   return static_cast<std::uint64_t>(st.st_dev) == file.device && static_cast<std::uint64_t>(st.st_ino) == file.fileNumber;
 }
 
+// Whether the descriptor `fd` of process `id` is open for writing, as /proc/PID/fdinfo/FD
+// says ("flags:\t0100002", octal).
+bool OpenForWriting(std::uint64_t id, const char* fd) {
+  std::ifstream info("/proc/" + std::to_string(id) + "/fdinfo/" + fd);
+  std::string line;
+  while (std::getline(info, line)) {
+    if (!line.starts_with("flags:")) continue;
+    std::string digits = line.substr(6);
+    digits.erase(0, digits.find_first_not_of(" \t"));
+    std::uint64_t flags = 0;
+    return ReadWhole(digits, flags, 8) && (flags & O_ACCMODE) != O_RDONLY;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<HoldingProcess> LockHolders(const FileStatus& file) {
   // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234567 0 EOF"; a waiting lock's line has "->".
   std::ifstream locks("/proc/locks");
   const auto self = static_cast<std::uint64_t>(::getpid());
-  const std::string where = [&] {
-    std::ostringstream text;
-    text << std::hex;
-    text.width(2);
-    text.fill('0');
-    text << major(static_cast<dev_t>(file.device)) << ':';
-    text.width(2);
-    text << minor(static_cast<dev_t>(file.device)) << ':' << std::dec << file.fileNumber;
-    return text.str();
-  }();
+  std::ostringstream where;
+  where << std::hex;
+  where.width(2);
+  where.fill('0');
+  where << major(static_cast<dev_t>(file.device)) << ':';
+  where.width(2);
+  where << minor(static_cast<dev_t>(file.device)) << ':' << std::dec << file.fileNumber;
   std::set<std::uint64_t> ids;
   std::string line;
   while (std::getline(locks, line)) {
     if (line.find("->") != std::string::npos) continue;
     std::istringstream fields(line);
     std::string number, kind, advisory, mode, pid, inode;
-    if (!(fields >> number >> kind >> advisory >> mode >> pid >> inode) || inode != where) continue;
+    if (!(fields >> number >> kind >> advisory >> mode >> pid >> inode) || inode != where.str()) continue;
     std::uint64_t id = 0;
     if (ReadWhole(pid, id) && id != self) ids.insert(id);
   }
   return Named(ids);
 }
 
-std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& file) {
+std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& file, bool forWriting) {
   std::set<std::uint64_t> ids;
   const auto self = static_cast<std::uint64_t>(::getpid());
   DIR* proc = ::opendir("/proc");
@@ -84,7 +96,7 @@ std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& file) {
     while (const dirent* fd = ::readdir(open)) {
       struct stat st {};
       if (fd->d_name[0] == '.' || ::fstatat(::dirfd(open), fd->d_name, &st, 0) != 0) continue;
-      if (IsFile(st, file)) {
+      if (IsFile(st, file) && (!forWriting || OpenForWriting(id, fd->d_name))) {
         ids.insert(id);
         break;
       }

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -142,6 +144,22 @@ class PosixFile final : public File {
     return true;
   }
 
+  // A read lease (F_SETLEASE, F_RDLCK). The system tells of a break with SIGIO, whose
+  // default would end the process: it is ignored, and the lease asked about instead.
+  LeaseTaken TryLease() override {
+    static std::once_flag ignoring;
+    std::call_once(ignoring, [] { ::signal(SIGIO, SIG_IGN); });
+    if (::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0) {
+      leased_ = true;
+      return {LeaseTaken::Kind::kHeld};
+    }
+    const int error = errno;
+    if (error == EAGAIN || error == EBUSY) return {LeaseTaken::Kind::kOpenForWriting};
+    return {LeaseTaken::Kind::kUnavailable, SystemReason(error)};
+  }
+
+  bool LeaseIntact() override { return !leased_ || ::fcntl(fd_, F_GETLEASE) == F_RDLCK; }
+
   const std::string& Path() const override { return path_; }
   int Descriptor() const { return fd_; }
 
@@ -155,6 +173,7 @@ class PosixFile final : public File {
   int fd_;
   std::string path_;
   bool append_;
+  bool leased_ = false;
 };
 
 // The names of a folder, reached through a handle to it (`folder_` is then the folder's

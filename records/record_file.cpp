@@ -16,8 +16,8 @@ std::int16_t CheckCount16(std::int64_t count, const std::string& path) {
   return static_cast<std::int16_t>(count);
 }
 
-RecordFile::RecordFile(FileSystem& fs, const std::string& path, std::size_t recordLength)
-    : file_(fs.Open(path, OpenMode::kCreate)), recordLength_(recordLength) {}
+RecordFile::RecordFile(FileSystem& fs, const std::string& path, std::size_t recordLength, OpenMode mode)
+    : file_(fs.Open(path, mode)), recordLength_(recordLength) {}
 
 std::int64_t RecordFile::Count() {
   return static_cast<std::int64_t>(file_->Length() / recordLength_);

@@ -18,8 +18,9 @@ inline constexpr std::int64_t kMaxCount16 = 32767;
 
 class RecordFile {
  public:
-  // Opens `path` for records of `recordLength` bytes; a missing file is created empty.
-  RecordFile(FileSystem& fs, const std::string& path, std::size_t recordLength);
+  // Opens `path` for records of `recordLength` bytes; a missing file is created empty. With
+  // OpenMode::kRead, an existing file is opened for reading only (a missing one is an error).
+  RecordFile(FileSystem& fs, const std::string& path, std::size_t recordLength, OpenMode mode = OpenMode::kCreate);
 
   std::int64_t Count();
   // The record count where it is held in a 16-bit integer: more than 32767 records end the

@@ -5,6 +5,6 @@ namespace du {
 
 std::vector<HoldingProcess> LockHolders(const FileStatus& /*file*/) { return {}; }
 
-std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& /*file*/) { return {}; }
+std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& /*file*/, bool /*forWriting*/) { return {}; }
 
 }  // namespace du

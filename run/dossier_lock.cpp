@@ -40,7 +40,10 @@ RecordFile OpenLockedHeader(Dossier& dossier) {
         RefuseNameInOtherCase(dossier.folder, name, *found);
       }
     }
-    RecordFile header = OpenDataFile(dossier, DataFile::kHeader);
+    // An existing header is opened for reading only: the run never writes it (its stamp is a
+    // new file), and no other program may then hold it open for writing (see the leases).
+    RecordFile header = existed ? RecordFile(dossier.fs, path, stem::S_VRN_NM.recordLength, OpenMode::kRead)
+                                : OpenDataFile(dossier, DataFile::kHeader);
     if (!header.Raw().TryLockExclusive()) {
       throw DossierError(BeingUpdated(dossier.folder, LockHolders(header.Raw().Status())), header.Path());
     }

@@ -126,6 +126,12 @@ class DryRunFile final : public File {
     return fs_.base_.Open(content_->basePath, OpenMode::kRead)->TryLockExclusive();
   }
 
+  // As the lock: tried on the file beneath, and let go at once.
+  LeaseTaken TryLease() override {
+    if (content_->basePath.empty()) return {};
+    return fs_.base_.Open(content_->basePath, OpenMode::kRead)->TryLease();
+  }
+
   const std::string& Path() const override { return path_; }
   FileStatus Status() override { return fs_.StatusOf(*content_); }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "run/update_commit.h"
+#include "run/live_writers.h"
 #include "run/dossier_lock.h"
 #include "plan/stage_plan.h"
 #include "conversions/catalogue.h"
@@ -89,25 +90,31 @@ std::vector<std::int16_t> StagesToRun(std::int16_t dataVersion) {
 
 namespace {
 
-// Passes everything on to the run's watch (when there is one), and tells whether an
-// interrupted update's journal was found to be the dossier's.
-class AcceptedJournal final : public CommitWatch {
+// Passes everything on to the run's watch (when there is one); makes sure, just before the
+// commit journal is written or an interrupted update's is applied, that no other program
+// asked to write a file of the dossier meanwhile; and tells whether an interrupted update's
+// journal was found to be the dossier's.
+class RunWatch final : public CommitWatch {
  public:
-  explicit AcceptedJournal(CommitWatch* inner) : inner_(inner) {}
+  RunWatch(CommitWatch* inner, const WritersKeptAway& writers) : inner_(inner), writers_(writers) {}
   std::optional<JournalBackup> BeforeJournal(const std::set<std::string>& leaving, const std::set<std::string>& runFiles) override {
-    return inner_ != nullptr ? inner_->BeforeJournal(leaving, runFiles) : std::nullopt;
+    std::optional<JournalBackup> backup = inner_ != nullptr ? inner_->BeforeJournal(leaving, runFiles) : std::nullopt;
+    writers_.CheckNoneCame();
+    return backup;
   }
   void JournalWritten() override {
     if (inner_ != nullptr) inner_->JournalWritten();
   }
   void BeforeFinishing(const std::optional<JournalBackup>& made) override {
     accepted_ = true;
+    writers_.CheckNoneCame();
     if (inner_ != nullptr) inner_->BeforeFinishing(made);
   }
   bool Accepted() const { return accepted_; }
 
  private:
   CommitWatch* inner_;
+  const WritersKeptAway& writers_;
   bool accepted_ = false;
 };
 
@@ -139,21 +146,24 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
     report.versionAfter = dossier.dataVersion;
     return report;
   }
+  // No other program writes the dossier's files from here to the end of the run.
+  const WritersKeptAway writers(dossier, created ? nullptr : &header.Raw());
+  RunWatch watch(settings.commitWatch, writers);
   if (!interrupted) RefuseDamagedHeader(dossier, headerLength, dossier.dataVersion);
   if (beforeChange) beforeChange(dossier.dataVersion);
   // Told when the journal is found to be this dossier's: until then, a refusal changes nothing.
-  AcceptedJournal accepted(settings.commitWatch);
   std::optional<CommitCounts> finished;
   try {
-    finished = FinishInterruptedUpdate(dossier, header, stampedHeader, &accepted);
+    finished = FinishInterruptedUpdate(dossier, header, stampedHeader, &watch);
   } catch (...) {
-    if (interrupted && !accepted.Accepted() && created) created->JournalRefused();
+    if (interrupted && !watch.Accepted() && created) created->JournalRefused();
     throw;
   }
   if (finished) {
     if (created) created->Keep();
     report.outcome = RunOutcome::kFinished;
     report.counts = *finished;
+    report.warnings = writers.Notes();
     return report;
   }
 
@@ -174,12 +184,12 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   Dossier staged = StagedDossier(dossier, copies);
   WarningsAndListener listener(warnings, dossier.listener);
   staged.listener = &listener;
-  PlanWatch watch;
-  if (settings.onStage) watch.stageStarts = [&](std::int16_t stage) { settings.onStage(stage, copies); };
-  watch.rowStarts = settings.onStep;
-  RunPlan(staged, watch);
+  PlanWatch planWatch;
+  if (settings.onStage) planWatch.stageStarts = [&](std::int16_t stage) { settings.onStage(stage, copies); };
+  planWatch.rowStarts = settings.onStep;
+  RunPlan(staged, planWatch);
   if (settings.onStage) settings.onStage(0, copies);
-  report.counts = CommitUpdate(dossier, copies, std::move(journal), header, stampedHeader, settings.commitWatch);
+  report.counts = CommitUpdate(dossier, copies, std::move(journal), header, stampedHeader, &watch);
   if (created) created->Keep();
   // A folder without a header (or with an empty one) held no dossier: it is a new one now.
   report.outcome = hadHeader && headerLength > 0 ? RunOutcome::kUpdated : RunOutcome::kCreated;
@@ -190,6 +200,8 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   if (ownWarnings) {
     report.warnings = ownWarnings->FoundAfter(dossier.fs, dossier.folder);
   }
+  const std::vector<FileNote> kept = writers.Notes();
+  report.warnings.insert(report.warnings.end(), kept.begin(), kept.end());
   return report;
 }
 

@@ -1,0 +1,88 @@
+#include "run/live_writers.h"
+
+#include <algorithm>
+
+#include "base/errors.h"
+#include "base/messages.h"
+#include "conversions/catalogue.h"
+#include "records/file_holders.h"
+#include "run/dossier_names.h"
+
+namespace du {
+namespace {
+
+// ", compta (process 4242)" for the programs that hold the file open for writing; "" when the
+// system does not tell.
+std::string WhoWrites(File& file) {
+  const std::string who = ProcessesText(ProcessesWithFileOpen(file.Status(), true));
+  return who.empty() ? who : ", " + who;
+}
+
+[[noreturn]] void RefuseOpenElsewhere(const std::string& path, const std::string& who) {
+  throw DossierError(Substitute(Tr("'{1}' is open for writing in another program{2}: close the accounting application (or "
+                                   "that program), then run the update again; the dossier was not changed"),
+                                {path, who}),
+                     path);
+}
+
+}  // namespace
+
+WritersKeptAway::WritersKeptAway(Dossier& dossier, File* header) : folder_(dossier.folder) {
+  const std::string headerName = FileName(dossier, stem::S_VRN_NM).substr(dossier.folder.size());
+  std::vector<std::string> names = dossier.fs.ListFolder(dossier.folder);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (name == headerName || !IsDataFileName(name, dossier.code)) continue;
+    const std::optional<FileStatus> status = dossier.fs.Status(dossier.folder + name);
+    if (!status || status->kind != FileStatus::Kind::kRegular) continue;  // told, or refused, by the run
+    held_.push_back({name, nullptr, dossier.fs.Open(dossier.folder + name, OpenMode::kRead)});
+    held_.back().file = held_.back().own.get();
+  }
+  if (header != nullptr) held_.push_back({headerName, header, nullptr});
+  for (Held& held : held_) {
+    const LeaseTaken lease = held.file->TryLease();
+    switch (lease.kind) {
+      case LeaseTaken::Kind::kHeld:
+      case LeaseTaken::Kind::kNotNeeded:
+        break;
+      case LeaseTaken::Kind::kOpenForWriting:
+        RefuseOpenElsewhere(folder_ + held.name, WhoWrites(*held.file));
+      case LeaseTaken::Kind::kUnavailable: {
+        // Nothing keeps writers away: at least none may be at work now.
+        if (unavailable_.empty()) unavailable_ = lease.reason;
+        const std::string who = ProcessesText(ProcessesWithFileOpen(held.file->Status(), true));
+        if (!who.empty()) RefuseOpenElsewhere(folder_ + held.name, ", " + who);
+        break;
+      }
+    }
+  }
+}
+
+void WritersKeptAway::CheckNoneCame() const {
+  for (const Held& held : held_) {
+    if (held.file->LeaseIntact()) continue;
+    throw DossierError(Substitute(Tr("another program opened '{1}' for writing while the update was running: the dossier was not "
+                                     "changed; close the accounting application, then run the update again"),
+                                  {folder_ + held.name}),
+                       folder_ + held.name);
+  }
+}
+
+std::vector<FileNote> WritersKeptAway::Notes() const {
+  std::vector<FileNote> notes;
+  if (!unavailable_.empty()) {
+    notes.push_back({"", Substitute(Tr("other programs were not kept from writing the dossier's files during the update ({1}): "
+                                       "make sure the accounting application was closed"),
+                                    {unavailable_})});
+  }
+  for (const Held& held : held_) {
+    if (held.file->LeaseIntact()) continue;
+    notes.push_back({held.name, Tr("was opened for writing by another program while the update put its new files in place: that "
+                                   "program may hold the file as it was before the update; close it, then open the dossier again"),
+                     Tr("files were opened for writing by another program while the update put its new files in place: that "
+                        "program may hold them as they were before the update; close it, then open the dossier again")});
+  }
+  return notes;
+}
+
+}  // namespace du

@@ -1,0 +1,143 @@
+// The accounting application left open beside the update: a program that holds a file of the
+// dossier open for writing when the update starts stops it before anything changes, named; one
+// that opens a file for writing while the update runs waits, and the update then ends with the
+// dossier unchanged, so that every record that program writes lands in the dossier's own file.
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "run/command_line.h"
+#include "run/dossier_run.h"
+#include "tests/test_support.h"
+#include "tools/sample_writer.h"
+
+namespace du::test {
+namespace {
+
+std::string WriteLiveSample(const std::string& base, const std::string& code = "ABC") {
+  sample::SampleOptions options;
+  options.out = base;
+  options.code = code;
+  options.records = 3;
+  sample::WriteSampleDossier(options);
+  return base + "S-VRN." + code + "/";
+}
+
+// A program named `name` (a copy of sleep) that holds `path` open for writing until killed.
+class HoldingWriter {
+ public:
+  HoldingWriter(const std::string& path, const std::string& name) {
+    const std::string program = programs_.Path() + name;
+    std::filesystem::copy_file("/bin/sleep", program);
+    id_ = ::fork();
+    if (id_ == 0) {
+      if (::open(path.c_str(), O_RDWR) < 0) ::_exit(126);
+      ::execl(program.c_str(), program.c_str(), "60", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 500 && ReadFile("/proc/" + std::to_string(id_) + "/comm") != name + "\n"; ++i) ::usleep(10000);
+  }
+  ~HoldingWriter() {
+    ::kill(id_, SIGKILL);
+    ::waitpid(id_, nullptr, 0);
+  }
+  pid_t Id() const { return id_; }
+
+ private:
+  TempFolder programs_;
+  pid_t id_ = -1;
+};
+
+// Open for writing when the update starts: the update, the check and a practice's run refuse
+// the dossier, naming the file and the program, and change nothing.
+TEST(LiveWriters, AFileOpenForWritingStopsTheRunBeforeAnythingChanges) {
+  const TempFolder base;
+  const std::string folder = WriteLiveSample(base.Path());
+  WriteLiveSample(base.Path(), "XYZ");
+  const HoldingWriter compta(folder + "C995_CLI.001", "compta");
+  const auto before = SnapshotTree(folder);
+  const std::string said = "'" + folder + "C995_CLI.001' is open for writing in another program, compta (process " +
+                           std::to_string(compta.Id()) + ")";
+
+  const RunResult run = RunUpdate("ABC", base.Path());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.errorOutput.find(said), std::string::npos) << run.errorOutput;
+  EXPECT_EQ(SnapshotTree(folder), before);
+
+  const RunResult check = RunProgram(DU_UPDATE_EXE, {"--check", "ABC", base.Path()});
+  EXPECT_EQ(check.exitStatus, 1);
+  EXPECT_NE(check.output.find(said), std::string::npos) << check.output;
+
+  const RunResult all = RunProgram(DU_UPDATE_EXE, {"--all", base.Path()});
+  EXPECT_EQ(all.exitStatus, 1);
+  EXPECT_NE(all.output.find("ABC: failed: " + said), std::string::npos) << all.output;
+  EXPECT_NE(all.output.find("XYZ: updated"), std::string::npos) << all.output;
+  EXPECT_EQ(SnapshotTree(folder), before);
+}
+
+// A file system that starts a writer once the stages are at work: a shell that appends a
+// record to a file of the dossier, which waits on the run's lease.
+class StartingAWriter final : public ForwardingFileSystem {
+ public:
+  explicit StartingAWriter(std::function<void()> start) : start_(std::move(start)) {}
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
+    if (start_ && path.ends_with(".dossier-update-new")) std::exchange(start_, nullptr)();
+    return ForwardingFileSystem::Open(path, mode);
+  }
+
+ private:
+  std::function<void()> start_;
+};
+
+// Opened for writing while the update runs: the writer waits, the update ends before its
+// commit with the dossier unchanged and says why, and the writer's record is then in the file.
+TEST(LiveWriters, AWriterThatComesDuringTheRunWaitsAndLosesNothing) {
+  const TempFolder base;
+  const std::string folder = WriteLiveSample(base.Path());
+  const std::string customers = folder + "C995_CLI.001";
+  const ByteString record(390, 'R');
+  WriteFile(base.Path() + "record", record);
+  const auto before = SnapshotTree(folder);
+  pid_t writer = -1;
+  StartingAWriter starting([&] {
+    writer = ::fork();
+    if (writer == 0) {
+      ::execl("/bin/sh", "sh", "-c", ("cat '" + base.Path() + "record' >> '" + customers + "'").c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Until the writer waits on the lease.
+    for (int i = 0; i < 500 && ReadFile("/proc/locks").find("BREAK") == std::string::npos; ++i) ::usleep(10000);
+  });
+  SilentProgress progress;
+  DossierRun run;
+  try {
+    UpdateDossier(starting, progress, LocateDossier("ABC", base.Path()), DossierRunOptions{}, run);
+    ADD_FAILURE() << "the update went on beside a writer";
+  } catch (const DossierError& error) {
+    EXPECT_NE(std::string(error.what()).find("another program opened '" + customers + "' for writing while the update was running"),
+              std::string::npos)
+        << error.what();
+  }
+  ASSERT_GT(writer, 0);
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto expected = before;
+  expected["C995_CLI.001"] += record;
+  EXPECT_EQ(SnapshotTree(folder), expected);
+}
+
+}  // namespace
+}  // namespace du::test
+#endif  // the leases of Linux

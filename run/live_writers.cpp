@@ -27,7 +27,8 @@ std::string WhoWrites(File& file) {
 
 }  // namespace
 
-WritersKeptAway::WritersKeptAway(Dossier& dossier, File* header) : folder_(dossier.folder) {
+WritersKeptAway::WritersKeptAway(Dossier& dossier, File* header)
+    : folder_(dossier.folder), renamesOverOpenFiles_(dossier.fs.Capabilities().renameReplacesOpenFiles) {
   const std::string headerName = FileName(dossier, stem::S_VRN_NM).substr(dossier.folder.size());
   std::vector<std::string> names = dossier.fs.ListFolder(dossier.folder);
   std::sort(names.begin(), names.end());
@@ -66,6 +67,10 @@ void WritersKeptAway::CheckNoneCame() const {
                                   {folder_ + held.name}),
                        folder_ + held.name);
   }
+}
+
+void WritersKeptAway::LetGoWhereRenamesNeedIt() {
+  if (!renamesOverOpenFiles_) held_.clear();
 }
 
 std::vector<FileNote> WritersKeptAway::Notes() const {

@@ -38,6 +38,10 @@ class WritersKeptAway {
   // Throws DossierError when another program asked to open one of the files for writing since
   // the leases were taken: called before the commit journal, the dossier is then unchanged.
   void CheckNoneCame() const;
+  // Where a file that is open cannot be renamed over (Windows: the files the run holds there
+  // keep other writers out by their sharing rules, but would keep the commit's renames out as
+  // well), lets go of every file, just before the commit journal.
+  void LetGoWhereRenamesNeedIt();
   // What the outcome tells of them: that the system kept nothing away, or that a program
   // asked for a file while the commit put the new files in place (it then holds the file as
   // it was before the update).
@@ -50,6 +54,7 @@ class WritersKeptAway {
     std::unique_ptr<File> own;  // that file, when the run opened it for its lease
   };
   std::string folder_;
+  bool renamesOverOpenFiles_ = true;
   std::vector<Held> held_;
   std::string unavailable_;  // why the system gave no lease, where it gave none
 };

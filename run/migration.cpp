@@ -96,10 +96,11 @@ namespace {
 // journal was found to be the dossier's.
 class RunWatch final : public CommitWatch {
  public:
-  RunWatch(CommitWatch* inner, const WritersKeptAway& writers) : inner_(inner), writers_(writers) {}
+  RunWatch(CommitWatch* inner, WritersKeptAway& writers) : inner_(inner), writers_(writers) {}
   std::optional<JournalBackup> BeforeJournal(const std::set<std::string>& leaving, const std::set<std::string>& runFiles) override {
     std::optional<JournalBackup> backup = inner_ != nullptr ? inner_->BeforeJournal(leaving, runFiles) : std::nullopt;
     writers_.CheckNoneCame();
+    writers_.LetGoWhereRenamesNeedIt();
     return backup;
   }
   void JournalWritten() override {
@@ -109,12 +110,13 @@ class RunWatch final : public CommitWatch {
     accepted_ = true;
     writers_.CheckNoneCame();
     if (inner_ != nullptr) inner_->BeforeFinishing(made);
+    writers_.LetGoWhereRenamesNeedIt();
   }
   bool Accepted() const { return accepted_; }
 
  private:
   CommitWatch* inner_;
-  const WritersKeptAway& writers_;
+  WritersKeptAway& writers_;
   bool accepted_ = false;
 };
 
@@ -147,7 +149,7 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
     return report;
   }
   // No other program writes the dossier's files from here to the end of the run.
-  const WritersKeptAway writers(dossier, created ? nullptr : &header.Raw());
+  WritersKeptAway writers(dossier, created ? nullptr : &header.Raw());
   RunWatch watch(settings.commitWatch, writers);
   if (!interrupted) RefuseDamagedHeader(dossier, headerLength, dossier.dataVersion);
   if (beforeChange) beforeChange(dossier.dataVersion);

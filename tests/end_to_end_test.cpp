@@ -548,3 +548,26 @@ TEST(EndToEnd, MemoryStaysFlatWhileAFileOfHundredsOfMebibytesIsWidened) {
 
 }  // namespace
 }  // namespace du::test
+
+namespace du::test {
+namespace {
+
+// An edit in place keeps the bytes after the last whole record as they are: the journals'
+// words are cleared record by record, and the three bytes of a partial last record stay.
+TEST(EndToEnd, AnEditInPlaceKeepsAPartialLastRecord) {
+  const SampleDossier dossier(150);
+  const ByteString journals = dossier.Read("JOURN_71.ABC");
+  ASSERT_EQ(journals.size() % 35, 0U);
+  ASSERT_GT(journals.size(), 0U);
+  dossier.Write("JOURN_71.ABC", journals + "xyz");
+
+  const RunResult run = dossier.Update();
+
+  ASSERT_EQ(run.exitStatus, 0) << run.errorOutput;
+  const ByteString after = dossier.Read("JOURN_71.ABC");
+  ASSERT_EQ(after.size(), journals.size() + 3);
+  EXPECT_EQ(after.substr(journals.size()), "xyz");
+}
+
+}  // namespace
+}  // namespace du::test

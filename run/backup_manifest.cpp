@@ -129,8 +129,8 @@ BackupManifest ParseManifest(std::string_view text, const std::string& path) {
     if (number == 1) {
       // "# dossier-update backup of dossier ABC at data version 62, taken T from FOLDER"
       const std::size_t version = line.find(kVersion, kTitle.size());
-      const std::size_t taken = line.find(kTaken, version == std::string_view::npos ? 0 : version);
-      const std::size_t from = line.find(kFrom, taken == std::string_view::npos ? 0 : taken);
+      const std::size_t taken = line.find(kTaken, version == std::string_view::npos ? 0 : version + kVersion.size());
+      const std::size_t from = line.find(kFrom, taken == std::string_view::npos ? 0 : taken + kTaken.size());
       if (!line.starts_with(kTitle) || version == std::string_view::npos || taken == std::string_view::npos ||
           from == std::string_view::npos ||
           !ReadNumber(line.substr(version + kVersion.size(), taken - version - kVersion.size()), manifest.version)) {

@@ -239,7 +239,9 @@ TEST(BackupManifest, ReadsBackWhatABackupWritesAndRefusesAnythingElse) {
 
   for (const std::string& bad : {std::string(), line, title + "3 abc X\n", title + "x " + ToHex(Sha256Of("abc")) + " X\n",
                                  title + "owner 1 group 1 mode 0600\n", title + line + "owner 1 group 1 mode 0900\n",
-                                 title + line + "owner 1 group 1\n", title + line.substr(0, line.size() - 1)}) {
+                                 title + line + "owner 1 group 1\n", title + line.substr(0, line.size() - 1),
+                                 // ", taken " and " from " sharing their space: no time, no folder
+                                 std::string("# dossier-update backup of dossier  at data version 0, taken from \n")}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(ParseManifest(bad, "m"), DossierError);
   }

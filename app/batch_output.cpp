@@ -7,6 +7,7 @@
 
 #include "base/json_text.h"
 #include "base/messages.h"
+#include "base/utf8.h"
 #include "base/terminal_text.h"
 #include "app/outcome_line.h"
 #include "app/time_left.h"
@@ -32,8 +33,7 @@ std::string Mebibytes(std::uint64_t bytes) {
 // Cuts a UTF-8 text to at most `width` characters.
 std::string CutToWidth(const std::string& text, std::size_t width) {
   std::size_t characters = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+  for (std::size_t at = 0; at < text.size(); at += Utf8CharacterLength(text, at)) {
     if (characters++ == width) return text.substr(0, at);
   }
   return text;

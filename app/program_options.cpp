@@ -1,5 +1,7 @@
 #include "app/program_options.h"
 
+#include "base/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -177,11 +179,7 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments, Do
 namespace {
 
 // The number of characters of a UTF-8 text.
-std::size_t Characters(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
+std::size_t Characters(std::string_view text) { return CountUtf8Characters(text); }
 
 // `text`'s words in lines of at most `width` characters, each line after the first starting
 // with `indent` (the first is where the caller's text stands); a longer word stands alone.

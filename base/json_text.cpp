@@ -1,5 +1,7 @@
 #include "base/json_text.h"
 
+#include "base/utf8.h"
+
 namespace du {
 
 std::string JsonString(std::string_view text) {
@@ -20,18 +22,8 @@ std::string JsonString(std::string_view text) {
       out += static_cast<char>(c);
       ++i;
     } else {
-      // The length of the sequence a lead byte starts, and whether the bytes after it follow.
-      const std::size_t length = c >= 0xF0 ? (c <= 0xF4 ? 4 : 0) : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-      bool valid = length > 0 && i + length <= text.size();
-      for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-      if (valid && length == 3) {
-        const auto second = static_cast<unsigned char>(text[i + 1]);
-        valid = !(c == 0xE0 && second < 0xA0) && !(c == 0xED && second >= 0xA0);
-      }
-      if (valid && length == 4) {
-        const auto second = static_cast<unsigned char>(text[i + 1]);
-        valid = !(c == 0xF0 && second < 0x90) && !(c == 0xF4 && second >= 0x90);
-      }
+      const std::size_t length = Utf8SequenceLength(text.substr(i));
+      const bool valid = length > 0;
       if (valid) {
         out.append(text.substr(i, length));
         i += length;

@@ -5,40 +5,6 @@
 
 namespace du {
 
-std::size_t Utf8SequenceLength(std::string_view text) {
-  const auto lead = static_cast<std::uint8_t>(text[0]);
-  std::size_t length = 0;
-  std::uint32_t min = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  std::uint32_t cp = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<std::uint8_t>(text[i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return length;
-}
-
-std::uint32_t Utf8CodePoint(std::string_view text, std::size_t length) {
-  if (length == 1) return static_cast<std::uint8_t>(text[0]);
-  std::uint32_t cp = static_cast<std::uint8_t>(text[0]) & (0x7Fu >> length);
-  for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<std::uint8_t>(text[i]) & 0x3Fu);
-  return cp;
-}
 
 std::string TerminalSafe(std::string_view utf8) {
   std::string out;

@@ -8,23 +8,26 @@
 
 #include "base/errors.h"
 #include "base/messages.h"
+#include "base/utf8.h"
 #include "records/folder_view.h"
 #include "records/published_file.h"
+#include "run/partial_folder.h"
+#include "run/restore.h"
 
 namespace du {
 namespace {
 
 constexpr std::string_view kDossierPrefix = "S-VRN.";
 
-// Whether `text` is exactly three UTF-8 characters (a byte that starts no valid sequence
-// counts as one).
-bool IsThreeCharacters(std::string_view text) {
-  std::size_t characters = 0;
-  for (const char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
-  }
-  return characters == 3 && (static_cast<unsigned char>(text.front()) & 0xC0) != 0x80;
+// Whether `name` is a folder a restore makes or leaves beside a dossier folder: one it is
+// making ("S-VRN.XXX.<random>.dossier-update-partial") or the one it replaced
+// ("S-VRN.XXX.replaced-<date>-<time>").
+bool IsOwnFolder(std::string_view name) {
+  return name.ends_with(kPartialFolderSuffix) || name.find(kReplacedFolderInfix) != std::string_view::npos;
 }
+
+// Whether `text` is exactly three characters, as the command line counts them.
+bool IsThreeCharacters(std::string_view text) { return CountUtf8Characters(text) == 3; }
 
 // The size of the regular files of a folder, as they are now.
 std::uint64_t SizeOfFiles(FileSystem& fs, const std::string& folder) {
@@ -42,13 +45,19 @@ std::vector<BatchDossier> FindDossiers(FileSystem& fs, const std::string& baseFo
   std::vector<BatchDossier> dossiers;
   const std::unique_ptr<FileSystem> base = fs.OpenFolder(baseFolder);
   for (const std::string& name : base->ListFolder(baseFolder)) {
-    if (!name.starts_with(kDossierPrefix) || !IsThreeCharacters(std::string_view(name).substr(kDossierPrefix.size()))) continue;
+    if (!name.starts_with(kDossierPrefix) || IsOwnFolder(name)) continue;
     BatchDossier dossier;
-    dossier.location = LocateDossier(name.substr(kDossierPrefix.size()), baseFolder);
+    const std::string code = name.substr(kDossierPrefix.size());
+    dossier.location = LocateDossier(code, baseFolder);
     const std::string path = dossier.location.baseFolder + name;
     const std::optional<FileStatus> status = base->Status(path);
     if (!status) continue;  // gone since the listing
-    if (status->kind == FileStatus::Kind::kSymbolicLink) {
+    // Every entry named like a dossier folder is told of, never passed over in silence.
+    if (!IsThreeCharacters(code)) {
+      dossier.refused = Substitute(Tr("'{1}' is named like a dossier folder, but '{2}' is no dossier code of three characters: "
+                                      "rename it, or move it out of the base folder"),
+                                   {path, code});
+    } else if (status->kind == FileStatus::Kind::kSymbolicLink) {
       dossier.refused = Substitute(Tr("'{1}' is a symbolic link, which an update of every dossier never follows: update that "
                                       "dossier by its own path"),
                                    {path});
@@ -61,7 +70,7 @@ std::vector<BatchDossier> FindDossiers(FileSystem& fs, const std::string& baseFo
         // Told by its run, which opens it again.
       }
     } else {
-      continue;
+      dossier.refused = Substitute(Tr("'{1}' is named like a dossier folder, but it is not a folder"), {path});
     }
     dossiers.push_back(std::move(dossier));
   }

@@ -28,9 +28,11 @@ struct BatchDossier {
   std::optional<std::string> refused;
 };
 
-// The dossier folders of `baseFolder`, in the order of their names: entries "S-VRN." followed
-// by exactly three characters that are folders, or symbolic links (refused, never followed),
-// found through one handle of the base folder.
+// The dossier folders of `baseFolder`, in the order of their names, found through one handle
+// of the base folder: every entry whose name starts with "S-VRN.", but the folders a restore
+// makes and leaves beside a dossier folder. A folder whose name is "S-VRN." and a code of
+// three characters is a dossier; any other such entry (a link, never followed; a code of
+// another length; a file) is listed refused, with the reason.
 // A missing or unreadable base folder throws, and so does one that holds no dossier folder.
 std::vector<BatchDossier> FindDossiers(FileSystem& fs, const std::string& baseFolder);
 

@@ -4,26 +4,15 @@
 
 #include "base/messages.h"
 #include "base/errors.h"
+#include "base/utf8.h"
 
 namespace du {
 namespace {
 
-// The byte length of the UTF-8 character starting at `text[at]`; a byte that does not start a
-// valid sequence counts as one character of its own.
-std::size_t CharacterLength(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
-  if (at + length > text.size()) return 1;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
-  }
-  return length;
-}
-
 // The byte offset of character `index` (from 0), or the text's size when it has fewer.
 std::size_t OffsetOfCharacter(std::string_view text, std::size_t index) {
   std::size_t at = 0;
-  for (std::size_t i = 0; i < index && at < text.size(); ++i) at += CharacterLength(text, at);
+  for (std::size_t i = 0; i < index && at < text.size(); ++i) at += Utf8CharacterLength(text, at);
   return at;
 }
 

@@ -1,5 +1,7 @@
 #include "run/dossier_names.h"
 
+#include "base/utf8.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -19,14 +21,7 @@ namespace {
 // A name whose rest, after a trade-dossier file's stem, is one trade-dossier code: three
 // characters (UTF-8), none of which could leave the folder.
 bool IsTradeDossierCode(std::string_view rest) {
-  int characters = 0;
-  for (std::size_t i = 0; i < rest.size(); ++characters) {
-    const auto lead = static_cast<unsigned char>(rest[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 0;
-    if (length == 0 || i + length > rest.size() || lead == '/' || lead == '\0') return false;
-    i += length;
-  }
-  return characters == 3;
+  return CountUtf8Characters(rest) == 3 && rest.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
 bool IsExerciseSuffix(std::string_view rest, std::string_view dossierCode) {

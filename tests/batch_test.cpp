@@ -44,9 +44,15 @@ std::int16_t VersionIn(const std::string& header) {
   return static_cast<std::int16_t>(static_cast<unsigned char>(bytes.at(139)) | static_cast<unsigned char>(bytes.at(140)) << 8);
 }
 
+// Every entry named like a dossier folder is listed: a folder of a three-character code (a
+// byte that is no UTF-8 counting as one character, as on the command line) is a dossier; a
+// link, a file or a code of another length is refused with its reason; the folders a restore
+// leaves beside a dossier folder are none.
 TEST(Batch, FindsTheFoldersOfThreeCharacterCodesInNameOrder) {
   const TempFolder base;
-  for (const std::string name : {"S-VRN.XYZ", "S-VRN.ABC", "S-VRN.AB", "S-VRN.ABCD", "S-VRN.\xC3\x89T\xC3\x89", "Archives"}) {
+  for (const std::string name : {"S-VRN.XYZ", "S-VRN.ABC", "S-VRN.AB", "S-VRN.ABCD", "S-VRN.\xC3\x89T\xC3\x89", "Archives",
+                                 "S-VRN.\x80" "AB", "S-VRN.ABC.replaced-20260101-120000",
+                                 "S-VRN.ABC.0123456789abcdef.dossier-update-partial"}) {
     fs::create_directory(base.Path() + name);
   }
   WriteFile(base.Path() + "S-VRN.FIL", "a file, not a dossier");
@@ -62,15 +68,21 @@ TEST(Batch, FindsTheFoldersOfThreeCharacterCodesInNameOrder) {
     codes.push_back(d.location.code);
     if (d.refused) refused.push_back(*d.refused);
   }
-  EXPECT_EQ(codes, (std::vector<std::string>{"ABC", "DNG", "LNK", "XYZ", "\xC3\x89T\xC3\x89"}));
+  EXPECT_EQ(codes, (std::vector<std::string>{"AB", "ABC", "ABCD", "DNG", "FIL", "LNK", "XYZ", "\x80" "AB", "\xC3\x89T\xC3\x89"}));
   const std::string never = "' is a symbolic link, which an update of every dossier never follows: update that dossier by its own path";
-  EXPECT_EQ(refused, (std::vector<std::string>{"'" + base.Path() + "S-VRN.DNG" + never, "'" + base.Path() + "S-VRN.LNK" + never}));
-  EXPECT_EQ(dossiers.at(0).location.folder, base.Path() + "S-VRN.ABC/");
-  EXPECT_EQ(dossiers.at(0).bytes, 141u);
+  const auto noCode = [&](const std::string& code) {
+    return "'" + base.Path() + "S-VRN." + code + "' is named like a dossier folder, but '" + code +
+           "' is no dossier code of three characters: rename it, or move it out of the base folder";
+  };
+  EXPECT_EQ(refused, (std::vector<std::string>{noCode("AB"), noCode("ABCD"), "'" + base.Path() + "S-VRN.DNG" + never,
+                                               "'" + base.Path() + "S-VRN.FIL' is named like a dossier folder, but it is not a folder",
+                                               "'" + base.Path() + "S-VRN.LNK" + never}));
+  EXPECT_EQ(dossiers.at(1).location.folder, base.Path() + "S-VRN.ABC/");
+  EXPECT_EQ(dossiers.at(1).bytes, 141u);
 
   std::string noSeparator = base.Path();
   noSeparator.pop_back();
-  EXPECT_EQ(FindDossiers(SystemFileSystem(), noSeparator).at(0).location.folder, base.Path() + "S-VRN.ABC/");
+  EXPECT_EQ(FindDossiers(SystemFileSystem(), noSeparator).at(1).location.folder, base.Path() + "S-VRN.ABC/");
   EXPECT_THROW(FindDossiers(SystemFileSystem(), base.Path() + "missing/"), FileError);
 }
 

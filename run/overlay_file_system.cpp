@@ -114,9 +114,19 @@ std::optional<OverlayFileSystem::State> OverlayFileSystem::Current(const std::st
 
 void OverlayFileSystem::RefuseOtherCaseOf(const std::string& path) {
   if (FolderOf(path) != folder_) return;
-  if (!originalNames_) originalNames_ = base_.ListFolder(folder_);
+  // The folder's names by their letters in one case, read once: each missing name is then
+  // looked up, not compared with every name of the folder.
+  if (!originalNames_) {
+    originalNames_.emplace();
+    for (std::string& original : base_.ListFolder(folder_)) {
+      std::string folded = CaseFolded(original);
+      originalNames_->emplace(std::move(folded), std::move(original));
+    }
+  }
   const std::string name = path.substr(folder_.size());
-  if (const auto found = NameInOtherCase(*originalNames_, name)) RefuseNameInOtherCase(folder_, name, *found);
+  // The name itself is missing: any name that folds alike differs from it in case only.
+  const auto found = originalNames_->find(CaseFolded(name));
+  if (found != originalNames_->end() && found->second != name) RefuseNameInOtherCase(folder_, name, found->second);
 }
 
 std::string OverlayFileSystem::PermissionSourceOf(const std::string& path) {

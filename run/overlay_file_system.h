@@ -137,7 +137,8 @@ class OverlayFileSystem final : public FileSystem {
   std::map<std::string, Node> nodes_;
   bool committing_ = false;
   std::set<std::string> keptPaths_;  // files kept for the caller (RemoveKeepingFile); gone if the run fails
-  std::optional<std::vector<std::string>> originalNames_;  // the folder's names, once a name was missing
+  // The folder's names by their case-folded form (run/dossier_names.h), once a name was missing.
+  std::optional<std::map<std::string, std::string>> originalNames_;
   std::map<std::string, std::string> origins_;             // a new name -> see PermissionSourceOf
   std::map<std::string, std::string> privateOrigins_;      // the same for the run-private files
   int unnamedFiles_ = 0;

@@ -40,10 +40,13 @@ RecordFile OpenLockedHeader(Dossier& dossier) {
         RefuseNameInOtherCase(dossier.folder, name, *found);
       }
     }
-    // An existing header is opened for reading only: the run never writes it (its stamp is a
-    // new file), and no other program may then hold it open for writing (see the leases).
-    RecordFile header = existed ? RecordFile(dossier.fs, path, stem::S_VRN_NM.recordLength, OpenMode::kRead)
-                                : OpenDataFile(dossier, DataFile::kHeader);
+    // An existing header is opened for reading only where a file open can be renamed over:
+    // the run never writes it (its stamp is a new file), and no other program may then hold it
+    // open for writing (see the leases). Elsewhere (Windows) it is opened for writing, which
+    // keeps a second run from opening it at all until this one has locked it.
+    const bool readOnly = existed && dossier.fs.Capabilities().renameReplacesOpenFiles;
+    RecordFile header = readOnly ? RecordFile(dossier.fs, path, stem::S_VRN_NM.recordLength, OpenMode::kRead)
+                                 : OpenDataFile(dossier, DataFile::kHeader);
     if (!header.Raw().TryLockExclusive()) {
       throw DossierError(BeingUpdated(dossier.folder, LockHolders(header.Raw().Status())), header.Path());
     }

@@ -15,15 +15,23 @@
 namespace du {
 
 // Calls work(0) ... work(count - 1), each once, on at most `threads` threads (the calling
-// one among them). After a piece throws, no further piece starts; the first exception is
-// rethrown here once all threads have ended.
-inline void RunInParallel(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work) {
+// one among them), in the order of their numbers. After a piece throws, or once `stop` (when
+// given) says so, no further piece starts: those under way end as they would have. The first
+// exception is rethrown here once all threads have ended. Returns how many pieces started:
+// pieces 0 to that number less one, each of them to its end.
+inline std::size_t RunInParallel(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work,
+                                 const std::function<bool()>& stop = {}) {
   std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> started{0};
   std::atomic<bool> failed{false};
   std::exception_ptr failure;
   std::mutex failureLock;
   const auto worker = [&] {
-    for (std::size_t i = next++; i < count && !failed; i = next++) {
+    for (;;) {
+      if (failed || (stop && stop())) return;
+      const std::size_t i = next++;
+      if (i >= count) return;
+      ++started;
       try {
         work(i);
       } catch (...) {
@@ -45,6 +53,7 @@ inline void RunInParallel(std::size_t count, unsigned threads, const std::functi
   worker();
   for (std::thread& helper : helpers) helper.join();
   if (failure) std::rethrow_exception(failure);
+  return started;
 }
 
 }  // namespace du

@@ -1,6 +1,9 @@
 #include "records/windows_file.h"
 
 #include <algorithm>
+#include <vector>
+
+#include <restartmanager.h>
 
 #include "base/errors.h"
 #include "base/messages.h"
@@ -63,6 +66,41 @@ const char* WhatItIs(FileStatus::Kind kind) {
 const char* HeldElsewhere() {
   return Tr("it is open in another program, or the dossier is being updated by another run; close that program or wait "
             "for the run to end, then try again");
+}
+
+std::string HeldElsewhere(const std::string& path) {
+  // A session of the Restart Manager, asked which processes hold the file.
+  DWORD session = 0;
+  WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+  if (::RmStartSession(&session, 0, key) != ERROR_SUCCESS) return HeldElsewhere();
+  std::string holders;
+  std::wstring wide;
+  try {
+    wide = WideText(path, op::kOpen, path);
+  } catch (const std::exception&) {
+    ::RmEndSession(session);
+    return HeldElsewhere();
+  }
+  LPCWSTR files[] = {wide.c_str()};
+  UINT needed = 0;
+  UINT count = 0;
+  DWORD reasons = 0;
+  if (::RmRegisterResources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS &&
+      ::RmGetList(session, &needed, &count, nullptr, &reasons) == ERROR_MORE_DATA && needed > 0) {
+    std::vector<RM_PROCESS_INFO> processes(needed);
+    count = needed;
+    if (::RmGetList(session, &needed, &count, processes.data(), &reasons) == ERROR_SUCCESS) {
+      for (UINT i = 0; i < count; ++i) {
+        const std::string name = Utf8Text(processes[i].strAppName);
+        const std::string id = std::to_string(processes[i].Process.dwProcessId);
+        if (!holders.empty()) holders += ", ";
+        holders += name.empty() ? Substitute(Tr("process {1}"), {id}) : Substitute(Tr("{1} (process {2})"), {name, id});
+      }
+    }
+  }
+  ::RmEndSession(session);
+  if (holders.empty()) return HeldElsewhere();
+  return Substitute(Tr("it is open in another program, {1}: close that program, then try again"), {holders});
 }
 
 DWORD SharingFor(OpenMode mode, UnflushedFiles& written, const std::string& path) {

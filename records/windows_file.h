@@ -29,6 +29,9 @@ const char* WhatItIs(FileStatus::Kind kind);
 
 // Why a file cannot be opened while another program, or another run, holds it.
 const char* HeldElsewhere();
+// The same for the file at `path`, naming the programs that hold it where the system's
+// Restart Manager tells them.
+std::string HeldElsewhere(const std::string& path);
 
 // Others may read a file that the run holds, and rename it once the run lets go of it, but
 // not write it. A reader of a file that the run itself holds for writing lets that writer be:

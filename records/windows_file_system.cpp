@@ -85,7 +85,7 @@ class Windows final : public FolderView {
                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
-      if (error == ERROR_SHARING_VIOLATION) throw FileError(op::kOpen, path, HeldElsewhere());
+      if (error == ERROR_SHARING_VIOLATION) throw FileError(op::kOpen, path, HeldElsewhere(path));
       // A folder cannot be opened as a file: say so rather than "access denied".
       const DWORD attributes = ::GetFileAttributesW(wide.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

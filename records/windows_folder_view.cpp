@@ -236,7 +236,7 @@ class WindowsFolderView final : public FolderView {
                                               .disposition = disposition,
                                               .options = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT},
                                              file);
-    if (status == kSharingViolation) throw FileError(operation, path, HeldElsewhere());
+    if (status == kSharingViolation) throw FileError(operation, path, HeldElsewhere(path));
     if (status != 0) {
       // What the name holds, when it is no plain file, says why better than the system's code.
       if (status != kNameCollision) {

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <mutex>
-#include <thread>
 
 #include "base/errors.h"
 #include "base/messages.h"
+#include "base/run_in_parallel.h"
 #include "base/utf8.h"
 #include "records/folder_view.h"
 #include "records/published_file.h"
@@ -92,52 +91,30 @@ std::vector<BatchResult> RunBatch(FileSystem& fs, const std::vector<BatchDossier
                                   const DossierRunOptions& options, BatchObserver& observer,
                                   const StopRequest* stop) {
   std::vector<BatchResult> results(dossiers.size());
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> stopped{false};
   std::mutex lock;
-  std::exception_ptr thrown;
-  const auto stopRequested = [stop] { return stop != nullptr && stop->load() != 0; };
-
-  const auto work = [&] {
-    SilentProgress progress;
-    while (!stopped && !stopRequested()) {
-      const std::size_t index = next++;
-      if (index >= dossiers.size()) return;
-      {
-        const std::lock_guard<std::mutex> guard(lock);
-        observer.Started(index);
-      }
-      BatchResult& result = results[index];
-      try {
-        if (dossiers[index].refused) throw DossierError(*dossiers[index].refused);
-        UpdateDossier(fs, progress, dossiers[index].location, options, result.run,
-                      dossiers[index].listed ? &*dossiers[index].listed : nullptr);
-      } catch (const std::exception& failure) {
-        result.error = failure.what();
-      } catch (...) {
-        const std::lock_guard<std::mutex> guard(lock);
-        if (!thrown) thrown = std::current_exception();
-        stopped = true;
-        return;
-      }
+  // A dossier's failure is its result; anything else thrown (no std::exception) stops the
+  // batch, and is thrown again once the dossiers under way have ended.
+  const auto update = [&](std::size_t index) {
+    {
       const std::lock_guard<std::mutex> guard(lock);
-      observer.Finished(index, result);
+      observer.Started(index);
     }
+    BatchResult& result = results[index];
+    SilentProgress progress;
+    try {
+      if (dossiers[index].refused) throw DossierError(*dossiers[index].refused);
+      UpdateDossier(fs, progress, dossiers[index].location, options, result.run,
+                    dossiers[index].listed ? &*dossiers[index].listed : nullptr);
+    } catch (const std::exception& failure) {
+      result.error = failure.what();
+    }
+    const std::lock_guard<std::mutex> guard(lock);
+    observer.Finished(index, result);
   };
-
   const unsigned allowed = fs.Capabilities().threadSafe ? std::max(jobs, 1u) : 1u;
-  const std::size_t threads = std::min<std::size_t>(allowed, dossiers.size());
-  if (threads <= 1) {
-    work();
-  } else {
-    std::vector<std::jthread> workers;
-    for (std::size_t i = 0; i < threads; ++i) workers.emplace_back(work);
-  }
-  if (thrown) std::rethrow_exception(thrown);
-  // Every index below `next` was taken by a worker, which started its dossier.
-  for (std::size_t index = std::min(next.load(), dossiers.size()); index < dossiers.size(); ++index) {
-    results[index].notStarted = true;
-  }
+  const std::size_t started = RunInParallel(dossiers.size(), allowed, update,
+                                            [stop] { return stop != nullptr && stop->load() != 0; });
+  for (std::size_t index = started; index < dossiers.size(); ++index) results[index].notStarted = true;
   return results;
 }
 

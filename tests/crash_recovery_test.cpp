@@ -199,7 +199,14 @@ TEST_P(CrashRecoveryOnMemory, ARunTakesTheSameStepsAndGivesTheSameResultAsOnDisk
   const auto steps = [](const std::vector<test::Mutation>& log, const std::string& root) {
     std::vector<std::string> lines;
     const auto relative = [&](const std::string& path) { return path.starts_with(root) ? path.substr(root.size()) : path; };
-    for (const test::Mutation& m : log) lines.push_back(m.kind + " " + relative(m.from) + " " + relative(m.path));
+    for (const test::Mutation& m : log) {
+#ifdef _WIN32
+      // Windows opens the header for writing, which keeps a second run from opening it before
+      // this one locks it; the memory, which renames over open files, opens it for reading.
+      if (m.kind == "open" && m.path.ends_with("S-VRN_NM.ABC")) continue;
+#endif
+      lines.push_back(m.kind + " " + relative(m.from) + " " + relative(m.path));
+    }
     return lines;
   };
   EXPECT_EQ(steps(disk.Log(), base.Path()), steps(memory.log, inMemory.Base()));

@@ -646,55 +646,56 @@ TEST(Backup, AFaultAtAnyOperationLeavesTheBackupCompleteOrAbsent) {
     EXPECT_FALSE(gone.contains("NOTES.TXT"));
   }
   const auto n = static_cast<std::int64_t>(log.size());
-  const std::vector<Fault> faults{Fault::kCrash, Fault::kIoError, Fault::kPowerCut, Fault::kDiskFull};
+  // A crash and an I/O error at every operation, and a power cut or a full disk in turn.
   int failures = 0;
   for (std::int64_t k = 1; k <= n; ++k) {
-    const Fault fault = faults[static_cast<std::size_t>(k) % faults.size()];
-    const std::string where = std::string(FaultName(fault)) + " at operation " + std::to_string(k) + " (" +
-                              log[static_cast<std::size_t>(k - 1)].kind + " " + log[static_cast<std::size_t>(k - 1)].path + ")";
-    MemoryFileSystem memory(*start);
-    std::string problem;
-    {
-      FaultInjectingFileSystem faulty(memory);
-      faulty.InjectAt(k, fault);
-      try {
-        UpdateWithBackup(memory, faulty, backups);
-        problem = "the run did not stop; ";
-      } catch (const SimulatedCrash&) {
-      } catch (const DossierError& error) {
-        const bool committed = Exists(memory, journal) || memory.ReadFile(folder + "S-VRN_NM.ABC") != before.at("S-VRN_NM.ABC").bytes;
-        if (!committed && !BackupsIn(memory).empty()) problem += "a run that failed before its journal left a backup; ";
-        const bool linking = std::any_of(log.begin(), log.begin() + (k - 1), [](const Mutation& m) { return m.kind == "link"; });
-        const std::string message = error.what();
-        if (!committed && linking && message.find("no backup of the dossier") == std::string::npos &&
-            message.find("was removed, as the dossier was not changed") == std::string::npos) {
-          problem += "a run that failed with its backup begun does not say what became of it: " + message;
+    for (const Fault fault : {Fault::kCrash, Fault::kIoError, k % 2 == 0 ? Fault::kPowerCut : Fault::kDiskFull}) {
+      const std::string where = std::string(FaultName(fault)) + " at operation " + std::to_string(k) + " (" +
+                                log[static_cast<std::size_t>(k - 1)].kind + " " + log[static_cast<std::size_t>(k - 1)].path + ")";
+      MemoryFileSystem memory(*start);
+      std::string problem;
+      {
+        FaultInjectingFileSystem faulty(memory);
+        faulty.InjectAt(k, fault);
+        try {
+          UpdateWithBackup(memory, faulty, backups);
+          problem = "the run did not stop; ";
+        } catch (const SimulatedCrash&) {
+        } catch (const DossierError& error) {
+          const bool committed = Exists(memory, journal) || memory.ReadFile(folder + "S-VRN_NM.ABC") != before.at("S-VRN_NM.ABC").bytes;
+          if (!committed && !BackupsIn(memory).empty()) problem += "a run that failed before its journal left a backup; ";
+          const bool linking = std::any_of(log.begin(), log.begin() + (k - 1), [](const Mutation& m) { return m.kind == "link"; });
+          const std::string message = error.what();
+          if (!committed && linking && message.find("no backup of the dossier") == std::string::npos &&
+              message.find("was removed, as the dossier was not changed") == std::string::npos) {
+            problem += "a run that failed with its backup begun does not say what became of it: " + message;
+          }
+          const bool madeOne = std::string(error.what()).find("was removed, as the dossier was not changed") != std::string::npos;
+          if (madeOne && committed) problem += "said its backup was removed after its journal: " + std::string(error.what());
         }
-        const bool madeOne = std::string(error.what()).find("was removed, as the dossier was not changed") != std::string::npos;
-        if (madeOne && committed) problem += "said its backup was removed after its journal: " + std::string(error.what());
       }
+      completeBackups(memory, problem);
+      // The next run, with a backup too: after a crash in the commit it finishes the interrupted
+      // update and gives the backup that update made its final name. Either way there is then
+      // exactly one backup, of the dossier as it was, and no work folder.
+      FaultInjectingFileSystem healthy(memory);
+      try {
+        UpdateWithBackup(memory, healthy, backups);
+      } catch (const std::exception& error) {
+        problem += std::string("the next run failed: ") + error.what();
+      }
+      problem += Differences(result, StateOf(memory, folder));
+      if (const int complete = completeBackups(memory, problem); complete != 1) {
+        problem += "after the next run, " + std::to_string(complete) + " backups of the dossier as it was; ";
+      }
+      for (const std::string& name : BackupsIn(memory)) {
+        if (name.ends_with(kPartialBackupSuffix)) problem += "a work folder is left: " + name + "; ";
+      }
+      if (!problem.empty() && ++failures <= 5) ADD_FAILURE() << where << ": " << problem;
     }
-    completeBackups(memory, problem);
-    // The next run, with a backup too: after a crash in the commit it finishes the interrupted
-    // update and gives the backup that update made its final name. Either way there is then
-    // exactly one backup, of the dossier as it was, and no work folder.
-    FaultInjectingFileSystem healthy(memory);
-    try {
-      UpdateWithBackup(memory, healthy, backups);
-    } catch (const std::exception& error) {
-      problem += std::string("the next run failed: ") + error.what();
-    }
-    problem += Differences(result, StateOf(memory, folder));
-    if (const int complete = completeBackups(memory, problem); complete != 1) {
-      problem += "after the next run, " + std::to_string(complete) + " backups of the dossier as it was; ";
-    }
-    for (const std::string& name : BackupsIn(memory)) {
-      if (name.ends_with(kPartialBackupSuffix)) problem += "a work folder is left: " + name + "; ";
-    }
-    if (!problem.empty() && ++failures <= 5) ADD_FAILURE() << where << ": " << problem;
   }
   EXPECT_EQ(failures, 0);
-  std::cout << "[          ] N = " << n << " operations, " << n << " interrupted runs\n";
+  std::cout << "[          ] N = " << n << " operations, " << 3 * n << " interrupted runs\n";
 }
 
 #ifndef _WIN32

@@ -180,18 +180,29 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
 
   // The stages change nothing on disk: their files wait beside the dossier's own until every
   // stage has run, and then take their places all at once.
-  CommitJournal journal = StartCommitJournal(dossier);
-  OverlayFileSystem overlay(dossier.fs, dossier.folder);
-  CopyScheduler copies(overlay, settings.copyThreads, settings.commitCopies);
-  Dossier staged = StagedDossier(dossier, copies);
-  WarningsAndListener listener(warnings, dossier.listener);
-  staged.listener = &listener;
-  PlanWatch planWatch;
-  if (settings.onStage) planWatch.stageStarts = [&](std::int16_t stage) { settings.onStage(stage, copies); };
-  planWatch.rowStarts = settings.onStep;
-  RunPlan(staged, planWatch);
-  if (settings.onStage) settings.onStage(0, copies);
-  report.counts = CommitUpdate(dossier, copies, std::move(journal), header, stampedHeader, &watch);
+  // A stage that fails leaves nothing of the run's behind: its files go again once every one
+  // of them is closed, as the commit's own failure before its journal removes them.
+  try {
+    CommitJournal journal = StartCommitJournal(dossier);
+    OverlayFileSystem overlay(dossier.fs, dossier.folder);
+    CopyScheduler copies(overlay, settings.copyThreads, settings.commitCopies);
+    Dossier staged = StagedDossier(dossier, copies);
+    WarningsAndListener listener(warnings, dossier.listener);
+    staged.listener = &listener;
+    PlanWatch planWatch;
+    if (settings.onStage) planWatch.stageStarts = [&](std::int16_t stage) { settings.onStage(stage, copies); };
+    planWatch.rowStarts = settings.onStep;
+    RunPlan(staged, planWatch);
+    if (settings.onStage) settings.onStage(0, copies);
+    report.counts = CommitUpdate(dossier, copies, std::move(journal), header, stampedHeader, &watch);
+  } catch (...) {
+    try {
+      if (!Exists(dossier.fs, CommitJournalPath(dossier))) RemoveLeftoversOfInterruptedRun(dossier.fs, dossier.folder, dossier.code);
+    } catch (...) {
+      // The failure that ended the run is what counts; the next run removes them.
+    }
+    throw;
+  }
   if (created) created->Keep();
   // A folder without a header (or with an empty one) held no dossier: it is a new one now.
   report.outcome = hadHeader && headerLength > 0 ? RunOutcome::kUpdated : RunOutcome::kCreated;

@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "run/commit_journal.h"
+#include "run/dossier_run.h"
+#include "base/errors.h"
 #include "tests/test_support.h"
 
 namespace du::test {
@@ -567,6 +569,34 @@ TEST(EndToEnd, AnEditInPlaceKeepsAPartialLastRecord) {
   const ByteString after = dossier.Read("JOURN_71.ABC");
   ASSERT_EQ(after.size(), journals.size() + 3);
   EXPECT_EQ(after.substr(journals.size()), "xyz");
+}
+
+}  // namespace
+}  // namespace du::test
+
+namespace du::test {
+namespace {
+
+// Every operation goes through, but giving a shadow file of the customers its permissions
+// fails, as a failing disk would.
+class FailingPermissions final : public ForwardingFileSystem {
+ public:
+  void CopyPermissions(const std::string& from, const std::string& to) override {
+    if (to.ends_with(".dossier-update-new")) throw FileError(op::kSetPermissions, to, "input/output error");
+    ForwardingFileSystem::CopyPermissions(from, to);
+  }
+};
+
+// A run that fails while its stages work, before any commit journal, leaves the folder
+// exactly as it found it: none of its own files stays behind.
+TEST(EndToEnd, ARunThatFailsInItsStagesLeavesTheFolderAsItFoundIt) {
+  const SampleDossier dossier(0, {"--records", "3"});
+  const auto before = SnapshotTree(dossier.Base());
+  FailingPermissions failing;
+  SilentProgress progress;
+  DossierRun run;
+  EXPECT_THROW(UpdateDossier(failing, progress, LocateDossier("ABC", dossier.Base()), DossierRunOptions{}, run), DossierError);
+  EXPECT_EQ(SnapshotTree(dossier.Base()), before);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "run/live_writers.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
 #include "base/errors.h"
 #include "base/messages.h"
@@ -28,7 +30,10 @@ std::string WhoWrites(File& file) {
 }  // namespace
 
 WritersKeptAway::WritersKeptAway(Dossier& dossier, File* header)
-    : folder_(dossier.folder), renamesOverOpenFiles_(dossier.fs.Capabilities().renameReplacesOpenFiles) {
+    : fs_(dossier.fs),
+      code_(dossier.code),
+      folder_(dossier.folder),
+      renamesOverOpenFiles_(dossier.fs.Capabilities().renameReplacesOpenFiles) {
   const std::string headerName = FileName(dossier, stem::S_VRN_NM).substr(dossier.folder.size());
   std::vector<std::string> names = dossier.fs.ListFolder(dossier.folder);
   std::sort(names.begin(), names.end());
@@ -36,11 +41,12 @@ WritersKeptAway::WritersKeptAway(Dossier& dossier, File* header)
     if (name == headerName || !IsDataFileName(name, dossier.code)) continue;
     const std::optional<FileStatus> status = dossier.fs.Status(dossier.folder + name);
     if (!status || status->kind != FileStatus::Kind::kRegular) continue;  // told, or refused, by the run
-    held_.push_back({name, nullptr, dossier.fs.Open(dossier.folder + name, OpenMode::kRead)});
+    held_.push_back({name, nullptr, dossier.fs.Open(dossier.folder + name, OpenMode::kRead), {}});
     held_.back().file = held_.back().own.get();
   }
-  if (header != nullptr) held_.push_back({headerName, header, nullptr});
+  if (header != nullptr) held_.push_back({headerName, header, nullptr, {}});
   for (Held& held : held_) {
+    held.status = held.file->Status();
     const LeaseTaken lease = held.file->TryLease();
     switch (lease.kind) {
       case LeaseTaken::Kind::kHeld:
@@ -60,12 +66,26 @@ WritersKeptAway::WritersKeptAway(Dossier& dossier, File* header)
 }
 
 void WritersKeptAway::CheckNoneCame() const {
+  const auto refuse = [&](const std::string& name) {
+    throw DossierError(Substitute(Tr("another program wrote '{1}' while the update was running: the dossier was not changed; "
+                                     "close the accounting application, then run the update again"),
+                                  {folder_ + name}),
+                       folder_ + name);
+  };
+  std::set<std::string> known;
   for (const Held& held : held_) {
-    if (held.file->LeaseIntact()) continue;
-    throw DossierError(Substitute(Tr("another program opened '{1}' for writing while the update was running: the dossier was not "
-                                     "changed; close the accounting application, then run the update again"),
-                                  {folder_ + held.name}),
-                       folder_ + held.name);
+    known.insert(held.name);
+    // Asked to open it for writing (it waits), or put another file under its name.
+    const std::optional<FileStatus> now = fs_.Status(folder_ + held.name);
+    if (!held.file->LeaseIntact() || !now || now->device != held.status.device || now->fileNumber != held.status.fileNumber) {
+      refuse(held.name);
+    }
+  }
+  // A data file that was not there, written meanwhile: the commit would put its own over it.
+  for (const std::string& name : fs_.ListFolder(folder_)) {
+    if (known.contains(name) || !IsDataFileName(name, code_) || IsUpdateFileName(name, code_)) continue;
+    const std::optional<FileStatus> status = fs_.Status(folder_ + name);
+    if (status && status->kind == FileStatus::Kind::kRegular && status->length > 0) refuse(name);
   }
 }
 

@@ -35,8 +35,10 @@ class WritersKeptAway {
   WritersKeptAway(const WritersKeptAway&) = delete;
   WritersKeptAway& operator=(const WritersKeptAway&) = delete;
 
-  // Throws DossierError when another program asked to open one of the files for writing since
-  // the leases were taken: called before the commit journal, the dossier is then unchanged.
+  // Throws DossierError when another program changed the dossier's files since the leases
+  // were taken: asked to open one for writing, put another file under its name, or wrote a
+  // data file the folder did not hold. Called before the commit journal: the dossier is then
+  // unchanged.
   void CheckNoneCame() const;
   // Where a file that is open cannot be renamed over (Windows: the files the run holds there
   // keep other writers out by their sharing rules, but would keep the commit's renames out as
@@ -49,10 +51,13 @@ class WritersKeptAway {
 
  private:
   struct Held {
-    std::string name;       // in the dossier folder
-    File* file;             // the open file that holds its lease
+    std::string name;           // in the dossier folder
+    File* file;                 // the open file that holds its lease
     std::unique_ptr<File> own;  // that file, when the run opened it for its lease
+    FileStatus status;          // the file, as it was when its lease was taken
   };
+  FileSystem& fs_;
+  std::string code_;
   std::string folder_;
   bool renamesOverOpenFiles_ = true;
   std::vector<Held> held_;

@@ -125,7 +125,7 @@ TEST(LiveWriters, AWriterThatComesDuringTheRunWaitsAndLosesNothing) {
     UpdateDossier(starting, progress, LocateDossier("ABC", base.Path()), DossierRunOptions{}, run);
     ADD_FAILURE() << "the update went on beside a writer";
   } catch (const DossierError& error) {
-    EXPECT_NE(std::string(error.what()).find("another program opened '" + customers + "' for writing while the update was running"),
+    EXPECT_NE(std::string(error.what()).find("another program wrote '" + customers + "' while the update was running"),
               std::string::npos)
         << error.what();
   }
@@ -136,6 +136,43 @@ TEST(LiveWriters, AWriterThatComesDuringTheRunWaitsAndLosesNothing) {
   auto expected = before;
   expected["C995_CLI.001"] += record;
   EXPECT_EQ(SnapshotTree(folder), expected);
+}
+
+// A program that puts a new file under a data file's name (a copy renamed over it, as an
+// editor saves), or writes a data file the folder did not hold, while the update runs: the
+// update ends before its commit, the dossier unchanged but for what that program wrote.
+TEST(LiveWriters, AFileReplacedOrCreatedDuringTheRunStopsItBeforeItsCommit) {
+  struct Case {
+    const char* what;
+    const char* name;
+    bool replaced;  // else created
+  };
+  for (const Case c : {Case{"a copy renamed over a data file", "C995_CLI.001", true},
+                       Case{"a data file the folder did not hold", "C203_CLI.002", false}}) {
+    SCOPED_TRACE(c.what);
+    const TempFolder base;
+    const std::string folder = WriteLiveSample(base.Path());
+    const std::string path = folder + c.name;
+    ASSERT_EQ(FileExists(path), c.replaced);
+    const ByteString bytes = (c.replaced ? ReadFile(path) : ByteString()) + ByteString(390, 'R');
+    auto expected = SnapshotTree(folder);
+    expected[c.name] = bytes;
+    StartingAWriter starting([&] {
+      WriteFile(base.Path() + "copy", bytes);
+      std::filesystem::rename(base.Path() + "copy", path);
+    });
+    SilentProgress progress;
+    DossierRun run;
+    try {
+      UpdateDossier(starting, progress, LocateDossier("ABC", base.Path()), DossierRunOptions{}, run);
+      ADD_FAILURE() << "the update went on over the other program's file";
+    } catch (const DossierError& error) {
+      EXPECT_NE(std::string(error.what()).find("another program wrote '" + path + "' while the update was running"),
+                std::string::npos)
+          << error.what();
+    }
+    EXPECT_EQ(SnapshotTree(folder), expected);
+  }
 }
 
 }  // namespace

@@ -272,6 +272,8 @@ int main(int argc, char** argv) {
   const du::ConsoleStreams console;
 #endif
   du::InitMessages(argc > 0 ? argv[0] : nullptr);
+  // A run holds every data file of its dossier open while it works, and a batch several runs.
+  du::AllowManyOpenFiles();
   try {
     const du::ProgramOptions options = du::ParseProgramOptions(ProgramArguments(argc, argv));
     if (options.help) {

@@ -213,6 +213,10 @@ inline bool Exists(FileSystem& fs, const std::string& path) { return fs.Status(p
 // files carry no owners in the seam's terms (Windows).
 bool ProcessIsPrivileged();
 
+// Raises the number of files this process may hold open at once as far as the system lets it
+// (POSIX: the soft limit up to the hard one). A failure changes nothing and is no error.
+void AllowManyOpenFiles();
+
 // The real file system of the system the utility runs on; see its Capabilities.
 FileSystem& SystemFileSystem();
 

@@ -4,6 +4,7 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -525,6 +526,13 @@ PosixNames& ThePosixFileSystem() {
 }  // namespace
 
 bool ProcessIsPrivileged() { return ::geteuid() == 0; }
+
+void AllowManyOpenFiles() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 FileSystem& PosixFileSystem() { return ThePosixFileSystem(); }
 

@@ -6,4 +6,7 @@ namespace du {
 
 bool ProcessIsPrivileged() { return false; }
 
+// Windows counts no limit of open handles that a run could meet.
+void AllowManyOpenFiles() {}
+
 }  // namespace du

@@ -4,6 +4,7 @@
 // dossier unchanged, so that every record that program writes lands in the dossier's own file.
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,6 +174,22 @@ TEST(LiveWriters, AFileReplacedOrCreatedDuringTheRunStopsItBeforeItsCommit) {
     }
     EXPECT_EQ(SnapshotTree(folder), expected);
   }
+}
+
+// A dossier of more files than the usual limit of files open at once (1024): the run, which
+// holds every data file open for its leases, raises its own limit as far as the system lets it.
+TEST(LiveWriters, ADossierOfMoreFilesThanTheUsualLimitIsUpdated) {
+  struct rlimit limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 4096) GTEST_SKIP() << "the system allows fewer open files";
+  const TempFolder base;
+  sample::SampleOptions options;
+  options.out = base.Path();
+  options.tradeDossiers = 80;
+  options.records = 1;
+  sample::WriteSampleDossier(options);
+  const RunResult run = RunProgram("/bin/sh", {"-c", "ulimit -Sn 1024 && exec '" DU_UPDATE_EXE "' --no-window ABC '" + base.Path() + "'"});
+  EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "run/backup.h"
 #include "run/early_digests.h"
 #include "run/restore.h"
+#include "run/update_commit.h"
 #include "conversions/catalogue.h"
 
 namespace du {
@@ -163,6 +164,16 @@ void Run(FileSystem& fs, Progress& progress, const DossierLocation& location, co
     run.report.warnings.insert(run.report.warnings.end(), backup.Notes().begin(), backup.Notes().end());
   } catch (const DossierError& error) {
     if (run.interrupted) {
+      // Its journal gone, the commit is complete: what failed came after it.
+      bool complete = false;
+      try {
+        complete = !Exists(*folder, CommitJournalPath(dossier));
+      } catch (const FileError&) {
+      }
+      if (complete) {
+        run.interrupted = false;
+        throw DossierError(Substitute(Tr("the update of '{1}' is complete, but {2}"), {location.folder, error.what()}), error.File());
+      }
       throw DossierError(Substitute(Tr("the update of '{1}' was interrupted while its new files were being put in place ({2}); "
                                        "the next run of the update finishes it"),
                                     {location.folder, error.what()}),

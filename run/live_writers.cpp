@@ -93,19 +93,24 @@ void WritersKeptAway::LetGoWhereRenamesNeedIt() {
   if (!renamesOverOpenFiles_) held_.clear();
 }
 
+void WritersKeptAway::CheckNoneCameDuringTheCommit() const {
+  for (const Held& held : held_) {
+    if (held.file->LeaseIntact()) continue;
+    throw DossierError(Substitute(Tr("another program opened '{1}' for writing while the update put its new files in place: it "
+                                     "holds the file as it was before the update, which the dossier no longer holds, and what it "
+                                     "writes there is lost; close that program without saving, open the dossier again, and check "
+                                     "its last entries"),
+                                  {folder_ + held.name}),
+                       folder_ + held.name);
+  }
+}
+
 std::vector<FileNote> WritersKeptAway::Notes() const {
   std::vector<FileNote> notes;
   if (!unavailable_.empty()) {
     notes.push_back({"", Substitute(Tr("other programs were not kept from writing the dossier's files during the update ({1}): "
                                        "make sure the accounting application was closed"),
                                     {unavailable_})});
-  }
-  for (const Held& held : held_) {
-    if (held.file->LeaseIntact()) continue;
-    notes.push_back({held.name, Tr("was opened for writing by another program while the update put its new files in place: that "
-                                   "program may hold the file as it was before the update; close it, then open the dossier again"),
-                     Tr("files were opened for writing by another program while the update put its new files in place: that "
-                        "program may hold them as they were before the update; close it, then open the dossier again")});
   }
   return notes;
 }

@@ -44,9 +44,12 @@ class WritersKeptAway {
   // keep other writers out by their sharing rules, but would keep the commit's renames out as
   // well), lets go of every file, just before the commit journal.
   void LetGoWhereRenamesNeedIt();
-  // What the outcome tells of them: that the system kept nothing away, or that a program
-  // asked for a file while the commit put the new files in place (it then holds the file as
-  // it was before the update).
+  // Once the commit has put the new files in place: throws DossierError when a program asked
+  // to open one of the files for writing meanwhile. It waits for the file as it was before the
+  // update, which the dossier no longer holds: what it writes there is lost, and the run says
+  // so rather than end well.
+  void CheckNoneCameDuringTheCommit() const;
+  // What the outcome tells of them: that the system kept nothing away.
   std::vector<FileNote> Notes() const;
 
  private:

@@ -165,6 +165,7 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
     if (created) created->Keep();
     report.outcome = RunOutcome::kFinished;
     report.counts = *finished;
+    writers.CheckNoneCameDuringTheCommit();
     report.warnings = writers.Notes();
     return report;
   }
@@ -213,6 +214,7 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   if (ownWarnings) {
     report.warnings = ownWarnings->FoundAfter(dossier.fs, dossier.folder);
   }
+  writers.CheckNoneCameDuringTheCommit();
   const std::vector<FileNote> kept = writers.Notes();
   report.warnings.insert(report.warnings.end(), kept.begin(), kept.end());
   return report;

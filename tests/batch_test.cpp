@@ -406,3 +406,41 @@ TEST(Batch, AFailureAfterTheCommitJournalIsToldAsAnInterruptedUpdate) {
 
 }  // namespace
 }  // namespace du::test
+
+namespace du::test {
+namespace {
+
+// The folder's flush that follows the commit journal's removal fails: every new file is in
+// place and the journal gone.
+class FailingFlushAfterTheJournal final : public ForwardingFileSystem {
+ public:
+  void Remove(const std::string& path) override {
+    ForwardingFileSystem::Remove(path);
+    if (path.ends_with(".dossier-update-commit")) journalGone_ = true;
+  }
+  void SyncFolder(const std::string& folder) override {
+    if (journalGone_) throw FileError(op::kFlushFolder, folder, "input/output error");
+    ForwardingFileSystem::SyncFolder(folder);
+  }
+
+ private:
+  bool journalGone_ = false;
+};
+
+// A failure once the commit is complete is no interrupted update: the dossier is updated, and
+// the message says so with what failed.
+TEST(Batch, AFailureOnceTheCommitIsCompleteSaysTheUpdateIsComplete) {
+  const TempFolder base;
+  WriteSample(base.Path(), "ABC", 0, 1);
+  const std::vector<BatchDossier> dossiers = FindDossiers(SystemFileSystem(), base.Path());
+  FailingFlushAfterTheJournal failing;
+  NoDisplay display;
+  const std::vector<BatchResult> results = RunBatch(failing, dossiers, 1, DossierRunOptions{}, display);
+  ASSERT_TRUE(results[0].error);
+  EXPECT_FALSE(results[0].run.interrupted);
+  EXPECT_NE(results[0].error->find("is complete, but cannot flush the folder"), std::string::npos) << *results[0].error;
+  EXPECT_NE(RunUpdate("ABC", base.Path()).output.find("ABC: already at version 171"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace du::test

@@ -176,6 +176,51 @@ TEST(LiveWriters, AFileReplacedOrCreatedDuringTheRunStopsItBeforeItsCommit) {
   }
 }
 
+// A file system that starts a writer once the commit puts the new files in place.
+class WriterDuringTheCommit final : public ForwardingFileSystem {
+ public:
+  explicit WriterDuringTheCommit(std::function<void()> start) : start_(std::move(start)) {}
+  void Rename(const std::string& from, const std::string& to) override {
+    if (start_ && from.ends_with(".dossier-update-new") && !to.ends_with(".dossier-update-new")) std::exchange(start_, nullptr)();
+    ForwardingFileSystem::Rename(from, to);
+  }
+
+ private:
+  std::function<void()> start_;
+};
+
+// A program that opens a file for writing while the commit puts the new files in place waits
+// for the file as it was: the update is complete, but it does not end well, and says that
+// what that program writes is lost.
+TEST(LiveWriters, AWriterThatComesDuringTheCommitIsToldAsALoss) {
+  const TempFolder base;
+  const std::string folder = WriteLiveSample(base.Path());
+  const std::string customers = folder + "C995_CLI.001";
+  pid_t writer = -1;
+  WriterDuringTheCommit starting([&] {
+    writer = ::fork();
+    if (writer == 0) {
+      ::execl("/bin/sh", "sh", "-c", ("printf R >> '" + customers + "'").c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 500 && ReadFile("/proc/locks").find("BREAK") == std::string::npos; ++i) ::usleep(10000);
+  });
+  SilentProgress progress;
+  DossierRun run;
+  try {
+    UpdateDossier(starting, progress, LocateDossier("ABC", base.Path()), DossierRunOptions{}, run);
+    ADD_FAILURE() << "the update ended well";
+  } catch (const DossierError& error) {
+    EXPECT_NE(std::string(error.what()).find("is complete, but another program opened '" + customers +
+                                             "' for writing while the update put its new files in place"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_FALSE(run.interrupted);
+  ASSERT_GT(writer, 0);
+  ::waitpid(writer, nullptr, 0);
+}
+
 // A dossier of more files than the usual limit of files open at once (1024): the run, which
 // holds every data file open for its leases, raises its own limit as far as the system lets it.
 TEST(LiveWriters, ADossierOfMoreFilesThanTheUsualLimitIsUpdated) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,15 +14,16 @@
 namespace du {
 
 struct HoldingProcess {
-  std::uint64_t id = 0;  // the process id
-  std::string program;   // its program's name, as the system gives it ("" when unknown)
+  std::uint64_t id = 0;       // the process id
+  std::string program;        // its program's name, as the system gives it ("" when unknown)
+  bool thisProcess = false;   // this very process (another run of it)
 
   bool operator==(const HoldingProcess&) const = default;
 };
 
-// The processes other than this one that hold a lock on the file `file` (its device and file
-// number), in the order of their ids.
-std::vector<HoldingProcess> LockHolders(const FileStatus& file);
+// The processes that hold a lock on the file `file` (its device and file number), this one
+// included, in the order of their ids; nothing where the system does not tell.
+std::optional<std::vector<HoldingProcess>> LockHolders(const FileStatus& file);
 
 // The processes other than this one that have the file `file` open (`forWriting`: open for
 // writing), in the order of their ids.

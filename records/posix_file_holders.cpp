@@ -58,7 +58,7 @@ bool OpenForWriting(std::uint64_t id, const char* fd) {
 
 }  // namespace
 
-std::vector<HoldingProcess> LockHolders(const FileStatus& file) {
+std::optional<std::vector<HoldingProcess>> LockHolders(const FileStatus& file) {
   // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234567 0 EOF"; a waiting lock's line has "->".
   std::ifstream locks("/proc/locks");
   const auto self = static_cast<std::uint64_t>(::getpid());
@@ -77,9 +77,11 @@ std::vector<HoldingProcess> LockHolders(const FileStatus& file) {
     std::string number, kind, advisory, mode, pid, inode;
     if (!(fields >> number >> kind >> advisory >> mode >> pid >> inode) || inode != where.str()) continue;
     std::uint64_t id = 0;
-    if (ReadWhole(pid, id) && id != self) ids.insert(id);
+    if (ReadWhole(pid, id) && id != 0) ids.insert(id);  // 0: a process this namespace does not see
   }
-  return Named(ids);
+  std::vector<HoldingProcess> holders = Named(ids);
+  for (HoldingProcess& holder : holders) holder.thisProcess = holder.id == self;
+  return holders;
 }
 
 std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& file, bool forWriting) {

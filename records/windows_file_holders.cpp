@@ -3,7 +3,7 @@
 
 namespace du {
 
-std::vector<HoldingProcess> LockHolders(const FileStatus& /*file*/) { return {}; }
+std::optional<std::vector<HoldingProcess>> LockHolders(const FileStatus& /*file*/) { return std::nullopt; }
 
 std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& /*file*/, bool /*forWriting*/) { return {}; }
 

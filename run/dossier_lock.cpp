@@ -14,19 +14,26 @@
 
 namespace du {
 
-std::string BeingUpdated(const std::string& folder, const std::vector<HoldingProcess>& holders) {
-  if (holders.empty()) {
+std::string BeingUpdated(const std::string& folder, const std::optional<std::vector<HoldingProcess>>& holders) {
+  const bool ours = holders && std::any_of(holders->begin(), holders->end(),
+                                           [](const HoldingProcess& holder) { return holder.thisProcess; });
+  if (!holders || ours) {
     return Substitute(Tr("the dossier '{1}' is being updated by another run; wait for it to end, then try again"), {folder});
   }
-  const bool update = std::any_of(holders.begin(), holders.end(), [](const HoldingProcess& holder) {
+  if (holders->empty()) {
+    return Substitute(Tr("the dossier '{1}' is locked by a program that the system does not name (another user's, or one "
+                         "working over the network): wait for it to end, or close it, then try again"),
+                      {folder});
+  }
+  const bool update = std::any_of(holders->begin(), holders->end(), [](const HoldingProcess& holder) {
     return holder.program == kUpdateProgramName;
   });
   if (update) {
     return Substitute(Tr("the dossier '{1}' is being updated by another run, {2}; wait for it to end, then try again"),
-                      {folder, ProcessesText(holders)});
+                      {folder, ProcessesText(*holders)});
   }
   return Substitute(Tr("the dossier '{1}' is locked by {2}, which is no update: close that program, then try again"),
-                    {folder, ProcessesText(holders)});
+                    {folder, ProcessesText(*holders)});
 }
 
 RecordFile OpenLockedHeader(Dossier& dossier) {

@@ -2,6 +2,7 @@
 // backup. The lock is an advisory lock on the dossier's header file, held while it is open.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,10 @@ inline constexpr std::string_view kUpdateProgramName = "dossier-update";
 
 // Why a run or a restore cannot take the lock of the dossier in `folder`, in the user's
 // language: `holders` are the processes that hold it, where the system tells them (another
-// update, or a program that is none).
-std::string BeingUpdated(const std::string& folder, const std::vector<HoldingProcess>& holders = {});
+// run of this process, another update, a program that is none, or none it can name); without
+// them, another run.
+std::string BeingUpdated(const std::string& folder,
+                         const std::optional<std::vector<HoldingProcess>>& holders = std::nullopt);
 
 // A header that the run itself created empty, to hold the dossier's lock in a folder that had
 // none: a run that fails before its commit journal is written removes it again, so that the

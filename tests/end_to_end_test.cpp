@@ -601,3 +601,31 @@ TEST(EndToEnd, ARunThatFailsInItsStagesLeavesTheFolderAsItFoundIt) {
 
 }  // namespace
 }  // namespace du::test
+
+#ifndef _WIN32
+namespace du::test {
+namespace {
+
+// A lock whose holder the run cannot see (the run in a namespace of processes of its own, as
+// in a container): it never claims an update holds it.
+TEST(EndToEnd, ALockWhoseHolderTheRunCannotSeeIsNotCalledAnUpdate) {
+  if (!RunningAsRoot() || RunProgram("/usr/bin/unshare", {"--pid", "--fork", "--mount-proc", "true"}).exitStatus != 0) {
+    GTEST_SKIP() << "needs root and namespaces of processes";
+  }
+  const SampleDossier dossier(0);
+  const int header = ::open(dossier.File("S-VRN_NM.ABC").c_str(), O_RDWR);
+  ASSERT_GE(header, 0);
+  ASSERT_EQ(::flock(header, LOCK_EX | LOCK_NB), 0);
+
+  const RunResult blocked =
+      RunProgram("/usr/bin/unshare", {"--pid", "--fork", "--mount-proc", DU_UPDATE_EXE, "--no-window", "ABC", dossier.Base()});
+
+  ::close(header);
+  EXPECT_EQ(blocked.exitStatus, 1);
+  EXPECT_NE(blocked.errorOutput.find("is locked by a program that the system does not name"), std::string::npos)
+      << blocked.errorOutput;
+}
+
+}  // namespace
+}  // namespace du::test
+#endif

@@ -26,8 +26,9 @@ struct HoldingProcess {
 std::optional<std::vector<HoldingProcess>> LockHolders(const FileStatus& file);
 
 // The processes other than this one that have the file `file` open (`forWriting`: open for
-// writing), in the order of their ids.
-std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& file, bool forWriting = false);
+// writing), in the order of their ids. `unseen` (when given) is set when some processes could
+// not be looked into (those of other users, for a user who is not root).
+std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& file, bool forWriting = false, bool* unseen = nullptr);
 
 // "dossier-update (process 4242)", "process 4242" when the program is unknown; "" for none.
 std::string ProcessesText(const std::vector<HoldingProcess>& processes);

@@ -8,6 +8,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <set>
@@ -84,7 +85,7 @@ std::optional<std::vector<HoldingProcess>> LockHolders(const FileStatus& file) {
   return holders;
 }
 
-std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& file, bool forWriting) {
+std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& file, bool forWriting, bool* unseen) {
   std::set<std::uint64_t> ids;
   const auto self = static_cast<std::uint64_t>(::getpid());
   DIR* proc = ::opendir("/proc");
@@ -94,7 +95,10 @@ std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& file, bool f
     if (!ReadWhole(process->d_name, id) || id == self) continue;
     const std::string fds = "/proc/" + std::string(process->d_name) + "/fd";
     DIR* open = ::opendir(fds.c_str());
-    if (open == nullptr) continue;  // gone, or not this user's to look into
+    if (open == nullptr) {
+      if (errno == EACCES && unseen != nullptr) *unseen = true;
+      continue;  // gone, or not this user's to look into
+    }
     while (const dirent* fd = ::readdir(open)) {
       struct stat st {};
       if (fd->d_name[0] == '.' || ::fstatat(::dirfd(open), fd->d_name, &st, 0) != 0) continue;

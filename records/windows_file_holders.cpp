@@ -5,6 +5,8 @@ namespace du {
 
 std::optional<std::vector<HoldingProcess>> LockHolders(const FileStatus& /*file*/) { return std::nullopt; }
 
-std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& /*file*/, bool /*forWriting*/) { return {}; }
+std::vector<HoldingProcess> ProcessesWithFileOpen(const FileStatus& /*file*/, bool /*forWriting*/, bool* /*unseen*/) {
+  return {};
+}
 
 }  // namespace du

@@ -57,8 +57,13 @@ WritersKeptAway::WritersKeptAway(Dossier& dossier, File* header)
       case LeaseTaken::Kind::kUnavailable: {
         // Nothing keeps writers away: at least none may be at work now.
         if (unavailable_.empty()) unavailable_ = lease.reason;
-        const std::string who = ProcessesText(ProcessesWithFileOpen(held.file->Status(), true));
+        bool unseen = false;
+        const std::string who = ProcessesText(ProcessesWithFileOpen(held.file->Status(), true, &unseen));
         if (!who.empty()) RefuseOpenElsewhere(folder_ + held.name, ", " + who);
+        if (unseen && !unseenSaid_) {
+          unavailable_ += Tr("; the programs of other users could not be looked into");
+          unseenSaid_ = true;
+        }
         break;
       }
     }

@@ -65,6 +65,7 @@ class WritersKeptAway {
   bool renamesOverOpenFiles_ = true;
   std::vector<Held> held_;
   std::string unavailable_;  // why the system gave no lease, where it gave none
+  bool unseenSaid_ = false;  // that other users' programs could not be looked into
 };
 
 }  // namespace du

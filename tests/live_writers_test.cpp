@@ -221,6 +221,31 @@ TEST(LiveWriters, AWriterThatComesDuringTheCommitIsToldAsALoss) {
   ::waitpid(writer, nullptr, 0);
 }
 
+// Run by a user who owns neither the files nor the right to leases: nothing keeps other
+// programs away, and the run says so, and that it could not look into other users' programs.
+TEST(LiveWriters, WithoutLeasesTheRunSaysThatNothingKeptWritersAway) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root, to play another user";
+  const TempFolder base;
+  const std::string folder = WriteLiveSample(base.Path());
+  ASSERT_EQ(::chmod(base.Path().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  for (const auto& [name, bytes] : SnapshotTree(folder)) ASSERT_EQ(::chmod((folder + name).c_str(), 0666), 0);
+  const TempFolder programs;
+  const std::string program = programs.Path() + "dossier-update";
+  std::filesystem::copy_file(DU_UPDATE_EXE, program);
+  ASSERT_EQ(::chmod(programs.Path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+
+  const RunResult run = RunProgram("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", program,
+                                                        "--no-window", "ABC", base.Path()});
+
+  EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+  EXPECT_NE(run.errorOutput.find("other programs were not kept from writing the dossier's files during the update"),
+            std::string::npos)
+      << run.errorOutput;
+  EXPECT_NE(run.errorOutput.find("the programs of other users could not be looked into"), std::string::npos) << run.errorOutput;
+}
+
 // A dossier of more files than the usual limit of files open at once (1024): the run, which
 // holds every data file open for its leases, raises its own limit as far as the system lets it.
 TEST(LiveWriters, ADossierOfMoreFilesThanTheUsualLimitIsUpdated) {

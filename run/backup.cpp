@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -266,7 +267,14 @@ std::string FreeName(FileSystem& backups, const std::string& stem) {
 
 JournalBackup PendingBackup::Place() {
   if (final_.empty()) final_ = FreeName(*backups_, finalStem_);
-  return {backupFolder_, partial_->Name().substr(backupFolder_.size()), final_.substr(backupFolder_.size())};
+  // The folder as an absolute path: the run that finishes the commit may start elsewhere.
+  std::string folder = backupFolder_;
+  try {
+    if (!std::filesystem::path(folder).is_absolute()) folder = WithFinalSeparator(std::filesystem::absolute(folder).string());
+  } catch (const std::exception&) {
+    // Kept as given: a run started from the same folder still finds it.
+  }
+  return {folder, partial_->Name().substr(backupFolder_.size()), final_.substr(backupFolder_.size())};
 }
 
 std::string PendingBackup::Finish() {

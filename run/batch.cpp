@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <regex>
 
 #include "base/errors.h"
 #include "base/messages.h"
@@ -18,11 +19,14 @@ namespace {
 
 constexpr std::string_view kDossierPrefix = "S-VRN.";
 
-// Whether `name` is a folder a restore makes or leaves beside a dossier folder: one it is
-// making ("S-VRN.XXX.<random>.dossier-update-partial") or the one it replaced
-// ("S-VRN.XXX.replaced-<date>-<time>").
-bool IsOwnFolder(std::string_view name) {
-  return name.ends_with(kPartialFolderSuffix) || name.find(kReplacedFolderInfix) != std::string_view::npos;
+// Whether `name` is a folder this program makes beside dossier folders: one a restore is
+// making ("S-VRN.XXX.<random>.dossier-update-partial"), the one it replaced
+// ("S-VRN.XXX.replaced-<date>-<time>"), or a backup ("S-VRN.XXX-<version>-<date>-<time>",
+// where the backup folder is the base folder itself).
+bool IsOwnFolder(const std::string& name) {
+  static const std::regex kBackup("S-VRN\\.[^-]+--?[0-9]+-[0-9]{8}-[0-9]{6}(-[0-9]+)?");
+  return name.ends_with(kPartialFolderSuffix) || name.find(kReplacedFolderInfix) != std::string::npos ||
+         std::regex_match(name, kBackup);
 }
 
 // Whether `text` is exactly three characters, as the command line counts them.

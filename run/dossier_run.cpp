@@ -37,6 +37,8 @@ class BackupAtCommit final : public CommitWatch {
     const FileSystemCapabilities can = folder_.Capabilities();
     const unsigned copying = options_.copyThreads;
     if (copying < 2 || !can.threadSafe || !can.renameReplacesOpenFiles) return;
+    // A run that finishes an interrupted update (or refuses its journal) backs up nothing new.
+    if (Exists(folder_, CommitJournalPath(dossier_))) return;
     const unsigned processors = std::thread::hardware_concurrency();
     const unsigned spare = processors > copying ? processors - copying : 0;
     early_ = std::make_unique<EarlyDigests>(folder_, dossier_.folder, folder_.ListFolder(dossier_.folder),

@@ -871,3 +871,26 @@ TEST(Backup, APartialFolderSwappedForALinkByAnotherUserLeadsNowhere) {
 
 }  // namespace
 }  // namespace du::test
+
+namespace du::test {
+namespace {
+
+// A backup folder named relative to the working folder is kept in the commit journal as an
+// absolute path: the run that finishes an interrupted commit may start anywhere.
+TEST(Backup, TheJournalKeepsWhereTheBackupWaitsAsAnAbsolutePath) {
+  const TempFolder base;
+  WriteSample(base.Path(), 0, 2);
+  std::filesystem::create_directory(base.Path() + "bk");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(base.Path());
+  const std::unique_ptr<FileSystem> folder = SystemFileSystem().OpenFolder(base.Path() + "S-VRN.ABC/");
+  const std::unique_ptr<PendingBackup> pending =
+      PrepareBackup(*folder, SystemFolderCopying(), base.Path() + "S-VRN.ABC/", "ABC", 0, "bk", {}, {});
+  const JournalBackup place = pending->Place();
+  std::filesystem::current_path(before);
+  EXPECT_EQ(place.folder, base.Path() + "bk/");
+  EXPECT_TRUE(place.workName.ends_with(".dossier-update-partial")) << place.workName;
+}
+
+}  // namespace
+}  // namespace du::test

@@ -52,7 +52,8 @@ TEST(Batch, FindsTheFoldersOfThreeCharacterCodesInNameOrder) {
   const TempFolder base;
   for (const std::string name : {"S-VRN.XYZ", "S-VRN.ABC", "S-VRN.AB", "S-VRN.ABCD", "S-VRN.\xC3\x89T\xC3\x89", "Archives",
                                  "S-VRN.\x80" "AB", "S-VRN.ABC.replaced-20260101-120000",
-                                 "S-VRN.ABC.0123456789abcdef.dossier-update-partial"}) {
+                                 "S-VRN.ABC.0123456789abcdef.dossier-update-partial", "S-VRN.ABC-62-20261216-190312",
+                                 "S-VRN.ABC-0-20261216-190312-2"}) {
     fs::create_directory(base.Path() + name);
   }
   WriteFile(base.Path() + "S-VRN.FIL", "a file, not a dossier");

@@ -180,6 +180,20 @@ void RefuseBackupOfAnotherUser(const std::string& backupFolder, const FileStatus
   }
 }
 
+// As root, a file of the backup goes back to the owner of the dossier folder only where that
+// user could read it in the backup already: a file of someone else's that the user put there
+// (a link of a file only root may read) never becomes the user's to read.
+void RefuseFileItsOwnerCouldNotRead(const std::string& path, const FileStatus& file, const std::optional<Ownership>& owners) {
+  if (!ProcessIsPrivileged() || !owners || !file.ownership) return;
+  const Ownership& held = *file.ownership;
+  const bool readable = held.owner == owners->owner || (held.mode & 0004) != 0 || (held.group == owners->group && (held.mode & 0040) != 0);
+  if (readable) return;
+  throw DossierError(Substitute(Tr("the backup's file '{1}' belongs to user {2}, and the owner of the dossier folder (user {3}) may "
+                                   "not read it: as root, nothing was restored"),
+                                {path, std::to_string(held.owner), std::to_string(owners->owner)}),
+                     path);
+}
+
 // The restored folder holds the dossier's name: what did not finish after that is told with it.
 [[noreturn]] void FailAfterRestore(const RestoreOutcome& outcome, const std::string& replacedNow, const std::string& what) {
   throw DossierError(Substitute(Tr("the dossier '{1}' is restored from the backup '{2}', but {3}; the folder it replaced is "
@@ -291,6 +305,8 @@ RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::strin
     const std::string from = backupFolder + listed.name;
     const std::string to = partial.Creates(listed.name);
     const std::unique_ptr<File> source = backup->Open(from, OpenMode::kRead);
+    // (A backup folder of root's was written by root alone, or by whom root let write it.)
+    if (!backupStatus.ownership || backupStatus.ownership->owner != 0) RefuseFileItsOwnerCouldNotRead(from, source->Status(), owners);
     into.ReflinkOrCopy(*source, to);
     // Its owner and group those of the folder it goes back into; its permission bits those
     // the manifest gives, else those of the backup's file, read and write bits only.

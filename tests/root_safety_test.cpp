@@ -292,6 +292,29 @@ TEST(RootSafety, ARestoreGivesOwnersFromTheDossierFolderAndNoSetIdOrExecutableBi
   }
 }
 
+// A file only root may read, put by the user in their backup (a link of it, where the system
+// lets links be made of others' files) and listed with its checksum: the restore, as root,
+// refuses to hand it to the user.
+TEST(RootSafety, ARestoreNeverHandsTheUserAFileOnlyRootMayRead) {
+  if (!test::RunningAsRoot()) GTEST_SKIP() << "needs root, to play another user";
+  const OwnedBackup owned;
+  const test::ByteString secret = "root's secret\n";
+  test::WriteFile(owned.Backup() + "NOTES.TXT", secret);
+  ASSERT_EQ(::chmod((owned.Backup() + "NOTES.TXT").c_str(), 0600), 0);
+  test::WriteFile(owned.Manifest(), test::ReadFile(owned.Manifest()) + std::to_string(secret.size()) + " " +
+                                        ToHex(Sha256Of(secret)) + " NOTES.TXT\nowner 0 group 0 mode 0600\n");
+  OwnedBackup::Own(owned.Manifest());
+  const auto before = test::SnapshotTree(owned.Base());
+
+  const test::RunResult run = owned.Restore(owned.Base());
+
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.errorOutput.find("NOTES.TXT' belongs to user 0, and the owner of the dossier folder (user 65534) may not read it"),
+            std::string::npos)
+      << run.errorOutput;
+  EXPECT_EQ(test::SnapshotTree(owned.Base()), before);
+}
+
 // The user points their backup at another user's dossier: by the manifest's code, by the
 // folder the manifest says it was taken from, or by naming the backup folder for that
 // dossier. Root restores the user's backup as documented, with or without a base folder:

@@ -51,6 +51,8 @@ struct FileStatus {
   // Its owner, group and permission bits; none where the system keeps access lists instead
   // (Windows).
   std::optional<Ownership> ownership = std::nullopt;
+  // How many names the file has (its hard links), where the system tells; 1 elsewhere.
+  std::uint64_t links = 1;
 
   // The same file, with the same length and time of its last change: what tells whether a
   // file is still the one seen before. Its owner and permissions are not compared (the commit

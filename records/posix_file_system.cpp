@@ -39,6 +39,7 @@ FileStatus StatusOf(const struct stat& st) {
   status.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   status.device = static_cast<std::uint64_t>(st.st_dev);
   status.fileNumber = static_cast<std::uint64_t>(st.st_ino);
+  status.links = static_cast<std::uint64_t>(st.st_nlink);
   status.ownership = Ownership{st.st_uid, st.st_gid, st.st_mode & 07777};
   return status;
 }

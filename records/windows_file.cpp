@@ -52,6 +52,7 @@ FileStatus StatusOf(const BY_HANDLE_FILE_INFORMATION& info) {
   status.modified = (ticks - kTicksFrom1601To1970) * 100;
   status.device = info.dwVolumeSerialNumber;
   status.fileNumber = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  status.links = info.nNumberOfLinks;
   return status;
 }
 

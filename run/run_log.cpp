@@ -24,6 +24,12 @@ RunLog::RunLog(FileSystem& fs, const std::string& path) {
   const std::optional<FileStatus> status = fs.Status(path);
   if (status && status->kind != FileStatus::Kind::kRegular) throw FileError(op::kOpenLog, path, WhatItIs(status->kind));
   file_ = fs.Open(path, OpenMode::kAppend);
+  // A file of other names (a hard link that someone made of another file, one they may not
+  // write themselves) is never written: the log would change that file too.
+  if (file_->Status().links > 1) {
+    file_.reset();
+    throw FileError(op::kOpenLog, path, Tr("it has other names (hard links), which a log is never written through"));
+  }
 }
 
 void RunLog::Append(std::string_view block) {

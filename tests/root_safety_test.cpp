@@ -315,6 +315,23 @@ TEST(RootSafety, ARestoreNeverHandsTheUserAFileOnlyRootMayRead) {
   EXPECT_EQ(test::SnapshotTree(owned.Base()), before);
 }
 
+// The log named in a folder the user writes is a hard link of a file only root may write
+// (where the system lets such links be made): it is refused, and that file is left as it was.
+TEST(RootSafety, ALogThatIsAHardLinkIsNeverWritten) {
+  const SafetySample dossier;
+  const TempFolder logs;
+  test::WriteFile(logs.Path() + "victim", "root's own\n");
+  ASSERT_EQ(::link((logs.Path() + "victim").c_str(), (logs.Path() + "update.log").c_str()), 0);
+
+  const test::RunResult run =
+      test::RunProgram(DU_UPDATE_EXE, {"--no-window", "--log", logs.Path() + "update.log", "ABC", dossier.Base()});
+
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.errorOutput.find("it has other names (hard links), which a log is never written through"), std::string::npos)
+      << run.errorOutput;
+  EXPECT_EQ(test::ReadFile(logs.Path() + "victim"), "root's own\n");
+}
+
 // The user points their backup at another user's dossier: by the manifest's code, by the
 // folder the manifest says it was taken from, or by naming the backup folder for that
 // dossier. Root restores the user's backup as documented, with or without a base folder:

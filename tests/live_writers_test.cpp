@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 
@@ -33,6 +34,21 @@ std::string WriteLiveSample(const std::string& base, const std::string& code = "
   options.records = 3;
   sample::WriteSampleDossier(options);
   return base + "S-VRN." + code + "/";
+}
+
+// Waits (a few seconds at most) until a program waits on the lease of the file `path`: the
+// system's list of locks shows its lease being broken.
+void WaitForALeaseBreakOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return;
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  for (int i = 0; i < 500; ++i) {
+    std::istringstream locks(ReadFile("/proc/locks"));
+    for (std::string line; std::getline(locks, line);) {
+      if (line.find("BREAK") != std::string::npos && line.find(inode) != std::string::npos) return;
+    }
+    ::usleep(10000);
+  }
 }
 
 // A program named `name` (a copy of sleep) that holds `path` open for writing until killed.
@@ -117,8 +133,7 @@ TEST(LiveWriters, AWriterThatComesDuringTheRunWaitsAndLosesNothing) {
       ::execl("/bin/sh", "sh", "-c", ("cat '" + base.Path() + "record' >> '" + customers + "'").c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    // Until the writer waits on the lease.
-    for (int i = 0; i < 500 && ReadFile("/proc/locks").find("BREAK") == std::string::npos; ++i) ::usleep(10000);
+    WaitForALeaseBreakOf(customers);
   });
   SilentProgress progress;
   DossierRun run;
@@ -203,7 +218,7 @@ TEST(LiveWriters, AWriterThatComesDuringTheCommitIsToldAsALoss) {
       ::execl("/bin/sh", "sh", "-c", ("printf R >> '" + customers + "'").c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    for (int i = 0; i < 500 && ReadFile("/proc/locks").find("BREAK") == std::string::npos; ++i) ::usleep(10000);
+    WaitForALeaseBreakOf(customers);
   });
   SilentProgress progress;
   DossierRun run;

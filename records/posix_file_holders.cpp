@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <array>
 #include <charconv>
 #include <fstream>
 #include <set>
@@ -57,11 +58,25 @@ bool OpenForWriting(std::uint64_t id, const char* fd) {
   return false;
 }
 
-}  // namespace
+// The text of /proc/locks, read to its end.
+std::string LocksText() {
+  const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  std::array<char, 65536> block{};
+  for (;;) {
+    const ssize_t got = ::read(fd, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(block.data(), static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
 
-std::optional<std::vector<HoldingProcess>> LockHolders(const FileStatus& file) {
-  // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234567 0 EOF"; a waiting lock's line has "->".
-  std::ifstream locks("/proc/locks");
+// The holders of the lock of `file` that the text of /proc/locks lists.
+std::vector<HoldingProcess> HoldersIn(const std::string& text, const FileStatus& file) {
+  std::istringstream locks(text);
   const auto self = static_cast<std::uint64_t>(::getpid());
   std::ostringstream where;
   where << std::hex;
@@ -82,6 +97,17 @@ std::optional<std::vector<HoldingProcess>> LockHolders(const FileStatus& file) {
   }
   std::vector<HoldingProcess> holders = Named(ids);
   for (HoldingProcess& holder : holders) holder.thisProcess = holder.id == self;
+  return holders;
+}
+
+}  // namespace
+
+std::optional<std::vector<HoldingProcess>> LockHolders(const FileStatus& file) {
+  // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234567 0 EOF"; a waiting lock's line has "->". The
+  // system gives the list a piece at a time, and one that changes meanwhile may lose a line
+  // between two pieces: a list without the lock is read again a few times.
+  std::vector<HoldingProcess> holders;
+  for (int attempt = 0; attempt < 5 && holders.empty(); ++attempt) holders = HoldersIn(LocksText(), file);
   return holders;
 }
 

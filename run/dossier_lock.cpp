@@ -21,8 +21,8 @@ std::string BeingUpdated(const std::string& folder, const std::optional<std::vec
     return Substitute(Tr("the dossier '{1}' is being updated by another run; wait for it to end, then try again"), {folder});
   }
   if (holders->empty()) {
-    return Substitute(Tr("the dossier '{1}' is locked by a program that the system does not name (another user's, or one "
-                         "working over the network): wait for it to end, or close it, then try again"),
+    return Substitute(Tr("the dossier '{1}' is locked by another run or another program, which the system does not name: "
+                         "wait for it to end, or close it, then try again"),
                       {folder});
   }
   const bool update = std::any_of(holders->begin(), holders->end(), [](const HoldingProcess& holder) {

@@ -164,7 +164,11 @@ TEST(Check, BlockersCarryTheUpdatesOwnMessage) {
   const CheckReport locked = CheckIn(base.Path());
   header.reset();
   ASSERT_EQ(locked.blockers.size(), 1U) << CheckReportText(locked, true);
-  EXPECT_NE(locked.blockers[0].message.find("being updated by another run"), std::string::npos);
+  // Another run of this process, when the system's list of locks names it; else one it does not name.
+  const std::string& said = locked.blockers[0].message;
+  EXPECT_TRUE(said.find("is being updated by another run") != std::string::npos ||
+              said.find("is locked by another run or another program, which the system does not name") != std::string::npos)
+      << said;
   EXPECT_EQ(CheckIn(base.Path()).ExitStatus(), 0) << "the check let go of the lock it tried";
 }
 

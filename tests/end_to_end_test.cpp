@@ -622,7 +622,7 @@ TEST(EndToEnd, ALockWhoseHolderTheRunCannotSeeIsNotCalledAnUpdate) {
 
   ::close(header);
   EXPECT_EQ(blocked.exitStatus, 1);
-  EXPECT_NE(blocked.errorOutput.find("is locked by a program that the system does not name"), std::string::npos)
+  EXPECT_NE(blocked.errorOutput.find("is locked by another run or another program, which the system does not name"), std::string::npos)
       << blocked.errorOutput;
 }
 

@@ -270,7 +270,7 @@ JournalBackup PendingBackup::Place() {
   // The folder as an absolute path: the run that finishes the commit may start elsewhere.
   std::string folder = backupFolder_;
   try {
-    if (!std::filesystem::path(folder).is_absolute()) folder = WithFinalSeparator(std::filesystem::absolute(folder).string());
+    if (!std::filesystem::path(folder).has_root_directory()) folder = WithFinalSeparator(std::filesystem::absolute(folder).string());
   } catch (const std::exception&) {
     // Kept as given: a run started from the same folder still finds it.
   }

@@ -888,7 +888,7 @@ TEST(Backup, TheJournalKeepsWhereTheBackupWaitsAsAnAbsolutePath) {
       PrepareBackup(*folder, SystemFolderCopying(), base.Path() + "S-VRN.ABC/", "ABC", 0, "bk", {}, {});
   const JournalBackup place = pending->Place();
   std::filesystem::current_path(before);
-  EXPECT_EQ(place.folder, base.Path() + "bk/");
+  EXPECT_EQ(place.folder, base.Path() + "bk" + kFolderSeparator);
   EXPECT_TRUE(place.workName.ends_with(".dossier-update-partial")) << place.workName;
 }
 

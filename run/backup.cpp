@@ -392,10 +392,7 @@ std::optional<std::string> CompleteInterruptedBackup(FolderCopying& storage, con
     const std::string markerPath = inside + std::string(kPartialBackupMarkerName);
     if (Exists(*folder, markerPath)) {
       const std::string marker = PartialBackupMarker(dossierFolder);
-      const std::unique_ptr<File> file = folder->Open(markerPath, OpenMode::kRead);
-      std::string said(marker.size() + 1, '\0');
-      said.resize(file->ReadAt(0, ByteSpan(reinterpret_cast<Byte*>(said.data()), said.size())));
-      if (said != marker) return std::nullopt;
+      if (MarkerOf(*folder, inside, marker.size()) != marker) return std::nullopt;
       folder->Remove(markerPath);
     }
     folder->SyncFolder(inside);

@@ -79,6 +79,13 @@ void PartialFolder::RemoveFolderQuietly() {
   }
 }
 
+std::string MarkerOf(FolderView& folder, const std::string& inside, std::size_t expected) {
+  const std::unique_ptr<File> file = folder.Open(inside + std::string(kPartialFolderMarkerName), OpenMode::kRead);
+  std::string said(expected + 1, '\0');
+  said.resize(file->ReadAt(0, ByteSpan(reinterpret_cast<Byte*>(said.data()), said.size())));
+  return said;
+}
+
 void RemoveLeftPartialFolders(FolderView& parent, const std::string& parentFolder, const std::string& prefix,
                               const std::string& marker) {
   for (const std::string& name : parent.ListFolder(parentFolder)) {
@@ -89,15 +96,13 @@ void RemoveLeftPartialFolders(FolderView& parent, const std::string& parentFolde
       if (!status || status->kind != FileStatus::Kind::kFolder) continue;
       const std::unique_ptr<FolderView> left = parent.OpenCopyingFolder(path);
       const std::string inside = WithFinalSeparator(path);
+      const std::vector<std::string> entries = left->ListFolder(inside);
       // Killed before its marker was created: an empty folder, which only goes while empty.
-      if (left->ListFolder(inside).empty()) {
+      if (entries.empty()) {
         parent.RemoveFolder(path);
         continue;
       }
-      const std::unique_ptr<File> file = left->Open(inside + std::string(kPartialFolderMarkerName), OpenMode::kRead);
-      std::string said(marker.size() + 1, '\0');
-      said.resize(file->ReadAt(0, ByteSpan(reinterpret_cast<Byte*>(said.data()), said.size())));
-      const std::vector<std::string> entries = left->ListFolder(inside);
+      const std::string said = MarkerOf(*left, inside, marker.size());
       // A run killed while it wrote its marker leaves part of it (or none) in an otherwise
       // empty folder: that is one of ours too, and holds nothing to keep.
       const bool unwritten = entries.size() == 1 && marker.starts_with(said);

@@ -65,6 +65,11 @@ class PartialFolder {
   bool kept_ = false;
 };
 
+// What the marker of the work folder `inside` (of `folder`, ending with a separator) says: at
+// most one byte more than `expected`, the length of the marker looked for, so that a marker
+// of any size is never read whole. A missing marker is a FileError.
+std::string MarkerOf(FolderView& folder, const std::string& inside, std::size_t expected);
+
 // Removes the partial folders that killed runs left in `parentFolder`: folders (never links)
 // whose name starts with `prefix` and ends with kPartialFolderSuffix, and whose marker says
 // `marker`. Only their own entries go, through their handle; a folder that cannot be read or

@@ -103,18 +103,29 @@ TEST(LiveWriters, AFileOpenForWritingStopsTheRunBeforeAnythingChanges) {
   EXPECT_EQ(SnapshotTree(folder), before);
 }
 
-// A file system that starts a writer once the stages are at work: a shell that appends a
-// record to a file of the dossier, which waits on the run's lease.
+// A file system that starts a writer at a moment of the run: once the stages are at work (the
+// first open of one of the run's own files), or once the commit puts the new files in place
+// (the first rename of one of them to its final name).
 class StartingAWriter final : public ForwardingFileSystem {
  public:
-  explicit StartingAWriter(std::function<void()> start) : start_(std::move(start)) {}
+  enum class When { kDuringTheStages, kDuringTheCommit };
+  explicit StartingAWriter(std::function<void()> start, When when = When::kDuringTheStages)
+      : start_(std::move(start)), when_(when) {}
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
-    if (start_ && path.ends_with(".dossier-update-new")) std::exchange(start_, nullptr)();
+    if (when_ == When::kDuringTheStages && start_ && path.ends_with(".dossier-update-new")) std::exchange(start_, nullptr)();
     return ForwardingFileSystem::Open(path, mode);
+  }
+  void Rename(const std::string& from, const std::string& to) override {
+    if (when_ == When::kDuringTheCommit && start_ && from.ends_with(".dossier-update-new") &&
+        !to.ends_with(".dossier-update-new")) {
+      std::exchange(start_, nullptr)();
+    }
+    ForwardingFileSystem::Rename(from, to);
   }
 
  private:
   std::function<void()> start_;
+  When when_;
 };
 
 // Opened for writing while the update runs: the writer waits, the update ends before its
@@ -191,19 +202,6 @@ TEST(LiveWriters, AFileReplacedOrCreatedDuringTheRunStopsItBeforeItsCommit) {
   }
 }
 
-// A file system that starts a writer once the commit puts the new files in place.
-class WriterDuringTheCommit final : public ForwardingFileSystem {
- public:
-  explicit WriterDuringTheCommit(std::function<void()> start) : start_(std::move(start)) {}
-  void Rename(const std::string& from, const std::string& to) override {
-    if (start_ && from.ends_with(".dossier-update-new") && !to.ends_with(".dossier-update-new")) std::exchange(start_, nullptr)();
-    ForwardingFileSystem::Rename(from, to);
-  }
-
- private:
-  std::function<void()> start_;
-};
-
 // A program that opens a file for writing while the commit puts the new files in place waits
 // for the file as it was: the update is complete, but it does not end well, and says that
 // what that program writes is lost.
@@ -212,14 +210,16 @@ TEST(LiveWriters, AWriterThatComesDuringTheCommitIsToldAsALoss) {
   const std::string folder = WriteLiveSample(base.Path());
   const std::string customers = folder + "C995_CLI.001";
   pid_t writer = -1;
-  WriterDuringTheCommit starting([&] {
-    writer = ::fork();
-    if (writer == 0) {
-      ::execl("/bin/sh", "sh", "-c", ("printf R >> '" + customers + "'").c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    WaitForALeaseBreakOf(customers);
-  });
+  StartingAWriter starting(
+      [&] {
+        writer = ::fork();
+        if (writer == 0) {
+          ::execl("/bin/sh", "sh", "-c", ("printf R >> '" + customers + "'").c_str(), static_cast<char*>(nullptr));
+          ::_exit(127);
+        }
+        WaitForALeaseBreakOf(customers);
+      },
+      StartingAWriter::When::kDuringTheCommit);
   SilentProgress progress;
   DossierRun run;
   try {

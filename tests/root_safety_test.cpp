@@ -57,6 +57,15 @@ class SafetySample {
   TempFolder base_;
 };
 
+// A sample dossier of the code `code`, two records a file, in the base folder `base`.
+void WriteSecondSample(const std::string& base, const std::string& code) {
+  sample::SampleOptions options;
+  options.out = base;
+  options.code = code;
+  options.records = 2;
+  sample::WriteSampleDossier(options);
+}
+
 // Whatever bits the file or folder it copies has, a file takes its read and write bits only,
 // and a folder those, its search bits and its set-group-ID bit: from another file, from a
 // folder, and from an owner and mode given as such.
@@ -184,11 +193,7 @@ TEST(RootSafety, ABatchOpensEachDossierFolderItListedAndNoOther) {
   for (const bool link : {true, false}) {
     SCOPED_TRACE(link ? "a link" : "another folder");
     const SafetySample dossier;
-    sample::SampleOptions options;
-    options.out = dossier.Base();
-    options.code = "XYZ";
-    options.records = 2;
-    sample::WriteSampleDossier(options);
+    WriteSecondSample(dossier.Base(), "XYZ");
     const std::string victim = dossier.Base() + "victim/";
     ASSERT_EQ(::mkdir(victim.c_str(), 0700), 0);
     test::WriteFile(victim + "S-VRN_NM.XYZ", "");
@@ -345,14 +350,8 @@ TEST(RootSafety, ARestoreWritesOnlyWhereTheBackupsOwnerCould) {
     const OwnedBackup owned;
     // The other user's dossiers: XYZ beside the user's, and ABC in a base folder of their own.
     const TempFolder elsewhere;
-    sample::SampleOptions options;
-    options.out = owned.Base();
-    options.code = "XYZ";
-    options.records = 2;
-    sample::WriteSampleDossier(options);
-    options.out = elsewhere.Path();
-    options.code = "ABC";
-    sample::WriteSampleDossier(options);
+    WriteSecondSample(owned.Base(), "XYZ");
+    WriteSecondSample(elsewhere.Path(), "ABC");
     for (const std::string& folder : {owned.Base() + "S-VRN.XYZ/", elsewhere.Path() + "S-VRN.ABC/"}) {
       OwnedBackup::Own(folder, kVictim);
       for (const auto& [name, bytes] : test::Snapshot(folder)) OwnedBackup::Own(folder + name, kVictim);
@@ -396,11 +395,7 @@ TEST(RootSafety, ARestoreTakesItsDossierFromTheBackupFoldersName) {
   for (const bool renamed : {false, true}) {
     SCOPED_TRACE(renamed ? "backup folder renamed" : "manifest rewritten");
     const SafetySample dossier;
-    sample::SampleOptions options;
-    options.out = dossier.Base();
-    options.code = "XYZ";
-    options.records = 2;
-    sample::WriteSampleDossier(options);
+    WriteSecondSample(dossier.Base(), "XYZ");
     const std::string backups = dossier.Base() + "backups/";
     std::filesystem::create_directories(backups);
     ASSERT_EQ(test::RunProgram(DU_UPDATE_EXE, {"--no-window", "--backup", backups, "ABC", dossier.Base()}).exitStatus, 0);

@@ -10,10 +10,9 @@
 #include "layouts/shared_records.h"
 
 namespace du {
-LedgerLookups::LedgerLookups(Dossier& dossier)
-    : dossier_(dossier), fs_(dossier.fs), accountPath_(FileName(dossier, stem::S_VRN_G2)) {
-  TellOpening(dossier, accountPath_);
-  BlockRecordReader accounts(fs_, accountPath_, GeneralAccountRecord::kLength);
+LedgerLookups::LedgerLookups(StagedDossier& dossier)
+    : change_(dossier.change), accountPath_(FileName(dossier, stem::S_VRN_G2)) {
+  BlockRecordReader accounts(change_.ReadRecords(accountPath_, GeneralAccountRecord::kLength));
   accountCount_ = accounts.Records().Count16();
   accountNumbers_.reserve(static_cast<std::size_t>(accountCount_));
   for (std::int64_t i = 1; i <= accountCount_; ++i) {
@@ -21,8 +20,7 @@ LedgerLookups::LedgerLookups(Dossier& dossier)
   }
 
   const std::string journalPath = FileName(dossier, stem::S_VRN_J2);
-  TellOpening(dossier, journalPath);
-  BlockRecordReader journals(fs_, journalPath, JournalRecord::kLength);
+  BlockRecordReader journals(change_.ReadRecords(journalPath, JournalRecord::kLength));
   const std::int16_t journalCount = journals.Records().Count16();
   journalCodes_.reserve(static_cast<std::size_t>(journalCount));
   for (std::int64_t i = 1; i <= journalCount; ++i) journalCodes_.push_back(GetText(journals.Read(i), JournalRecord::Code));
@@ -33,7 +31,7 @@ std::int32_t LedgerLookups::AccountNumberAt(std::int16_t recordNumber) const {
   if (recordNumber == 0) return 0;
   if (recordNumber <= accountCount_) return accountNumbers_[static_cast<std::size_t>(recordNumber - 1)];
   // Beyond the last whole record: what the file holds there, zero bytes past its end.
-  RecordFile accounts(fs_, accountPath_, GeneralAccountRecord::kLength);
+  RecordFile accounts = change_.ReadRecords(accountPath_, GeneralAccountRecord::kLength);
   GeneralAccountBytes record{};
   accounts.Read(recordNumber, record);
   return GetI32(record, GeneralAccountRecord::AccountNumber);
@@ -74,8 +72,7 @@ void LedgerLookups::PublishAddedAccounts() {
   if (added_.empty()) return;
   std::vector<RecordChange> changes;
   for (const auto& [number, record] : added_) changes.push_back({number, record});
-  ReplaceRecords(fs_, accountPath_, GeneralAccountRecord::kLength, changes);
-  Tell(dossier_, {FileEventKind::kRewritten, accountPath_});
+  change_.ReplaceRecords(accountPath_, GeneralAccountRecord::kLength, changes);
   added_.clear();
 }
 

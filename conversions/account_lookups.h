@@ -26,7 +26,7 @@ class LedgerLookups {
  public:
   // Opens the dossier's general-account file and then its journal file, creating missing
   // ones empty, and takes their record counts. A file of more than 32767 records ends the run.
-  explicit LedgerLookups(Dossier& dossier);
+  explicit LedgerLookups(StagedDossier& dossier);
 
   std::int16_t AccountCount() const { return accountCount_; }
   std::int16_t JournalCount() const { return static_cast<std::int16_t>(journalCodes_.size()); }
@@ -46,8 +46,7 @@ class LedgerLookups {
   void PublishAddedAccounts();
 
  private:
-  Dossier& dossier_;  // the run's context, which outlives the lookups
-  FileSystem& fs_;
+  DossierChange& change_;  // the run's staged change, which outlives the lookups
   std::string accountPath_;
   std::int16_t accountCount_ = 0;
   std::vector<std::int32_t> accountNumbers_;  // of records 1 to AccountCount, added ones included

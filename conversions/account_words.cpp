@@ -11,12 +11,12 @@ namespace du {
 static_assert(stem::CPT_G_72.recordLength == GeneralAccount72Record::kLength);
 static_assert(stem::JOURN_71.recordLength == Journal71Record::kLength);
 
-void ClearAccountWords(Dossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
+void ClearAccountWords(StagedDossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
   EditRecords(dossier, stem::CPT_G_72, where,
               [](ByteSpan account) { PutI16(account, GeneralAccount72Record::AccountWord, 0); }, EditReads::kRecordOnly);
 }
 
-void ClearJournalWords(Dossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
+void ClearJournalWords(StagedDossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
   EditRecords(dossier, stem::JOURN_71, where, [](ByteSpan journal) { PutI16(journal, Journal71Record::Word1, 0); },
               EditReads::kRecordOnly);
 }

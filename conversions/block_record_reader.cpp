@@ -5,10 +5,9 @@
 
 namespace du {
 
-BlockRecordReader::BlockRecordReader(FileSystem& fs, const std::string& path, std::size_t recordLength,
-                                     std::size_t recordsPerBlock)
-    : file_(fs, path, recordLength), perBlock_(std::max<std::size_t>(1, recordsPerBlock)),
-      block_(perBlock_ * recordLength) {}
+BlockRecordReader::BlockRecordReader(RecordFile file, std::size_t recordsPerBlock)
+    : file_(std::move(file)), perBlock_(std::max<std::size_t>(1, recordsPerBlock)),
+      block_(perBlock_ * file_.RecordLength()) {}
 
 ConstByteSpan BlockRecordReader::Read(std::int64_t number) {
   if (number < 1) throw std::logic_error("record numbers start at 1: " + file_.Path());

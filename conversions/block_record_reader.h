@@ -14,9 +14,8 @@ namespace du {
 
 class BlockRecordReader {
  public:
-  // Opens `path` for records of `recordLength` bytes; a missing file is created empty.
-  BlockRecordReader(FileSystem& fs, const std::string& path, std::size_t recordLength,
-                    std::size_t recordsPerBlock = 1024);
+  // Reads the records of `file`.
+  explicit BlockRecordReader(RecordFile file, std::size_t recordsPerBlock = 1024);
 
   RecordFile& Records() { return file_; }
 

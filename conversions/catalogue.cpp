@@ -27,21 +27,21 @@ std::string TradeDossierSuffix(ConstByteSpan tradeDossierRecord) {
   return Windows1252ToUtf8(GetText(tradeDossierRecord, TradeDossierRecord::TradeDossierCode));
 }
 
-std::string FileName(const Dossier& dossier, const FileStem& file) {
+std::string FileName(const DossierIdentity& dossier, const FileStem& file) {
   if (file.scope != Scope::kDossier) {
     throw std::logic_error("a file of an exercise or a trade dossier needs its scope: " + std::string(file.stem));
   }
   return dossier.folder + std::string(file.stem) + dossier.code;
 }
 
-std::string FileName(const Dossier& dossier, const FileStem& file, int exercise) {
+std::string FileName(const DossierIdentity& dossier, const FileStem& file, int exercise) {
   if (file.scope != Scope::kExercise) {
     throw std::logic_error("not an exercise file: " + std::string(file.stem));
   }
   return dossier.folder + std::string(file.stem) + std::to_string(exercise) + "." + dossier.code;
 }
 
-std::string FileName(const Dossier& dossier, const FileStem& file, const StepScope& where) {
+std::string FileName(const DossierIdentity& dossier, const FileStem& file, const StepScope& where) {
   switch (file.scope) {
     case Scope::kDossier:
       return FileName(dossier, file);

@@ -8,7 +8,7 @@
 
 namespace du {
 
-struct Dossier;
+struct DossierIdentity;
 
 // What a step works on: the whole dossier, one exercise, or one trade dossier, passed to the
 // step as a value. The names of the files of a step are built from it.
@@ -27,11 +27,11 @@ struct StepScope {
 std::string TradeDossierSuffix(ConstByteSpan tradeDossierRecord);
 
 // The full name of a dossier-level file.
-std::string FileName(const Dossier& dossier, const FileStem& file);
+std::string FileName(const DossierIdentity& dossier, const FileStem& file);
 // The full name of exercise `exercise`'s file (1 to 99).
-std::string FileName(const Dossier& dossier, const FileStem& file, int exercise);
+std::string FileName(const DossierIdentity& dossier, const FileStem& file, int exercise);
 // The full name of a file of the scope: a dossier-level file, or the file of the scope's
 // exercise or trade dossier. A file of another scope than the step's is a logic error.
-std::string FileName(const Dossier& dossier, const FileStem& file, const StepScope& where);
+std::string FileName(const DossierIdentity& dossier, const FileStem& file, const StepScope& where);
 
 }  // namespace du

@@ -64,12 +64,11 @@ void RecutTexts(ByteSpan customer) {
 // "C204_CLI." of the older variant is re-cut in place. The variant is told by record 1: a tab
 // in its 75-character text marks a file already re-cut. The file is published whole, so a
 // run that stops midway leaves it all in the older variant, to be re-cut again.
-void RecutCustomerFile(Dossier& dossier, const StepScope& where) {
+void RecutCustomerFile(StagedDossier& dossier, const StepScope& where) {
   const std::string path = FileName(dossier, stem::C204_CLI, where);
   std::array<Byte, Customer55Record::kLengthC204> first{};
   {
-    TellOpening(dossier, path);
-    RecordFile customers(dossier.fs, path, Customer55Record::kLengthC204);
+    RecordFile customers = dossier.change.ReadRecords(path, Customer55Record::kLengthC204);
     if (customers.Count16() == 0) return;
     customers.Read(1, first);
   }
@@ -86,42 +85,40 @@ using SettingsBytes = std::array<Byte, TradeSettingsC201Record::kLength>;
 
 // The settings record of a trade dossier; the file is created empty when missing, and a
 // missing record reads as zero bytes.
-SettingsBytes ReadTradeSettings(Dossier& dossier, const StepScope& where) {
+SettingsBytes ReadTradeSettings(StagedDossier& dossier, const StepScope& where) {
   SettingsBytes settings{};
   const std::string path = FileName(dossier, stem::C201_CDM, where);
-  TellOpening(dossier, path);
-  RecordFile(dossier.fs, path, stem::C201_CDM.recordLength).Read(1, settings);
+  dossier.change.ReadRecords(path, stem::C201_CDM.recordLength).Read(1, settings);
   return settings;
 }
 
-void WriteTradeSettings(Dossier& dossier, const StepScope& where, const SettingsBytes& settings) {
+void WriteTradeSettings(StagedDossier& dossier, const StepScope& where, const SettingsBytes& settings) {
   const std::array changes{RecordChange{1, settings}};
   const std::string path = FileName(dossier, stem::C201_CDM, where);
-  ReplaceRecords(dossier.fs, path, TradeSettingsC201Record::kLength, changes);
-  Tell(dossier, {FileEventKind::kRewritten, path});
+  dossier.change.ReplaceRecords(path, TradeSettingsC201Record::kLength, changes);
 }
 
 }  // namespace
 
-void RecutCustomerTexts(Dossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
+void RecutCustomerTexts(StagedDossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
   RecutCustomerFile(dossier, where);
 }
 
 // Adds the default accounts (also to a dossier without trade dossiers); the trade dossiers'
 // settings are completed after it with the same lookups.
-void AddDefaultAccounts(Dossier& dossier, const StepScope& /*where*/, SharedLookups& shared) {
+void AddDefaultAccounts(StagedDossier& dossier, const StepScope& /*where*/, SharedLookups& shared) {
   shared.ledger = std::make_unique<LedgerLookups>(dossier);
   CreateDefaultAccounts(*shared.ledger);
 }
 
-void CompleteTradeSettings(Dossier& dossier, const StepScope& where, SharedLookups& shared) {
+void CompleteTradeSettings(StagedDossier& dossier, const StepScope& where, SharedLookups& shared) {
   if (!shared.ledger) throw std::logic_error("trade settings completed before the default accounts were added");
   SettingsBytes settings = ReadTradeSettings(dossier, where);
   ClassifyPaymentModes(*shared.ledger, where.tradeDossier, settings);
   WriteTradeSettings(dossier, where, settings);
 }
 
-void ClearSettingsTexts(Dossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
+void ClearSettingsTexts(StagedDossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
   SettingsBytes settings = ReadTradeSettings(dossier, where);
   PutText(settings, TradeSettingsC201Record::SettingsText1, "");
   PutText(settings, TradeSettingsC201Record::SettingsText2, "");

@@ -63,7 +63,7 @@ class PaymentModes {
 
 }  // namespace
 
-void RecodeContributionCodes(Dossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
+void RecodeContributionCodes(StagedDossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
   const PaymentModes modes(where.tradeDossier);
   EditRecords(dossier, stem::COTIS_55, where,
               [modes](ByteSpan record) {
@@ -74,7 +74,7 @@ void RecodeContributionCodes(Dossier& dossier, const StepScope& where, SharedLoo
               EditReads::kRecordOnly);
 }
 
-void RecodePaymentCodes(Dossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
+void RecodePaymentCodes(StagedDossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
   EditRecords(dossier, stem::VERST_55, where,
               [](ByteSpan record) {
                 Byte& code = record[Payment55Record::PaymentCode.offset];
@@ -83,7 +83,7 @@ void RecodePaymentCodes(Dossier& dossier, const StepScope& where, SharedLookups&
               EditReads::kRecordOnly);
 }
 
-void SetPaymentModeIndexes(Dossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
+void SetPaymentModeIndexes(StagedDossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
   const PaymentModes modes(where.tradeDossier);
   EditRecords(dossier, stem::VERST_63, where,
               [modes](ByteSpan record) {

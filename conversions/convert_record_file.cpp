@@ -6,23 +6,19 @@
 
 namespace du {
 
-void ConvertRecordFile(Dossier& dossier, const std::string& oldName, std::size_t oldLength,
+void ConvertRecordFile(StagedDossier& dossier, const std::string& oldName, std::size_t oldLength,
                        const std::string& newName, std::size_t newLength, const RecordTable& table) {
   const CompiledTable plan(table);
   if (plan.OldLength() != oldLength || plan.NewLength() != newLength) {
     throw std::logic_error("the mapping of '" + oldName + "' does not match its record lengths");
   }
-  CopyRecords(dossier, {oldName, oldLength, newName, newLength, CountWidth::k32, true},
-              plan.Mapper());
+  dossier.change.Convert({oldName, oldLength, newName, newLength, CountWidth::k32, true}, plan.Mapper());
   // A missing old file is not created only to be deleted again: nothing to remove then.
-  if (Exists(dossier.fs, oldName)) {
-    dossier.fs.Remove(oldName);
-    Tell(dossier, {FileEventKind::kRemoved, oldName});
-  }
+  if (dossier.change.Exists(oldName)) dossier.change.Remove(oldName);
   dossier.progress.BetweenFiles();
 }
 
-void ConvertRecordFile(Dossier& dossier, const FileStem& oldFile, const FileStem& newFile, const StepScope& where,
+void ConvertRecordFile(StagedDossier& dossier, const FileStem& oldFile, const FileStem& newFile, const StepScope& where,
                        const RecordTable& table) {
   ConvertRecordFile(dossier, FileName(dossier, oldFile, where), oldFile.recordLength, FileName(dossier, newFile, where),
                     newFile.recordLength, table);

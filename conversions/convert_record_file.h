@@ -15,10 +15,10 @@ namespace du {
 // deletes the old file. No test comes first: the copy always runs, and the new file exists
 // afterwards, empty when the old file was missing or held no whole record. Record counts are
 // 32-bit.
-void ConvertRecordFile(Dossier& dossier, const std::string& oldName, std::size_t oldLength,
+void ConvertRecordFile(StagedDossier& dossier, const std::string& oldName, std::size_t oldLength,
                        const std::string& newName, std::size_t newLength, const RecordTable& table);
 // The same for files of the catalogue, those of `where`.
-void ConvertRecordFile(Dossier& dossier, const FileStem& oldFile, const FileStem& newFile, const StepScope& where,
+void ConvertRecordFile(StagedDossier& dossier, const FileStem& oldFile, const FileStem& newFile, const StepScope& where,
                        const RecordTable& table);
 
 }  // namespace du

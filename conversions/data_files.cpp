@@ -17,11 +17,10 @@ const FileStem& StemOf(DataFile file) {
 
 }  // namespace
 
-RecordFile OpenDataFile(Dossier& dossier, DataFile file) {
+RecordFile OpenDataFile(StagedDossier& dossier, DataFile file) {
   const FileStem& stem = StemOf(file);
   const std::string path = FileName(dossier, stem);
-  TellOpening(dossier, path);
-  return RecordFile(dossier.fs, path, stem.recordLength);
+  return dossier.change.ReadRecords(path, stem.recordLength);
 }
 
 }  // namespace du

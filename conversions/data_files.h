@@ -14,6 +14,6 @@ enum class DataFile {
 };
 
 // Opens one of the three files for records, creating it empty when missing.
-RecordFile OpenDataFile(Dossier& dossier, DataFile file);
+RecordFile OpenDataFile(StagedDossier& dossier, DataFile file);
 
 }  // namespace du

@@ -12,7 +12,7 @@ constexpr int kExerciseCount = 99;
 
 }  // namespace
 
-void ForEachExercise(Dossier& dossier, AbsentExercise onAbsent, const std::function<void(const StepScope&)>& convert) {
+void ForEachExercise(StagedDossier& dossier, AbsentExercise onAbsent, const std::function<void(const StepScope&)>& convert) {
   // The 99 records in one read (the conversions never write the exercise file); records
   // past the end of the file read as zero bytes.
   std::array<Byte, kExerciseCount * ExerciseRecord::kLength> records{};
@@ -28,7 +28,7 @@ void ForEachExercise(Dossier& dossier, AbsentExercise onAbsent, const std::funct
   }
 }
 
-void ForEachTradeDossier(Dossier& dossier, const std::function<void(const StepScope&)>& convert) {
+void ForEachTradeDossier(StagedDossier& dossier, const std::function<void(const StepScope&)>& convert) {
   RecordFile tradeDossiers = OpenDataFile(dossier, DataFile::kTradeDossiers);
   const std::int16_t count = tradeDossiers.Count16();
   TradeDossierBytes record{};

@@ -15,11 +15,11 @@ enum class AbsentExercise {
 };
 
 // Reads exercise records 1 to 99 and calls `convert` with the scope of each present one.
-void ForEachExercise(Dossier& dossier, AbsentExercise onAbsent, const std::function<void(const StepScope&)>& convert);
+void ForEachExercise(StagedDossier& dossier, AbsentExercise onAbsent, const std::function<void(const StepScope&)>& convert);
 
 // Opens the trade-dossier file (creating it empty when missing), takes its record count once
 // (16-bit: more than 32767 ends the run), and calls `convert` with the scope of each trade
 // dossier, its record as read.
-void ForEachTradeDossier(Dossier& dossier, const std::function<void(const StepScope&)>& convert);
+void ForEachTradeDossier(StagedDossier& dossier, const std::function<void(const StepScope&)>& convert);
 
 }  // namespace du

@@ -24,10 +24,10 @@ enum class EditReads { kRecordOnly, kOtherData };
 // publishes the result over the file; a trailing partial record stays as it is, a missing
 // file is created empty. The records are counted in 16 bits, as the old releases did: more
 // than 32767 end the run before anything is written.
-void EditRecords(Dossier& dossier, const std::string& path, std::size_t recordLength, const RecordEdit& edit,
+void EditRecords(StagedDossier& dossier, const std::string& path, std::size_t recordLength, const RecordEdit& edit,
                  EditReads reads);
 // The same for the file of `where`.
-void EditRecords(Dossier& dossier, const FileStem& file, const StepScope& where, const RecordEdit& edit,
+void EditRecords(StagedDossier& dossier, const FileStem& file, const StepScope& where, const RecordEdit& edit,
                  EditReads reads);
 
 }  // namespace du

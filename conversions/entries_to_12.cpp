@@ -21,10 +21,9 @@ namespace du {
 // spaces count). Whichever journal matches first, the reference is renumbered the same way.
 class JournalCodes {
  public:
-  explicit JournalCodes(Dossier& dossier) {
+  explicit JournalCodes(StagedDossier& dossier) {
     const std::string path = FileName(dossier, stem::JOURN_71);
-    TellOpening(dossier, path);
-    BlockRecordReader journals(dossier.fs, path, Journal71Record::kLength);
+    BlockRecordReader journals(dossier.change.ReadRecords(path, Journal71Record::kLength));
     const std::int16_t count = journals.Records().Count16();
     for (std::int64_t j = 1; j <= count; ++j) {
       codes_.set(Key(Bytes(journals.Read(j), Journal71Record::Code)));
@@ -72,10 +71,9 @@ bool RenumberEntry(ByteSpan entry, const JournalCodes& journals, std::string_vie
 }
 
 // True when renumbering would change at least one entry of the file.
-bool AnyEntryChanges(Dossier& dossier, const std::string& entries, const JournalCodes& journals,
+bool AnyEntryChanges(StagedDossier& dossier, const std::string& entries, const JournalCodes& journals,
                      std::string_view year) {
-  TellOpening(dossier, entries);
-  BlockRecordReader reader(dossier.fs, entries, Entry12Record::kLength);
+  BlockRecordReader reader(dossier.change.ReadRecords(entries, Entry12Record::kLength));
   const std::int16_t count = reader.Records().Count16();
   std::array<Byte, Entry12Record::kLength> entry{};
   for (std::int64_t h = 1; h <= count; ++h) {
@@ -88,13 +86,13 @@ bool AnyEntryChanges(Dossier& dossier, const std::string& entries, const Journal
 
 }  // namespace
 
-void ReadJournalCodes(Dossier& dossier, const StepScope& /*where*/, SharedLookups& shared) {
+void ReadJournalCodes(StagedDossier& dossier, const StepScope& /*where*/, SharedLookups& shared) {
   shared.journals = std::make_unique<JournalCodes>(dossier);
 }
 
 // Renumbers every entry of "ECR12-" in one pass that publishes the whole file at once, and
 // only when at least one entry changes: a file renumbered by an earlier run is left alone.
-void RenumberVouchers(Dossier& dossier, const StepScope& where, SharedLookups& shared) {
+void RenumberVouchers(StagedDossier& dossier, const StepScope& where, SharedLookups& shared) {
   if (!shared.journals) throw std::logic_error("vouchers renumbered before the journal codes were read");
   const JournalCodes& journals = *shared.journals;
   const std::string entries = FileName(dossier, stem::ECR12, where);

@@ -18,7 +18,7 @@ namespace du {
 // only then deletes the old file. A new file that already holds records is never touched, and
 // the old file then stays. With 16-bit counts, more than 32767 records in either file end the
 // run before anything of the new file is written.
-void GuardedCopy(Dossier& dossier, const RecordCopy& files, const RecordMapper& map);
+void GuardedCopy(StagedDossier& dossier, const RecordCopy& files, const RecordMapper& map);
 
 // A guarded copy between two files of the catalogue, by a table of rules.
 struct ConversionStep {
@@ -35,6 +35,6 @@ constexpr bool MapsEveryByteOnce(const ConversionStep& step) {
 }
 
 // The guarded copy of the step, between the files of `where`.
-void GuardedCopy(Dossier& dossier, const ConversionStep& step, const StepScope& where);
+void GuardedCopy(StagedDossier& dossier, const ConversionStep& step, const StepScope& where);
 
 }  // namespace du

@@ -18,10 +18,9 @@ static_assert(Entry6Record::Label.width == EntryLine61Record::EntryLabel.width);
 // gets the label of its entry in "ECR6-" before the new file is published, and the old
 // file is deleted only after that: a run that stops half-way leaves either the old lines or
 // the complete new ones. An existing "LGN61-" is used as it is and "S-VRN2" is kept.
-void CopyLinesWithEntryLabels(Dossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
+void CopyLinesWithEntryLabels(StagedDossier& dossier, const StepScope& where, SharedLookups& /*shared*/) {
   const std::string entryPath = FileName(dossier, stem::ECR6, where);
-  TellOpening(dossier, entryPath);
-  BlockRecordReader entries(dossier.fs, entryPath, Entry6Record::kLength);
+  BlockRecordReader entries(dossier.change.ReadRecords(entryPath, Entry6Record::kLength));
   const auto withLabel = [&entries](ConstByteSpan oldLine, ByteSpan line) {
     std::memcpy(line.data(), oldLine.data(), LegacyEntryLineRecord::kLength);
     const std::int16_t entryNumber = GetI16(line, EntryLine61Record::EntryNumber);

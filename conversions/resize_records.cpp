@@ -10,7 +10,7 @@ RecordMapper ResizeMapper(std::size_t oldLength, std::size_t newLength, std::siz
   return CompiledTable(RecordTable{oldLength, newLength, rules}).Mapper();
 }
 
-void ResizeRecords(Dossier& dossier, const FileResize& resize, const StepScope& where) {
+void ResizeRecords(StagedDossier& dossier, const FileResize& resize, const StepScope& where) {
   GuardedCopy(dossier,
               {FileName(dossier, resize.oldFile, where), resize.oldFile.recordLength,
                FileName(dossier, resize.newFile, where), resize.newFile.recordLength, CountWidth::k32, true},

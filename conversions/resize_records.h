@@ -17,7 +17,7 @@ namespace du {
 // new file. Guarded: it runs only when the old file exists and the new file holds no whole
 // record; the old file is deleted only after the new file is published. A missing new file
 // is created empty in every case.
-void ResizeRecords(Dossier& dossier, const FileResize& resize, const StepScope& where);
+void ResizeRecords(StagedDossier& dossier, const FileResize& resize, const StepScope& where);
 
 // The per-record step of the resize, for the engine and for benchmarks.
 RecordMapper ResizeMapper(std::size_t oldLength, std::size_t newLength, std::size_t position, Byte fill);

@@ -47,7 +47,7 @@
 #include "run/dossier_check.h"
 #include "run/dossier_run.h"
 #include "run/migration.h"
-#include "run/overlay_file_system.h"
+#include "run/shadow_files.h"
 #include "tests/fault_injection.h"
 #include "tools/inspect_folder.h"
 

@@ -6,13 +6,13 @@
 
 namespace du {
 
-inline void ConvertLegacyEntries(Dossier& dossier) { RunFamily(dossier, Family::kLegacyEntries); }
-inline void ConvertEntriesTo12(Dossier& dossier) { RunFamily(dossier, Family::kEntriesTo12); }
-inline void ConvertEntriesTo13(Dossier& dossier) { RunFamily(dossier, Family::kEntriesTo13); }
-inline void ConvertCommercialFiles(Dossier& dossier) { RunFamily(dossier, Family::kCommercialFiles); }
-inline void ConvertContributionsAndPayments(Dossier& dossier) { RunFamily(dossier, Family::kContributionsAndPayments); }
-inline void ConvertTaxReceiptsTo80(Dossier& dossier) { RunFamily(dossier, Family::kTaxReceipts); }
-inline void ResetAccountWords(Dossier& dossier) { RunFamily(dossier, Family::kAccountWords); }
-inline void UpdateStructure171(Dossier& dossier) { RunFamily(dossier, Family::kStructure171); }
+inline void ConvertLegacyEntries(StagedDossier& dossier) { RunFamily(dossier, Family::kLegacyEntries); }
+inline void ConvertEntriesTo12(StagedDossier& dossier) { RunFamily(dossier, Family::kEntriesTo12); }
+inline void ConvertEntriesTo13(StagedDossier& dossier) { RunFamily(dossier, Family::kEntriesTo13); }
+inline void ConvertCommercialFiles(StagedDossier& dossier) { RunFamily(dossier, Family::kCommercialFiles); }
+inline void ConvertContributionsAndPayments(StagedDossier& dossier) { RunFamily(dossier, Family::kContributionsAndPayments); }
+inline void ConvertTaxReceiptsTo80(StagedDossier& dossier) { RunFamily(dossier, Family::kTaxReceipts); }
+inline void ResetAccountWords(StagedDossier& dossier) { RunFamily(dossier, Family::kAccountWords); }
+inline void UpdateStructure171(StagedDossier& dossier) { RunFamily(dossier, Family::kStructure171); }
 
 }  // namespace du

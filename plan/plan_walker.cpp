@@ -18,7 +18,7 @@ bool ShowsBusyPointer(Family family) {
          family == Family::kStructure171;
 }
 
-void RunRow(Dossier& dossier, const PlanStep& row, const StepScope& where, SharedLookups& shared) {
+void RunRow(StagedDossier& dossier, const PlanStep& row, const StepScope& where, SharedLookups& shared) {
   switch (row.applies) {
     case Applies::kProcedure:
       row.procedure(dossier, where, shared);
@@ -38,7 +38,7 @@ void RunRow(Dossier& dossier, const PlanStep& row, const StepScope& where, Share
 
 // Runs the rows of one family, pass by pass: a pass over the exercises or trade dossiers runs
 // its rows in turn for each of them.
-void RunFamilyRows(Dossier& dossier, Family family, std::span<const PlanStep* const> rows, const PlanWatch& watch) {
+void RunFamilyRows(StagedDossier& dossier, Family family, std::span<const PlanStep* const> rows, const PlanWatch& watch) {
   std::unique_ptr<BusyPointer> busy;
   if (ShowsBusyPointer(family)) busy = std::make_unique<BusyPointer>(dossier.progress);
   SharedLookups shared;
@@ -77,7 +77,7 @@ std::vector<const PlanStep*> StepsFor(std::int16_t dataVersion) {
   return steps;
 }
 
-void RunPlan(Dossier& dossier, const PlanWatch& watch) {
+void RunPlan(StagedDossier& dossier, const PlanWatch& watch) {
   const std::vector<const PlanStep*> steps = StepsFor(dossier.dataVersion);
   const std::span<const PlanStep* const> all(steps);
   for (std::size_t first = 0; first < all.size();) {
@@ -90,7 +90,7 @@ void RunPlan(Dossier& dossier, const PlanWatch& watch) {
   }
 }
 
-void RunFamily(Dossier& dossier, Family family) {
+void RunFamily(StagedDossier& dossier, Family family) {
   std::vector<const PlanStep*> rows;
   for (const PlanStep& row : StagePlan()) {
     if (row.family == family && dossier.dataVersion < row.onlyBelow) rows.push_back(&row);

@@ -111,10 +111,10 @@ struct PlanWatch {
 
 // Runs every row a dossier of `dossier.dataVersion` takes, family after family, each under
 // the busy pointer where its family shows it.
-void RunPlan(Dossier& dossier, const PlanWatch& watch = {});
+void RunPlan(StagedDossier& dossier, const PlanWatch& watch = {});
 
 // Runs the rows of one family whose inner threshold `dossier.dataVersion` is below, whatever
 // the stage: the family conversions as the host's releases call them.
-void RunFamily(Dossier& dossier, Family family);
+void RunFamily(StagedDossier& dossier, Family family);
 
 }  // namespace du

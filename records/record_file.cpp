@@ -19,6 +19,9 @@ std::int16_t CheckCount16(std::int64_t count, const std::string& path) {
 RecordFile::RecordFile(FileSystem& fs, const std::string& path, std::size_t recordLength, OpenMode mode)
     : file_(fs.Open(path, mode)), recordLength_(recordLength) {}
 
+RecordFile::RecordFile(std::unique_ptr<File> file, std::size_t recordLength)
+    : file_(std::move(file)), recordLength_(recordLength) {}
+
 std::int64_t RecordFile::Count() {
   return static_cast<std::int64_t>(file_->Length() / recordLength_);
 }

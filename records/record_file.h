@@ -21,6 +21,8 @@ class RecordFile {
   // Opens `path` for records of `recordLength` bytes; a missing file is created empty. With
   // OpenMode::kRead, an existing file is opened for reading only (a missing one is an error).
   RecordFile(FileSystem& fs, const std::string& path, std::size_t recordLength, OpenMode mode = OpenMode::kCreate);
+  // The records of a file already open.
+  RecordFile(std::unique_ptr<File> file, std::size_t recordLength);
 
   std::int64_t Count();
   // The record count where it is held in a 16-bit integer: more than 32767 records end the

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "records/file_system.h"
-#include "run/overlay_file_system.h"
+#include "run/shadow_files.h"
 #include "layouts/shared_records.h"
 
 namespace du {

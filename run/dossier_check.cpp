@@ -7,14 +7,14 @@
 #include "run/update_commit.h"
 #include "plan/stage_plan.h"
 #include "conversions/catalogue.h"
-#include "run/copy_scheduler.h"
+#include "run/staged_change.h"
 #include "run/dossier_names.h"
 #include "run/dry_run_file_system.h"
 #include "base/errors.h"
 #include "base/messages.h"
 #include "base/size_text.h"
 #include "records/folder_copying.h"
-#include "run/overlay_file_system.h"
+#include "run/shadow_files.h"
 #include "records/published_file.h"
 #include "layouts/shared_records.h"
 #include "run/update_warnings.h"
@@ -65,13 +65,13 @@ class StepWatch final : public Progress, public StepListener {
 
   // Events of the start-up and the commit belong to no step of a stage.
   void FileChanged(const FileEvent& event) override {
-    if (copies_ != nullptr) events_.push_back(event);
+    if (change_ != nullptr) events_.push_back(event);
   }
 
   // A stage starts (threshold > 0) or the last one has ended (0).
-  void StageStarts(std::int16_t threshold, CopyScheduler& copies) {
+  void StageStarts(std::int16_t threshold, StagedChange& change) {
     EndStep();
-    copies_ = threshold > 0 ? &copies : nullptr;
+    change_ = threshold > 0 ? &change : nullptr;
     stage_ = threshold;
     stepName_.clear();
     shownStepName_.clear();
@@ -98,7 +98,7 @@ class StepWatch final : public Progress, public StepListener {
   void EndStep();
   // The run has ended, or failed: its scheduler is gone.
   void RunEnded() {
-    copies_ = nullptr;
+    change_ = nullptr;
     EndStep();
   }
 
@@ -115,7 +115,7 @@ class StepWatch final : public Progress, public StepListener {
   CheckReport& report_;
   const DossierNames& names_;
   const std::map<std::string, std::uint64_t>& before_;
-  CopyScheduler* copies_ = nullptr;
+  StagedChange* change_ = nullptr;
   std::int16_t stage_ = 0;
   std::string stepName_;
   std::string shownStepName_;
@@ -126,7 +126,7 @@ class StepWatch final : public Progress, public StepListener {
 void StepWatch::EndStep() {
   std::vector<FileEvent> events;
   events.swap(events_);
-  if (copies_ == nullptr) return;
+  if (change_ == nullptr) return;
 
   std::map<std::string, FileEventKind> byName;
   for (const FileEvent& event : events) {
@@ -137,7 +137,7 @@ void StepWatch::EndStep() {
   CheckedStep step{stage_, stepName_, shownStepName_, {}};
   for (const auto& [name, kind] : byName) {
     const std::optional<std::uint64_t> before = Known(name);
-    const std::optional<std::uint64_t> after = copies_->LengthOf(report_.folder + name);
+    const std::optional<std::uint64_t> after = change_->LengthOf(report_.folder + name);
     known_[name] = after;
     if (!before && !after) continue;  // made and removed again within the step, or never there
     if (Changes(kind)) written.insert(name);
@@ -215,7 +215,7 @@ CheckReport CheckDossier(const Dossier& dossier) {
     dryRun.folder = dossier.folder;
     RunSettings settings;
     settings.commitCopies = CommitCopies::kLengthOnly;
-    settings.onStage = [&watch](std::int16_t threshold, CopyScheduler& copies) { watch.StageStarts(threshold, copies); };
+    settings.onStage = [&watch](std::int16_t threshold, StagedChange& change) { watch.StageStarts(threshold, change); };
     settings.onStep = [&watch](const PlanStep& row, const StepScope& where) { watch.StepStarts(row, where); };
     settings.warnings = &warnings;
     bool finished = false;

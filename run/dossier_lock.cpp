@@ -53,7 +53,7 @@ RecordFile OpenLockedHeader(Dossier& dossier) {
     // keeps a second run from opening it at all until this one has locked it.
     const bool readOnly = existed && dossier.fs.Capabilities().renameReplacesOpenFiles;
     RecordFile header = readOnly ? RecordFile(dossier.fs, path, stem::S_VRN_NM.recordLength, OpenMode::kRead)
-                                 : OpenDataFile(dossier, DataFile::kHeader);
+                                 : RecordFile(dossier.fs, path, stem::S_VRN_NM.recordLength);
     if (!header.Raw().TryLockExclusive()) {
       throw DossierError(BeingUpdated(dossier.folder, LockHolders(header.Raw().Status())), header.Path());
     }

@@ -11,7 +11,7 @@
 #include "base/errors.h"
 #include "base/messages.h"
 #include "records/file_system.h"
-#include "run/overlay_file_system.h"
+#include "run/shadow_files.h"
 #include "records/published_file.h"
 #include "records/record_file.h"
 

@@ -11,13 +11,12 @@
 #include "run/dossier_lock.h"
 #include "plan/stage_plan.h"
 #include "conversions/catalogue.h"
-#include "run/copy_scheduler.h"
+#include "run/staged_change.h"
 #include "conversions/data_files.h"
 #include "run/damaged_header.h"
 #include "run/dossier_names.h"
 #include "base/errors.h"
 #include "base/messages.h"
-#include "run/overlay_file_system.h"
 #include "base/windows1252.h"
 
 namespace du {
@@ -52,19 +51,6 @@ class WarningsAndListener final : public StepListener {
   UpdateWarnings& warnings_;
   StepListener* listener_;
 };
-
-// The context the stages work in: the dossier as read at start-up, seen through the run's
-// scheduler of copies and the overlay behind it.
-Dossier StagedDossier(const Dossier& dossier, CopyScheduler& copies) {
-  Dossier staged(copies, dossier.progress);
-  staged.copies = &copies;
-  staged.code = dossier.code;
-  staged.folder = dossier.folder;
-  staged.header = dossier.header;
-  staged.dataVersion = dossier.dataVersion;
-  staged.listener = dossier.listener;
-  return staged;
-}
 
 }  // namespace
 
@@ -185,17 +171,15 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   // of them is closed, as the commit's own failure before its journal removes them.
   try {
     CommitJournal journal = StartCommitJournal(dossier);
-    OverlayFileSystem overlay(dossier.fs, dossier.folder);
-    CopyScheduler copies(overlay, settings.copyThreads, settings.commitCopies);
-    Dossier staged = StagedDossier(dossier, copies);
     WarningsAndListener listener(warnings, dossier.listener);
-    staged.listener = &listener;
+    StagedChange change(dossier.fs, dossier.folder, settings.copyThreads, settings.commitCopies, &listener);
+    StagedDossier staged(dossier, change, dossier.progress);
     PlanWatch planWatch;
-    if (settings.onStage) planWatch.stageStarts = [&](std::int16_t stage) { settings.onStage(stage, copies); };
+    if (settings.onStage) planWatch.stageStarts = [&](std::int16_t stage) { settings.onStage(stage, change); };
     planWatch.rowStarts = settings.onStep;
     RunPlan(staged, planWatch);
-    if (settings.onStage) settings.onStage(0, copies);
-    report.counts = CommitUpdate(dossier, copies, std::move(journal), header, stampedHeader, &watch);
+    if (settings.onStage) settings.onStage(0, change);
+    report.counts = CommitUpdate(dossier, change, std::move(journal), header, stampedHeader, &watch);
   } catch (...) {
     try {
       if (!Exists(dossier.fs, CommitJournalPath(dossier))) RemoveLeftoversOfInterruptedRun(dossier.fs, dossier.folder, dossier.code);

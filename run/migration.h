@@ -9,7 +9,7 @@
 
 #include "run/update_commit.h"
 #include "plan/stage_plan.h"
-#include "run/copy_scheduler.h"
+#include "run/staged_change.h"
 #include "run/update_warnings.h"
 #include "conversions/dossier.h"
 
@@ -65,9 +65,9 @@ struct RunSettings {
   unsigned copyThreads = 1;
   // How those copies are made: CommitCopies::kLengthOnly for a dry run.
   CommitCopies commitCopies = CommitCopies::kWhole;
-  // Told when each stage starts (its threshold), with the scheduler the stages work
-  // through, and once more after the last stage (threshold 0), before the commit.
-  std::function<void(std::int16_t threshold, CopyScheduler& copies)> onStage;
+  // Told when each stage starts (its threshold), with the staged change the stages work
+  // on, and once more after the last stage (threshold 0), before the commit.
+  std::function<void(std::int16_t threshold, StagedChange& change)> onStage;
   // Told each step of the plan as it is about to run, with the exercise or trade dossier it
   // works on.
   std::function<void(const PlanStep& step, const StepScope& where)> onStep;

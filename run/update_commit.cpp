@@ -137,12 +137,12 @@ bool Matches(Dossier& dossier, const CommitJournal& journal) {
 // in place given the owner, group and permissions of the file it replaces or was converted
 // from (else of the header), every shadow file flushed, `watch` told; then the journal,
 // written and flushed.
-void PrepareAndWriteJournal(Dossier& dossier, CopyScheduler& copies, CommitJournal& journal, CommitWatch* watch) {
+void PrepareAndWriteJournal(Dossier& dossier, StagedChange& change, CommitJournal& journal, CommitWatch* watch) {
   journal.files = FingerprintsFor(dossier, journal.operations);
   for (const CommitOperation& operation : journal.operations) {
     if (operation.kind != CommitOperation::Kind::kReplace) continue;
     const std::string path = dossier.folder + operation.name;
-    const std::string source = copies.Overlay().PermissionSourceOf(path);
+    const std::string source = change.PermissionSourceOf(path);
     dossier.fs.CopyPermissions(source.empty() ? HeaderPath(dossier) : source, ShadowName(path));
   }
   dossier.fs.SyncAll(dossier.folder);
@@ -171,16 +171,16 @@ CommitJournal StartCommitJournal(Dossier& dossier) {
   return journal;
 }
 
-CommitCounts CommitUpdate(Dossier& dossier, CopyScheduler& copies, CommitJournal journal, RecordFile& header,
+CommitCounts CommitUpdate(Dossier& dossier, StagedChange& change, CommitJournal journal, RecordFile& header,
                           std::unique_ptr<File>& stampedHeader, CommitWatch* watch) {
   // Taking the operations makes the copies still pending. The files they name are
   // fingerprinted (a change of owner or permissions leaves a fingerprint as it is). Every
   // file the commit puts in place takes the owner, group and permissions of the file it
   // replaces or was converted from, else of the header; then every shadow file reaches the
   // disk before the journal that names it.
-  journal.operations = copies.TakeOperations();
+  journal.operations = change.TakeOperations();
   try {
-    PrepareAndWriteJournal(dossier, copies, journal, watch);
+    PrepareAndWriteJournal(dossier, change, journal, watch);
   } catch (...) {
     // No journal: nothing of the dossier changed, and the run's files go again, so that the
     // run leaves the folder as it found it. A journal that took its name before the failure

@@ -11,7 +11,7 @@
 
 #include "run/commit_journal.h"
 #include "conversions/dossier.h"
-#include "run/copy_scheduler.h"
+#include "run/staged_change.h"
 #include "records/record_file.h"
 
 namespace du {
@@ -57,7 +57,7 @@ CommitJournal StartCommitJournal(Dossier& dossier);
 // removes the journal. The new header, open and locked, goes to `stampedHeader`: the caller
 // keeps it until the run ends. `watch` (when given) is told just before and after the journal
 // is written. Returns what the commit put in place.
-CommitCounts CommitUpdate(Dossier& dossier, CopyScheduler& copies, CommitJournal journal, RecordFile& header,
+CommitCounts CommitUpdate(Dossier& dossier, StagedChange& change, CommitJournal journal, RecordFile& header,
                           std::unique_ptr<File>& stampedHeader, CommitWatch* watch = nullptr);
 
 // When the dossier holds the journal of an interrupted commit, finishes that commit as

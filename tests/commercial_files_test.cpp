@@ -24,7 +24,7 @@ class CommercialDossier {
   std::string File(std::string_view name) { return fixture_.File(name); }
   Dossier& Context() { return fixture_.Context(); }
   const std::string& Folder() { return fixture_.Folder(); }
-  void Run() { ConvertCommercialFiles(fixture_.Context()); }
+  void Run() { ConvertCommercialFiles(fixture_.Steps()); }
 
  private:
   DossierFixture fixture_;
@@ -267,13 +267,13 @@ TEST(CommercialFiles, DocumentLinesAreCountedIn32Bits) {
   EXPECT_EQ(ReadFile(dossier.File("LGFCT_55.001")).size(), 32768u * 95u);
 }
 
-// Forwards to the real file system, but fails to rename anything over one file.
-class FailingRename final : public ForwardingFileSystem {
+// Forwards to the real file system, but fails to write anything of one file's new version.
+class FailingRewrite final : public ForwardingFileSystem {
  public:
-  explicit FailingRename(std::string target) : target_(std::move(target)) {}
-  void Rename(const std::string& from, const std::string& to) override {
-    if (to == target_) throw FileError(op::kRename, from, "no space left on device");
-    ForwardingFileSystem::Rename(from, to);
+  explicit FailingRewrite(std::string target) : target_(std::move(target) + std::string(kShadowSuffix)) {}
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
+    if (path == target_ && mode != OpenMode::kRead) throw FileError(op::kOpen, path, "no space left on device");
+    return ForwardingFileSystem::Open(path, mode);
   }
 
  private:
@@ -286,13 +286,13 @@ TEST(CommercialFiles, ARecutThatStopsLeavesTheWholeFileToBeRecutAgain) {
   for (int n = 1; n <= 3; ++n) customers += CustomerC995(n, "A", "B", "", "C").substr(0, 390) + Text("", 221);
   WriteFile(dossier.File("C204_CLI.001"), customers);
 
-  FailingRename failing(dossier.File("C204_CLI.001"));
+  FailingRewrite failing(dossier.File("C204_CLI.001"));
   SilentProgress progress;
   Dossier stopping(failing, progress);
   stopping.code = dossier.Context().code;
   stopping.folder = dossier.Context().folder;
   stopping.dataVersion = 0;
-  EXPECT_THROW(ConvertCommercialFiles(stopping), FileError);
+  EXPECT_THROW(ConvertCommercialFiles(StepRun(stopping, StepRun::kStopped)), FileError);
   EXPECT_EQ(ReadFile(dossier.File("C204_CLI.001")), customers);
 
   dossier.Run();

@@ -75,7 +75,7 @@ TEST(LegacyEntries, LinesGetTheLabelOfTheirEntry) {
     for (const LegacyLabelCase& c : cases) oldLines += LegacyLine(c.entryNumber);
     WriteFile(fx.File("S-VRN21.ABC"), oldLines);
 
-    ConvertLegacyEntries(fx.Context());
+    ConvertLegacyEntries(fx.Steps());
 
     // The label of each entry widened by 15 spaces, every other byte in its place.
     EXPECT_EQ(ReadFile(fx.File("ECR6-1.ABC")),
@@ -117,7 +117,7 @@ TEST(LegacyEntries, LabelsComeFromAnywhereInALargeEntryFile) {
   }
   WriteFile(fx.File("S-VRN21.ABC"), lines);
 
-  ConvertLegacyEntries(fx.Context());
+  ConvertLegacyEntries(fx.Steps());
 
   EXPECT_EQ(ReadFile(fx.File("LGN61-1.ABC")), expected);
 }
@@ -134,7 +134,7 @@ TEST(LegacyEntries, StopAtTheFirstAbsentExercise) {
     WriteFile(fx.File("S-VRN2" + n + ".ABC"), LegacyLine(1));
   }
 
-  ConvertLegacyEntries(fx.Context());
+  ConvertLegacyEntries(fx.Steps());
 
   // Exercise 12: 'S-VRN112' and 'S-VRN212' became 'ECR6-12' and 'LGN70-12'.
   EXPECT_EQ(ReadFile(fx.File("ECR6-12.ABC")), Entry6("AC1", "Don"));
@@ -189,13 +189,13 @@ TEST(LegacyEntries, ARunStoppedDuringLabelFillingLeavesTheOldLinesForTheNextRun)
   dossier.dataVersion = 65;
 
   failing.armed = true;
-  EXPECT_THROW(ConvertLegacyEntries(dossier), FileError);
+  EXPECT_THROW(ConvertLegacyEntries(StepRun(dossier, StepRun::kStopped)), FileError);
   // No line file without labels: the old lines are still there, the new file holds nothing.
   EXPECT_EQ(ReadFile(fx.File("S-VRN21.ABC")), LegacyLine(1) + LegacyLine(0));
   EXPECT_EQ(ReadFile(fx.File("LGN61-1.ABC")), "");
 
   failing.armed = false;
-  ConvertLegacyEntries(dossier);
+  ConvertLegacyEntries(StepRun(dossier));
   EXPECT_EQ(ReadFile(fx.File("LGN61-1.ABC")),
             LegacyLine(1) + Text("Cotisations", 45) + LegacyLine(0) + ByteString(45, ' '));
   EXPECT_FALSE(FileExists(fx.File("S-VRN21.ABC")));
@@ -235,7 +235,7 @@ TEST(EntriesTo12, RenumbersReferencesOfTheOldForm) {
   for (const VoucherCase& c : existing) entries12 += Entry12(c.before);
   WriteFile(fx.File("ECR12-2.ABC"), entries12 + "partial");
 
-  ConvertEntriesTo12(fx.Context());
+  ConvertEntriesTo12(fx.Steps());
 
   ByteString expected1;
   for (const VoucherCase& c : widened) expected1 += Entry12(c.after, "Cotisations");
@@ -254,7 +254,7 @@ TEST(EntriesTo12, SkipsAbsentExercisesAndTakesEachExercisesYear) {
   WriteFile(fx.File("JOURN_71.ABC"), Journal("AC"));
   for (const int n : {1, 2, 3, 4}) WriteFile(fx.File("ECR6-" + std::to_string(n) + ".ABC"), Entry6("AC12", "Don"));
 
-  ConvertEntriesTo12(fx.Context());
+  ConvertEntriesTo12(fx.Steps());
 
   EXPECT_EQ(ReadFile(fx.File("ECR12-1.ABC")), Entry12("AC97-012 ", "Don"));
   EXPECT_EQ(ReadFile(fx.File("ECR12-4.ABC")), Entry12("AC03-012 ", "Don"));
@@ -269,7 +269,7 @@ TEST(EntriesTo12, WithoutJournalsEntriesAreOnlyWidened) {
   WriteExercises(fx, PresentExercises(1));
   WriteFile(fx.File("ECR6-1.ABC"), Entry6("AC12", "Don") + Entry6("BQ7", "Don"));
 
-  ConvertEntriesTo12(fx.Context());
+  ConvertEntriesTo12(fx.Steps());
 
   EXPECT_EQ(ReadFile(fx.File("ECR12-1.ABC")), Entry12("AC12", "Don") + Entry12("BQ7", "Don"));
   EXPECT_EQ(ReadFile(fx.File("JOURN_71.ABC")), "");  // created empty
@@ -289,7 +289,7 @@ TEST(EntriesTo12, AFileWithNothingToRenumberIsNotRewritten) {
   WriteFile(fx.File("ECR12-1.ABC"), entries);
   const std::uint64_t before = Inode(fx.File("ECR12-1.ABC"));
 
-  ConvertEntriesTo12(fx.Context());
+  ConvertEntriesTo12(fx.Steps());
 
   EXPECT_EQ(ReadFile(fx.File("ECR12-1.ABC")), entries);
   EXPECT_EQ(Inode(fx.File("ECR12-1.ABC")), before);
@@ -311,7 +311,7 @@ TEST(EntriesTo13, AppendsZeroValuesToEntriesAndLines) {
   WriteFile(fx.File("ECR12-1.ABC"), entries);  // exercise 1: lines missing, entries already converted
   WriteFile(fx.File("ECR13-1.ABC"), "held");
 
-  ConvertEntriesTo13(fx.Context());
+  ConvertEntriesTo13(fx.Steps());
 
   const ByteString zeros16(16, '\0');
   const ByteString entries13 = Entry12("AC97-001") + zeros16 + Entry12("AC97-002") + zeros16 + Entry12("ZZ3") + zeros16;
@@ -335,7 +335,7 @@ TEST(EntriesTo13, AnEntryFileThatHoldsRecordsIsNotTouched) {
   const ByteString held = Entry12("BQ97-001") + ByteString(16, 'x');
   WriteFile(fx.File("ECR13-1.ABC"), held);
 
-  ConvertEntriesTo13(fx.Context());
+  ConvertEntriesTo13(fx.Steps());
 
   EXPECT_EQ(ReadFile(fx.File("ECR13-1.ABC")), held);
   EXPECT_EQ(ReadFile(fx.File("ECR12-1.ABC")), Entry12("AC97-001"));

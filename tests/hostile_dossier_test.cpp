@@ -18,7 +18,7 @@
 
 #include "conversions/catalogue.h"
 #include "run/dossier_run.h"
-#include "run/overlay_file_system.h"
+#include "run/shadow_files.h"
 #include "records/published_file.h"
 #include "conversions/text_helpers.h"
 #include "base/windows1252.h"

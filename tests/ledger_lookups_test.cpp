@@ -35,7 +35,8 @@ TEST(LedgerLookups, FindsAccountsAndJournalsByRecordNumber) {
   Ledger ledger;
   WriteFile(ledger.AccountsPath(), Account(41100000) + Account(0) + Account(53000000) + Account(41100000) + "xyz");
   WriteFile(ledger.JournalsPath(), JournalBytes("AC") + JournalBytes("CE") + JournalBytes("C ") + JournalBytes("ce"));
-  const LedgerLookups lookups(ledger.dossier.Context());
+  test::StepRun lookupsSteps = ledger.dossier.Steps();
+  const LedgerLookups lookups(lookupsSteps);
 
   EXPECT_EQ(lookups.AccountCount(), 4);
   EXPECT_EQ(lookups.JournalCount(), 4);
@@ -59,10 +60,13 @@ TEST(LedgerLookups, FindsAccountsAndJournalsByRecordNumber) {
 
 TEST(LedgerLookups, CreatesMissingFilesEmpty) {
   Ledger ledger;
-  const LedgerLookups lookups(ledger.dossier.Context());
-  EXPECT_EQ(lookups.AccountCount(), 0);
-  EXPECT_EQ(lookups.JournalCount(), 0);
-  EXPECT_EQ(lookups.AccountIndex(41100000), 0);
+  {
+    test::StepRun lookupsSteps = ledger.dossier.Steps();
+    const LedgerLookups lookups(lookupsSteps);
+    EXPECT_EQ(lookups.AccountCount(), 0);
+    EXPECT_EQ(lookups.JournalCount(), 0);
+    EXPECT_EQ(lookups.AccountIndex(41100000), 0);
+  }
   EXPECT_EQ(ReadFile(ledger.AccountsPath()), "");
   EXPECT_EQ(ReadFile(ledger.JournalsPath()), "");
 }
@@ -71,24 +75,28 @@ TEST(LedgerLookups, AddsIntoFreeRecordsFirstAndPublishesOnce) {
   Ledger ledger;
   const ByteString original = Account(41100000) + Account(0) + Account(53000000) + Account(0);
   WriteFile(ledger.AccountsPath(), original);
-  LedgerLookups lookups(ledger.dossier.Context());
+  {
+    test::StepRun lookupsSteps = ledger.dossier.Steps();
+    LedgerLookups lookups(lookupsSteps);
 
-  GeneralAccountBytes added{};
-  const auto add = [&](std::int32_t number) {
-    const ByteString bytes = Account(number, "Ajout");
-    std::copy(bytes.begin(), bytes.end(), added.begin());
-    lookups.AddAccountIfMissing(added);
-  };
-  add(12000000);  // record 2
-  add(53000000);  // already there
-  add(12900000);  // record 4
-  add(89000000);  // record 5: the file grows
-  EXPECT_EQ(lookups.AccountCount(), 5);
-  EXPECT_EQ(lookups.AccountIndex(12900000), 4);
-  EXPECT_EQ(lookups.AccountNumberAt(5), 89000000);
-  EXPECT_EQ(ReadFile(ledger.AccountsPath()), original) << "nothing is written before publication";
+    GeneralAccountBytes added{};
+    const auto add = [&](std::int32_t number) {
+      const ByteString bytes = Account(number, "Ajout");
+      std::copy(bytes.begin(), bytes.end(), added.begin());
+      lookups.AddAccountIfMissing(added);
+    };
+    add(12000000);  // record 2
+    add(53000000);  // already there
+    add(12900000);  // record 4
+    add(89000000);  // record 5: the file grows
+    EXPECT_EQ(lookups.AccountCount(), 5);
+    EXPECT_EQ(lookups.AccountIndex(12900000), 4);
+    EXPECT_EQ(lookups.AccountNumberAt(5), 89000000);
+    EXPECT_EQ(lookupsSteps.Change().LengthOf(ledger.AccountsPath()), original.size())
+        << "nothing is written before publication";
 
-  lookups.PublishAddedAccounts();
+    lookups.PublishAddedAccounts();
+  }
   EXPECT_EQ(ReadFile(ledger.AccountsPath()), Account(41100000) + Account(12000000, "Ajout") + Account(53000000) +
                                                  Account(12900000, "Ajout") + Account(89000000, "Ajout"));
   EXPECT_EQ(Snapshot(ledger.dossier.Folder()).size(), 2u) << "no temporary file is left";
@@ -100,15 +108,18 @@ TEST(LedgerLookups, CountsAbove32767EndTheRunBeforeTheFileIsWritten) {
   {
     Ledger ledger;  // a journal file that holds more than a 16-bit count
     WriteFile(ledger.JournalsPath(), Repeat(JournalBytes("AC"), 32768));
-    EXPECT_THROW(LedgerLookups(ledger.dossier.Context()), DossierError);
+    EXPECT_THROW(LedgerLookups(ledger.dossier.Steps()), DossierError);
   }
   {
     Ledger ledger;  // a full file: the first account that would make record 32768 ends the run
     const ByteString full = Repeat(Account(1), 32767);
     WriteFile(ledger.AccountsPath(), full);
-    LedgerLookups lookups(ledger.dossier.Context());
-    EXPECT_EQ(lookups.AccountCount(), 32767);
-    EXPECT_THROW(CreateDefaultAccounts(lookups), DossierError);
+    {
+      test::StepRun lookupsSteps = ledger.dossier.Steps();
+      LedgerLookups lookups(lookupsSteps);
+      EXPECT_EQ(lookups.AccountCount(), 32767);
+      EXPECT_THROW(CreateDefaultAccounts(lookups), DossierError);
+    }
     EXPECT_EQ(ReadFile(ledger.AccountsPath()), full);
     EXPECT_EQ(Snapshot(ledger.dossier.Folder()).size(), 2u);
   }
@@ -140,14 +151,18 @@ const ByteString kDefaultChart =
 TEST(DefaultAccounts, FillAnEmptyFileInRowOrderAndAreAddedOnce) {
   Ledger ledger;
   {
-    LedgerLookups lookups(ledger.dossier.Context());
+    test::StepRun lookupsSteps = ledger.dossier.Steps();
+    LedgerLookups lookups(lookupsSteps);
     CreateDefaultAccounts(lookups);
     EXPECT_EQ(lookups.AccountCount(), 19);
     CreateDefaultAccounts(lookups);  // the same run again adds nothing
   }
   EXPECT_EQ(ReadFile(ledger.AccountsPath()), kDefaultChart);
-  LedgerLookups again(ledger.dossier.Context());
-  CreateDefaultAccounts(again);
+  {
+    test::StepRun againSteps = ledger.dossier.Steps();
+    LedgerLookups again(againSteps);
+    CreateDefaultAccounts(again);
+  }
   EXPECT_EQ(ReadFile(ledger.AccountsPath()), kDefaultChart);
 }
 
@@ -155,8 +170,11 @@ TEST(DefaultAccounts, KeepExistingAccountsAndFillFreeRecordsFirst) {
   Ledger ledger;
   const ByteString own = Account(41100000, "Adh\xE9rents");
   WriteFile(ledger.AccountsPath(), Account(0) + own + Account(0));
-  LedgerLookups lookups(ledger.dossier.Context());
-  CreateDefaultAccounts(lookups);
+  {
+    test::StepRun lookupsSteps = ledger.dossier.Steps();
+    LedgerLookups lookups(lookupsSteps);
+    CreateDefaultAccounts(lookups);
+  }
 
   const auto row = [](int n) { return kDefaultChart.substr(static_cast<std::size_t>(n - 71) * 51, 51); };
   ByteString expected = row(71) + own + row(72);

@@ -85,7 +85,7 @@ TEST_F(MembershipTest, Version62ContributionsAndPaymentsReachTheirLastOldLayouts
   const ByteString payment = OldPayment(2, 3);
   WriteFile(TradeFile("VERST_55."), payment);
 
-  ConvertContributionsAndPayments(fixture.Context());
+  ConvertContributionsAndPayments(fixture.Steps());
 
   const ByteString contributions = ReadFile(TradeFile("COTIS_64."));
   ASSERT_EQ(contributions.size(), 556u);
@@ -100,7 +100,7 @@ TEST_F(MembershipTest, Version62ContributionsAndPaymentsReachTheirLastOldLayouts
 
 TEST_F(MembershipTest, NoContributionOrPaymentFileLeavesEmptyLastFiles) {
   MakeDossier(0);
-  ConvertContributionsAndPayments(fixture.Context());
+  ConvertContributionsAndPayments(fixture.Steps());
   EXPECT_EQ(Snapshot(fixture.Folder()),
             (std::map<std::string, ByteString>{{"C983_DOS.ABC", ReadFile(fixture.File("C983_DOS.ABC"))},
                                                {"COTIS_64.001", ""},
@@ -153,7 +153,7 @@ TEST_F(MembershipTest, PaymentCodesBecomeLettersWithTheModeNamedForThem) {
     WriteFile(dossier.File("C201_DNM.001"), contributions);
     WriteFile(dossier.File("VERST_55.001"), payments);
 
-    ConvertContributionsAndPayments(dossier.Context());
+    ConvertContributionsAndPayments(dossier.Steps());
 
     EXPECT_EQ(ReadFile(dossier.File("COTIS_64.001")), expectedContributions);
     EXPECT_EQ(ReadFile(dossier.File("VERST_70.001")), expectedPayments);
@@ -183,7 +183,7 @@ TEST_F(MembershipTest, EachVersionRunsOnlyTheStepsItNeeds) {
     WriteFile(dossier.File("VERST_55.001"), OldPayment(1, 4));
     WriteFile(dossier.File("VERST_63.001"), payment63);
 
-    ConvertContributionsAndPayments(dossier.Context());
+    ConvertContributionsAndPayments(dossier.Steps());
 
     std::vector<std::string> files;
     for (const auto& [name, bytes] : Snapshot(dossier.Folder())) {
@@ -208,7 +208,7 @@ TEST_F(MembershipTest, ANewFileHoldingRecordsIsNeverOverwritten) {
   WriteFile(TradeFile("C202_DNM."), heldC202);
   WriteFile(TradeFile("COTIS_64."), held64);
 
-  ConvertContributionsAndPayments(fixture.Context());
+  ConvertContributionsAndPayments(fixture.Steps());
 
   EXPECT_EQ(ReadFile(TradeFile("C201_DNM.")), oldC201);  // neither read nor deleted
   EXPECT_EQ(ReadFile(TradeFile("COTIS_64.")), held64);
@@ -243,7 +243,7 @@ TEST_F(MembershipTest, ARunStoppedAfterTheRecodingRepeatsToTheSameResult) {
   };
   DossierFixture once;
   prepare(once);
-  ConvertContributionsAndPayments(once.Context());
+  ConvertContributionsAndPayments(once.Steps());
 
   // Stopped right after the contributions were recoded, then after the payments were.
   for (const auto& [stopAt, recoded, codeAt, recordLength] :
@@ -257,12 +257,12 @@ TEST_F(MembershipTest, ARunStoppedAfterTheRecodingRepeatsToTheSameResult) {
     stopped.code = twice.Context().code;
     stopped.folder = twice.Folder();
     stopped.dataVersion = 62;
-    EXPECT_THROW(ConvertContributionsAndPayments(stopped), FileError);
+    EXPECT_THROW(ConvertContributionsAndPayments(test::StepRun(stopped, test::StepRun::kStopped)), FileError);
     const ByteString letters = ReadFile(twice.File(recoded));
     ASSERT_EQ(letters.size(), 3 * recordLength);
     EXPECT_EQ(ByteString({letters[codeAt], letters[codeAt + recordLength], letters[codeAt + 2 * recordLength]}), "CEA");
 
-    ConvertContributionsAndPayments(twice.Context());
+    ConvertContributionsAndPayments(twice.Steps());
 
     // Every file of the single run, with the same bytes; besides them only the empty
     // "C202_DNM." that the repeated run opens and cannot copy on, since "COTIS_55." already
@@ -306,7 +306,7 @@ TEST_F(MembershipTest, TaxReceiptsReachTheirLastOldLayout) {
     if (rc.c201) WriteFile(dossier.File("C201_RFI.001"), *rc.c201);
     if (rc.r56) WriteFile(dossier.File("RFISC_56.001"), *rc.r56);
 
-    ConvertTaxReceiptsTo80(dossier.Context());
+    ConvertTaxReceiptsTo80(dossier.Steps());
 
     EXPECT_EQ(ReadFile(dossier.File("RFISC_80.001")), rc.r80);
     EXPECT_FALSE(FileExists(dossier.File("RFISC_56.001")));
@@ -330,7 +330,7 @@ TEST_F(MembershipTest, AccountWordsAreClearedAndNothingElse) {
   for (const ByteString& tail : {ByteString{}, ByteString("\x01\x02\x03\x04\x05\x06", 6)}) {
     SCOPED_TRACE(tail.size());
     WriteFile(fixture.File("CPT_G_72.ABC"), first + second + tail);
-    ResetAccountWords(fixture.Context());
+    ResetAccountWords(fixture.Steps());
     const ByteString after = ReadFile(fixture.File("CPT_G_72.ABC"));
     ASSERT_EQ(after.size(), 134 + tail.size());
     ByteString expected = first.substr(0, 63) + I16(0) + first.substr(65) + second.substr(0, 63) + I16(0) +
@@ -338,7 +338,7 @@ TEST_F(MembershipTest, AccountWordsAreClearedAndNothingElse) {
     EXPECT_EQ(after, expected);
   }
   WriteFile(fixture.File("CPT_G_72.ABC"), "");
-  ResetAccountWords(fixture.Context());
+  ResetAccountWords(fixture.Steps());
   EXPECT_EQ(ReadFile(fixture.File("CPT_G_72.ABC")), "");
 }
 

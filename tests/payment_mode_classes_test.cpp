@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,11 @@ using SettingsBytes = std::array<Byte, Settings::kLength>;
 // A dossier with the default accounts as records 1 to 19 and journals "AC", "CA".
 struct Classification {
   DossierFixture dossier;
+  std::optional<test::StepRun> steps;  // the lookups' change, which outlives them
   LedgerLookups Lookups() {
     WriteFile(dossier.File("S-VRN_J2.ABC"), JournalBytes("AC") + JournalBytes("CA"));
-    LedgerLookups lookups(dossier.Context());
+    steps.emplace(dossier.Context());
+    LedgerLookups lookups(*steps);
     CreateDefaultAccounts(lookups);
     return lookups;
   }
@@ -123,7 +126,8 @@ TEST(ClassifyPaymentModes, KeepsAValidOption) {
 TEST(ClassifyPaymentModes, MissingAccountsGiveZeroAndAFoundChequeJournalIsUsed) {
   DossierFixture dossier;  // no default accounts; journal "CE" is record 3, no "CA"
   WriteFile(dossier.File("S-VRN_J2.ABC"), JournalBytes("AC") + JournalBytes("ce") + JournalBytes("CE"));
-  const LedgerLookups lookups(dossier.Context());
+  test::StepRun lookupsSteps = dossier.Steps();
+  const LedgerLookups lookups(lookupsSteps);
   SettingsBytes settings{};
   ClassifyPaymentModes(lookups, AsBytes(TradeDossierBytes("001")), settings);
   EXPECT_EQ(Slice(settings, 868, 12), I16(3) + I16(1) + I16(1) + I16(1) + I16(1) + I16(1));

@@ -17,7 +17,7 @@
 #include "conversions/procedures.h"
 #include "plan/stage_plan.h"
 #include "conversions/catalogue.h"
-#include "run/copy_scheduler.h"
+#include "run/staged_change.h"
 #include "base/errors.h"
 #include "records/memory_file_system.h"
 #include "tests/crash_scenarios.h"
@@ -50,11 +50,11 @@ ByteString Records(std::size_t length, std::size_t count) {
 ByteString ZeroRecords(std::size_t length, std::size_t count) { return ByteString(length * count, '\0'); }
 
 // A file's bytes as the run sees them; nothing when it is missing.
-std::optional<ByteString> BytesIn(FileSystem& view, const std::string& path) {
-  if (!Exists(view, path)) return std::nullopt;
-  const std::unique_ptr<File> file = view.Open(path, OpenMode::kRead);
-  ByteString bytes(file->Length(), '\0');
-  file->ReadAt(0, ByteSpan(reinterpret_cast<Byte*>(bytes.data()), bytes.size()));
+std::optional<ByteString> BytesIn(StagedChange& view, const std::string& path) {
+  if (!view.Exists(path)) return std::nullopt;
+  RecordFile file = view.ReadRecords(path, 1);
+  ByteString bytes(file.Raw().Length(), '\0');
+  file.Raw().ReadAt(0, ByteSpan(reinterpret_cast<Byte*>(bytes.data()), bytes.size()));
   return bytes;
 }
 
@@ -115,13 +115,13 @@ class RowDossier {
     std::optional<DossierError> error;  // what ended the run, when a DossierError did
     std::string otherError;             // what ended it, when anything else did
   };
-  Outcome Run(const std::function<void(FileSystem& view)>& rowStarts,
-              const std::function<void(FileSystem& view)>& rowEnded) {
+  Outcome Run(const std::function<void(StagedChange& view)>& rowStarts,
+              const std::function<void(StagedChange& view)>& rowEnded) {
     Dossier dossier(fs_, progress_);
     dossier.code = naming_.code;
     dossier.folder = naming_.folder;
     Outcome outcome;
-    CopyScheduler* view = nullptr;
+    StagedChange* view = nullptr;
     const auto endAfterRow = [&] {
       if (outcome.rowRan && rowEnded) {
         rowEnded(*view);
@@ -129,8 +129,8 @@ class RowDossier {
       }
     };
     RunSettings settings;
-    settings.onStage = [&](std::int16_t, CopyScheduler& copies) {
-      view = &copies;
+    settings.onStage = [&](std::int16_t, StagedChange& change) {
+      view = &change;
       endAfterRow();
     };
     settings.onStep = [&](const PlanStep& step, const StepScope&) {
@@ -186,7 +186,7 @@ TEST(PlanRows, SixteenBitCountsEndTheRunBeforeTheRowWritesAnything) {
 
         if (records == 32767) {
           std::optional<ByteString> after;
-          const auto outcome = dossier.Run({}, [&](FileSystem& view) { after = BytesIn(view, target); });
+          const auto outcome = dossier.Run({}, [&](StagedChange& view) { after = BytesIn(view, target); });
           if (outcome.error || !outcome.otherError.empty() || !outcome.rowRan) {
             ADD_FAILURE() << "the run never got past the row: "
                           << (outcome.error ? outcome.error->what()
@@ -235,11 +235,11 @@ TEST(PlanRows, AGuardedCopyLeavesAFilledNewFileAndItsOldFileAsTheyAre) {
     const std::string newName = dossier.Name(row.target);
     std::optional<ByteString> oldBefore, newBefore, oldAfter, newAfter;
     const auto outcome = dossier.Run(
-        [&](FileSystem& view) {
+        [&](StagedChange& view) {
           oldBefore = BytesIn(view, oldName);
           newBefore = BytesIn(view, newName);
         },
-        [&](FileSystem& view) {
+        [&](StagedChange& view) {
           oldAfter = BytesIn(view, oldName);
           newAfter = BytesIn(view, newName);
         });

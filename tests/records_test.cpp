@@ -17,7 +17,7 @@
 #include "records/folder_view.h"
 #include "records/memory_file_system.h"
 #include "records/forwarding_file.h"
-#include "run/overlay_file_system.h"
+#include "run/shadow_files.h"
 #include "records/published_file.h"
 #include "records/record_copy.h"
 #include "records/record_file.h"
@@ -79,17 +79,17 @@ TEST(Windows1252, UnsafeCodesAreRefused) {
 TEST(Catalogue, NamesOfEveryScope) {
   DossierFixture f("ABC");
   const StepScope tradeDossier = DossierFixture::TradeDossier("\xE9" "01");
-  EXPECT_EQ(FileName(f.Context(), stem::BANQUE_6), f.Folder() + "BANQUE_6.ABC");
-  EXPECT_EQ(FileName(f.Context(), stem::ECR13, 12), f.Folder() + "ECR13-12.ABC");
-  EXPECT_EQ(FileName(f.Context(), stem::S_VRN1, 3), f.Folder() + "S-VRN13.ABC");
-  EXPECT_EQ(FileName(f.Context(), stem::CLIEN_55, tradeDossier), f.Folder() + "CLIEN_55.\xC3\xA9" "01");
-  EXPECT_EQ(FileName(f.Context(), stem::ECR13, StepScope::OfExercise(7, {})), f.Folder() + "ECR13-7.ABC");
-  EXPECT_EQ(FileName(f.Context(), stem::BANQUE_6, tradeDossier), f.Folder() + "BANQUE_6.ABC");
+  EXPECT_EQ(FileName(f.Steps(), stem::BANQUE_6), f.Folder() + "BANQUE_6.ABC");
+  EXPECT_EQ(FileName(f.Steps(), stem::ECR13, 12), f.Folder() + "ECR13-12.ABC");
+  EXPECT_EQ(FileName(f.Steps(), stem::S_VRN1, 3), f.Folder() + "S-VRN13.ABC");
+  EXPECT_EQ(FileName(f.Steps(), stem::CLIEN_55, tradeDossier), f.Folder() + "CLIEN_55.\xC3\xA9" "01");
+  EXPECT_EQ(FileName(f.Steps(), stem::ECR13, StepScope::OfExercise(7, {})), f.Folder() + "ECR13-7.ABC");
+  EXPECT_EQ(FileName(f.Steps(), stem::BANQUE_6, tradeDossier), f.Folder() + "BANQUE_6.ABC");
   // A file of another scope than the step's is a fault of the caller, never a name.
-  EXPECT_THROW(FileName(f.Context(), stem::ECR13), std::logic_error);
-  EXPECT_THROW(FileName(f.Context(), stem::CLIEN_55), std::logic_error);
-  EXPECT_THROW(FileName(f.Context(), stem::ECR13, tradeDossier), std::logic_error);
-  EXPECT_THROW(FileName(f.Context(), stem::CLIEN_55, StepScope::OfExercise(7, {})), std::logic_error);
+  EXPECT_THROW(FileName(f.Steps(), stem::ECR13), std::logic_error);
+  EXPECT_THROW(FileName(f.Steps(), stem::CLIEN_55), std::logic_error);
+  EXPECT_THROW(FileName(f.Steps(), stem::ECR13, tradeDossier), std::logic_error);
+  EXPECT_THROW(FileName(f.Steps(), stem::CLIEN_55, StepScope::OfExercise(7, {})), std::logic_error);
 }
 
 TEST(RecordFile, ReadsPastTheEndAsZeroAndWritesExtend) {

@@ -49,7 +49,7 @@ TEST(ResizeRecords, GuardedCopyAsTheReleasesDefineIt) {
     if (c.oldBytes != nullptr) WriteFile(oldPath, c.oldBytes);
     if (c.newBytes != nullptr) WriteFile(newPath, c.newBytes);
     const auto resize = [&] {
-      GuardedCopy(f.Context(), {oldPath, c.oldLength, newPath, c.newLength, CountWidth::k32, true},
+      GuardedCopy(f.Steps(), {oldPath, c.oldLength, newPath, c.newLength, CountWidth::k32, true},
                   ResizeMapper(c.oldLength, c.newLength, c.position, c.fill));
     };
     resize();
@@ -66,7 +66,7 @@ TEST(ResizeRecords, ArticleRowAppendsTenZeroBytes) {
   const ResizeRow& r18 = Row(18);
   const ByteString article(97, 'a');
   WriteFile(f.File("ARTIC_74.001"), article + article);
-  ResizeRecords(f.Context(), r18.Resize(), DossierFixture::TradeDossier("001"));
+  ResizeRecords(f.Steps(), r18.Resize(), DossierFixture::TradeDossier("001"));
   const ByteString expected = article + ByteString(10, '\0');
   EXPECT_EQ(ReadFile(f.File("ARTIC_75.001")), expected + expected);
   EXPECT_FALSE(FileExists(f.File("ARTIC_74.001")));

@@ -47,9 +47,9 @@ TEST(SampleEntries, EveryOlderReleaseReachesRelease13AsTheSampleOfRelease13) {
     dossier.folder = older.folder;
     dossier.dataVersion = static_cast<std::int16_t>(version);
     // The entry conversions of the stages the update runs for this version.
-    if (version < 80) ConvertLegacyEntries(dossier);
-    if (version < 120) ConvertEntriesTo12(dossier);
-    ConvertEntriesTo13(dossier);
+    if (version < 80) ConvertLegacyEntries(StepRun(dossier));
+    if (version < 120) ConvertEntriesTo12(StepRun(dossier));
+    ConvertEntriesTo13(StepRun(dossier));
 
     for (const std::string n : {"1", "2"}) {
       SCOPED_TRACE("exercise " + n);

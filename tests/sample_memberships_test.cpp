@@ -25,8 +25,8 @@ TEST(SampleMemberships, OldReleasesFilesReachTheLastOldLayouts) {
     WriteFile(dossier.File("C983_DOS.ABC"), TradeDossierBytes("001", modes) + TradeDossierBytes("002", modes));
     dossier.Context().dataVersion = static_cast<std::int16_t>(version);
 
-    ConvertContributionsAndPayments(dossier.Context());
-    ConvertTaxReceiptsTo80(dossier.Context());
+    ConvertContributionsAndPayments(dossier.Steps());
+    ConvertTaxReceiptsTo80(dossier.Steps());
 
     std::vector<std::string> files;
     for (const auto& [name, bytes] : Snapshot(dossier.Folder())) files.push_back(name);

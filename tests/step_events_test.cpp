@@ -50,7 +50,7 @@ TEST(StepEvents, AGuardedCopyTellsWhatItConvertsDropsAndRemoves) {
   fixture.Context().listener = &recorder;
   WriteFile(fixture.File("OLD.ABC"), "aaaabbbbxyz");  // two records and 3 bytes of a third
 
-  GuardedCopy(fixture.Context(), Widening(fixture), ResizeMapper(4, 6, 5, ' '));
+  GuardedCopy(fixture.Steps(), Widening(fixture), ResizeMapper(4, 6, 5, ' '));
 
   EXPECT_EQ(ReadFile(fixture.File("NEW.ABC")), "aaaa  bbbb  ");
   ExpectEvents(recorder.events, {{FileEventKind::kCreatedEmpty, "NEW.ABC"},
@@ -65,7 +65,7 @@ TEST(StepEvents, AGuardedCopyIntoAFilledFileTellsItKeptAndNamesTheOldFile) {
   WriteFile(fixture.File("OLD.ABC"), "aaaa");
   WriteFile(fixture.File("NEW.ABC"), "cccccc" "dddddd" "eeeeee");
 
-  GuardedCopy(fixture.Context(), Widening(fixture), ResizeMapper(4, 6, 5, ' '));
+  GuardedCopy(fixture.Steps(), Widening(fixture), ResizeMapper(4, 6, 5, ' '));
 
   EXPECT_EQ(ReadFile(fixture.File("OLD.ABC")), "aaaa");
   ExpectEvents(recorder.events, {{FileEventKind::kRead, "NEW.ABC"}, {FileEventKind::kKept, "NEW.ABC", "OLD.ABC", 3}});
@@ -87,7 +87,7 @@ TEST(StepEvents, AnEditInPlaceTellsARewriteOrTheFileItCreates) {
     fixture.Context().listener = &recorder;
     if (c.bytes) WriteFile(fixture.File("EDIT.ABC"), *c.bytes);
 
-    EditRecords(fixture.Context(), fixture.File("EDIT.ABC"), 4, [](ByteSpan record) { record[0] = Byte{'z'}; },
+    EditRecords(fixture.Steps(), fixture.File("EDIT.ABC"), 4, [](ByteSpan record) { record[0] = Byte{'z'}; },
                 EditReads::kRecordOnly);
 
     SCOPED_TRACE(c.name);

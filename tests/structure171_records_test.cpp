@@ -34,25 +34,25 @@ const ByteString kZero8(8, '\0');
 ByteString Spaces(std::size_t count) { return ByteString(count, ' '); }
 
 // The conversions of one exercise, of one trade dossier, and of the dossier.
-void ConvertEntriesTo17(Dossier& dossier, int exercise) {
+void ConvertEntriesTo17(StagedDossier& dossier, int exercise) {
   const StepScope where = StepScope::OfExercise(exercise, {});
   ConvertRecordFile(dossier, stem::ECR13, stem::ECR17, where, kEntry13To17);
   ConvertRecordFile(dossier, stem::LGN71, stem::LGN17, where, kEntryLine71To17);
 }
-void ConvertCollectionsTo17(Dossier& dossier, const StepScope& where) {
+void ConvertCollectionsTo17(StagedDossier& dossier, const StepScope& where) {
   ConvertRecordFile(dossier, stem::RECOU_70, stem::RECOU_17, where, kCollection70To17);
   ConvertRecordFile(dossier, stem::ACOMP_70, stem::ACOMP_17, where, kCollection70To17);
 }
-void ConvertPaymentsTo17(Dossier& dossier, const StepScope& where) {
+void ConvertPaymentsTo17(StagedDossier& dossier, const StepScope& where) {
   ConvertRecordFile(dossier, stem::VERST_70, stem::VERST_17, where, kPayment70To17);
 }
-void ConvertContributionsTo17(Dossier& dossier, const StepScope& where) {
+void ConvertContributionsTo17(StagedDossier& dossier, const StepScope& where) {
   ConvertRecordFile(dossier, stem::COTIS_73, stem::COTIS_17, where, kContribution73To17);
 }
-void ConvertTaxReceiptsTo17(Dossier& dossier, const StepScope& where) {
+void ConvertTaxReceiptsTo17(StagedDossier& dossier, const StepScope& where) {
   ConvertRecordFile(dossier, stem::RFISC_73, stem::RFISC_17, where, kTaxReceipt73To17);
 }
-void ConvertEntryPrgTo17(Dossier& dossier) {
+void ConvertEntryPrgTo17(StagedDossier& dossier) {
   ConvertRecordFile(dossier, stem::ECR_PRG, stem::ECRPR_17, StepScope::WholeDossier(), kEntryPrgTo17);
 }
 
@@ -134,7 +134,7 @@ TEST(CompiledTable, AppliesEveryKindOfRule) {
 
 TEST(ConvertRecordFile, RefusesAMappingOfOtherRecordLengths) {
   DossierFixture fixture;
-  EXPECT_THROW(ConvertRecordFile(fixture.Context(), fixture.File("OLD"), 3, fixture.File("NEW"), 6,
+  EXPECT_THROW(ConvertRecordFile(fixture.Steps(), fixture.File("OLD"), 3, fixture.File("NEW"), 6,
                                  RecordTable{2, 6, kSoundRules}),
                std::logic_error);
   EXPECT_FALSE(FileExists(fixture.File("NEW")));
@@ -153,7 +153,7 @@ TEST(EntriesTo17, WidensTheTwoWordsAfterTheLabelAndMovesTheRestBitForBit) {
   const ByteString second = Entry13(-32768, 32767, kValueC, kZero8);
   WriteFile(fixture.File("ECR13-7.ABC"), first + second + "X");  // 175 bytes: 2 records and one byte
 
-  ConvertEntriesTo17(fixture.Context(), 7);
+  ConvertEntriesTo17(fixture.Steps(), 7);
 
   const ByteString head = first.substr(0, 66);
   EXPECT_EQ(ReadFile(fixture.File("ECR17-7.ABC")),
@@ -177,7 +177,7 @@ TEST(EntriesTo17, WidensTheEntryNumberOfEachLine) {
   };
   WriteFile(fixture.File("LGN71-12.ABC"), line71(32767) + line71(0) + line71(-2));
 
-  ConvertEntriesTo17(fixture.Context(), 12);
+  ConvertEntriesTo17(fixture.Steps(), 12);
 
   EXPECT_EQ(ReadFile(fixture.File("LGN17-12.ABC")),
             line17(ByteString("\xFF\x7F\x00\x00", 4)) + line17(ByteString(4, '\0')) + line17("\xFE\xFF\xFF\xFF"));
@@ -198,7 +198,7 @@ TEST(EntriesTo17, ConvertsAnEntryFileOfMoreThan32767Records) {
   }
   WriteFile(fixture.File("ECR13-1.ABC"), old);
 
-  ConvertEntriesTo17(fixture.Context(), 1);
+  ConvertEntriesTo17(fixture.Steps(), 1);
 
   const ByteString converted = ReadFile(fixture.File("ECR17-1.ABC"));
   ASSERT_EQ(converted.size(), kCount * 91);
@@ -225,7 +225,7 @@ TEST(CollectionsTo17, WidenTheFirstWordAndAppendFortySpaces) {
   WriteFile(fixture.File("RECOU_70.001"), Collection70(-3) + Collection70(7));
   WriteFile(fixture.File("ACOMP_70.001"), Collection70(7));
 
-  ConvertCollectionsTo17(fixture.Context(), DossierFixture::TradeDossier("001"));
+  ConvertCollectionsTo17(fixture.Steps(), DossierFixture::TradeDossier("001"));
 
   EXPECT_EQ(ReadFile(fixture.File("RECOU_17.001")),
             Collection17("\xFD\xFF\xFF\xFF") + Collection17(ByteString("\x07\x00\x00\x00", 4)));
@@ -238,7 +238,7 @@ TEST(CollectionsTo17, AMissingDepositFileGivesAnEmptyNewOne) {
   DossierFixture fixture;
   WriteFile(fixture.File("RECOU_70.001"), Collection70(1));
 
-  ConvertCollectionsTo17(fixture.Context(), DossierFixture::TradeDossier("001"));
+  ConvertCollectionsTo17(fixture.Steps(), DossierFixture::TradeDossier("001"));
 
   EXPECT_EQ(ReadFile(fixture.File("RECOU_17.001")), Collection17(I32(1)));
   EXPECT_EQ(ReadFile(fixture.File("ACOMP_17.001")), "");
@@ -252,7 +252,7 @@ TEST(PaymentsTo17, WidenTheTwoWordsSignExtendedAndKeepTheElementOrder) {
                          kValueC + ByteString("\x9C\xFF", 2) + I16(11);
   WriteFile(fixture.File("VERST_70.002"), old);
 
-  ConvertPaymentsTo17(fixture.Context(), DossierFixture::TradeDossier("002"));
+  ConvertPaymentsTo17(fixture.Steps(), DossierFixture::TradeDossier("002"));
 
   EXPECT_EQ(ReadFile(fixture.File("VERST_17.002")),
             kValueA + ByteString("\x01\x00\x00\x00", 4) + I16(8) + "E" + "\x03" + I16(-9) + triples + kValueA +
@@ -276,7 +276,7 @@ TEST(ContributionsTo17, WidenTheWordAndTheMovedTextAndAppendFortySpaces) {
   const ByteString second = Contribution73(250, zeros);
   WriteFile(fixture.File("COTIS_73.001"), first + second);
 
-  ConvertContributionsTo17(fixture.Context(), DossierFixture::TradeDossier("001"));
+  ConvertContributionsTo17(fixture.Steps(), DossierFixture::TradeDossier("001"));
 
   const ByteString converted = ReadFile(fixture.File("COTIS_17.001"));
   ASSERT_EQ(converted.size(), 2u * 332);
@@ -316,7 +316,7 @@ TEST(TaxReceiptsTo17, SplitTheAmountByPaymentLetter) {
   }
   WriteFile(fixture.File("RFISC_73.001"), old);
 
-  ConvertTaxReceiptsTo17(fixture.Context(), DossierFixture::TradeDossier("001"));
+  ConvertTaxReceiptsTo17(fixture.Steps(), DossierFixture::TradeDossier("001"));
 
   const ByteString converted = ReadFile(fixture.File("RFISC_17.001"));
   ASSERT_EQ(converted.size(), cases.size() * 295);
@@ -342,7 +342,7 @@ TEST(EntryPrgTo17, WidensTheFirstWordAndDropsAPartialLastRecord) {
   DossierFixture fixture;
   WriteFile(fixture.File("ECR_PRG.ABC"), EntryPrg(-2) + EntryPrg(5) + "12345678");  // 40 bytes
 
-  ConvertEntryPrgTo17(fixture.Context());
+  ConvertEntryPrgTo17(fixture.Steps());
 
   EXPECT_EQ(ReadFile(fixture.File("ECRPR_17.ABC")),
             "O" + ByteString("\xFE\xFF\xFF\xFF") + I16(4) + "VE " + kValueA +  //
@@ -356,7 +356,7 @@ TEST(ConvertRecordFile, AnOldFileWithoutAWholeRecordLeavesAnEmptyNewFileAndNoOld
     DossierFixture fixture;
     if (oldExists) WriteFile(fixture.File("ECR_PRG.ABC"), "0123456789");
 
-    ConvertEntryPrgTo17(fixture.Context());
+    ConvertEntryPrgTo17(fixture.Steps());
 
     EXPECT_EQ(ReadFile(fixture.File("ECRPR_17.ABC")), "");
     EXPECT_FALSE(FileExists(fixture.File("ECR_PRG.ABC")));
@@ -369,7 +369,7 @@ TEST(ConvertRecordFile, ANewFileLongerThanTheOldKeepsItsLaterRecords) {
   WriteFile(fixture.File("ECRPR_17.ABC"), ByteString(18, 'F') + later);
   WriteFile(fixture.File("ECR_PRG.ABC"), EntryPrg(1));
 
-  ConvertEntryPrgTo17(fixture.Context());
+  ConvertEntryPrgTo17(fixture.Steps());
 
   EXPECT_EQ(ReadFile(fixture.File("ECRPR_17.ABC")), "O" + I32(1) + I16(4) + "VE " + kValueA + later);
   EXPECT_FALSE(FileExists(fixture.File("ECR_PRG.ABC")));

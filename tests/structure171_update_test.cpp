@@ -38,7 +38,7 @@ TEST(UpdateStructure171, ResetsTheJournalWordsInPlaceAndNothingElse) {
   const ByteString old = Journal("VE", 5) + Journal("AC", -1) + Journal("BQ", 32767) + "part";
   WriteFile(fixture.File("JOURN_71.ABC"), old);
 
-  UpdateStructure171(fixture.Context());
+  UpdateStructure171(fixture.Steps());
 
   const ByteString reset = ReadFile(fixture.File("JOURN_71.ABC"));
   ASSERT_EQ(reset.size(), old.size());
@@ -52,7 +52,7 @@ TEST(UpdateStructure171, WithNoTradeDossierStillConvertsEcrPrgAndCreatesOnlyWhat
   DossierFixture fixture;
   WriteFile(fixture.File("ECR_PRG.ABC"), "O" + I16(1) + I16(2) + "VE " + ByteString(8, '\0'));
 
-  UpdateStructure171(fixture.Context());
+  UpdateStructure171(fixture.Steps());
 
   std::vector<std::string> names;
   for (const auto& [name, bytes] : test::Snapshot(fixture.Folder())) names.push_back(name);
@@ -64,22 +64,19 @@ TEST(UpdateStructure171, WithNoTradeDossierStillConvertsEcrPrgAndCreatesOnlyWhat
 
 // ---------------------------------------------------------------- order of the steps
 
-// Passes every operation to the real file system and notes what a reader of the dossier
-// folder would see: each file published, each file removed.
-class WatchedFileSystem final : public ForwardingFileSystem {
+// Notes what the steps do to the files, as the commit will show it: each file written (converted
+// or rewritten), each file removed.
+class WatchedSteps final : public StepListener {
  public:
-  explicit WatchedFileSystem(std::vector<std::string>& log) : log_(log) {}
-  void Remove(const std::string& path) override {
-    ForwardingFileSystem::Remove(path);
-    log_.push_back("remove " + Name(path));
-  }
-  void Rename(const std::string& from, const std::string& to) override {
-    ForwardingFileSystem::Rename(from, to);
-    log_.push_back("publish " + Name(to));
+  explicit WatchedSteps(std::vector<std::string>& log) : log_(log) {}
+  void FileChanged(const FileEvent& event) override {
+    if (event.kind == FileEventKind::kConverted || event.kind == FileEventKind::kRewritten) {
+      log_.push_back("publish " + event.file);
+    }
+    if (event.kind == FileEventKind::kRemoved) log_.push_back("remove " + event.file);
   }
 
  private:
-  static std::string Name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
   std::vector<std::string>& log_;
 };
 
@@ -117,12 +114,13 @@ TEST(UpdateStructure171, RunsEveryStepInOrderUnderTheBusyPointer) {
   const ByteString exercise2Entries = ReadFile(fixture.File("ECR13-2.ABC"));
 
   std::vector<std::string> log;
-  WatchedFileSystem fs(log);
+  WatchedSteps steps(log);
   WatchedProgress progress(log);
-  Dossier dossier(fs, progress);
+  Dossier dossier(SystemFileSystem(), progress);
+  dossier.listener = &steps;
   dossier.code = "ABC";
   dossier.folder = fixture.Folder();
-  UpdateStructure171(dossier);
+  UpdateStructure171(test::StepRun(dossier));
 
   std::vector<std::string> expected{"busy", "publish JOURN_71.ABC", "between"};
   const auto converted = [&expected](const std::string& oldName, const std::string& newName) {

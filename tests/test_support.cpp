@@ -82,6 +82,37 @@ DossierFixture::DossierFixture(std::string code) : dossier_(SystemFileSystem(), 
   std::filesystem::create_directories(NativePath(dossier_.folder));
 }
 
+StepRun::StepRun(const Dossier& dossier, Failure failure)
+    : folder_(dossier.folder),
+      change_(dossier.fs, dossier.folder, 1, CommitCopies::kWhole, dossier.listener),
+      staged_(dossier, change_, dossier.progress),
+      failure_(failure),
+      exceptions_(std::uncaught_exceptions()) {}
+
+StepRun::~StepRun() noexcept(false) {
+  if (std::uncaught_exceptions() == exceptions_) {
+    Apply();
+    return;
+  }
+  if (failure_ == kNothingLeft) return;  // the shadow files go with the change
+  try {
+    Apply();
+  } catch (...) {
+    // Already failing: what the test finds on disk then tells.
+  }
+}
+
+void StepRun::Apply() {
+  for (const CommitOperation& operation : change_.TakeOperations()) {
+    const std::filesystem::path path = NativePath(folder_ + operation.name);
+    if (operation.kind == CommitOperation::Kind::kReplace) {
+      std::filesystem::rename(NativePath(folder_ + operation.name + std::string(kShadowSuffix)), path);
+    } else {
+      std::filesystem::remove(path);
+    }
+  }
+}
+
 StepScope DossierFixture::TradeDossier(std::string_view code) {
   du::TradeDossierBytes record{};
   PutText(record, TradeDossierRecord::TradeDossierCode, code);

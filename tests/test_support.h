@@ -13,6 +13,7 @@
 
 #include "conversions/catalogue.h"
 #include "conversions/dossier.h"
+#include "run/staged_change.h"
 #include "records/forwarding_file.h"
 #include "base/path_syntax.h"
 
@@ -40,8 +41,35 @@ class TempFolder {
   std::string path_;
 };
 
+// Steps called on a staged change of a dossier folder, which is put in place when the object
+// goes (as the commit would, without its journal and flushes): `Steps(fixture)` as the
+// argument of a step runs the step and leaves its files in the folder at the end of the
+// statement. A step that throws leaves the folder as it was, unless the run is `kStopped`: what
+// the steps staged before the failure is then put in place too, as an older release's run that
+// published file by file and stopped there left it (the failures such a test injects come
+// before the first write of a file, so each file it leaves is whole).
+class StepRun {
+ public:
+  enum Failure { kNothingLeft, kStopped };
+  explicit StepRun(const Dossier& dossier, Failure failure = kNothingLeft);
+  ~StepRun() noexcept(false);
+  StepRun(const StepRun&) = delete;
+  StepRun& operator=(const StepRun&) = delete;
+  operator StagedDossier&() { return staged_; }  // NOLINT(google-explicit-constructor)
+  StagedChange& Change() { return change_; }
+
+ private:
+  void Apply();
+
+  std::string folder_;
+  StagedChange change_;
+  StagedDossier staged_;
+  Failure failure_;
+  int exceptions_;
+};
+
 // A dossier folder "<base>/S-VRN.<code>/" inside a TempFolder, and a Dossier context for it
-// on the real file system, so conversions can be called directly.
+// on the real file system, so conversions can be called directly (through Steps()).
 class DossierFixture {
  public:
   explicit DossierFixture(std::string code = "ABC");
@@ -49,6 +77,8 @@ class DossierFixture {
   const std::string& Folder() const { return dossier_.folder; }
   std::string File(std::string_view name) const { return Folder() + std::string(name); }
   Dossier& Context() { return dossier_; }
+  // The context of steps, on a change of the folder put in place at the end of the statement.
+  StepRun Steps() { return StepRun(dossier_); }
   // The scope of a trade dossier of this code (3 Windows-1252 bytes), for the steps that
   // work on one trade dossier's files.
   static StepScope TradeDossier(std::string_view code);

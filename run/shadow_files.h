@@ -1,25 +1,18 @@
-// The dossier as the stages of a run see it, kept apart from the dossier on disk until the
-// run commits.
+// The dossier's files as the run's staged change holds them, kept apart from the dossier on
+// disk until the run commits: the names and the shadow files of the change.
 //
 // No file that existed when the run started is changed, replaced or deleted while the
-// stages run. A file the run creates, rewrites or renames into place lives in a shadow file
-// beside its final name (the name followed by kShadowSuffix); a file the run deletes is only
-// marked deleted. Reading a name gives the run's own version of it. At the end the driver
-// asks for the list of operations that make the run's view the dossier's files, and applies
-// it through the commit journal. A run that stops before that leaves every original file as
-// it was, and only shadow files that the next run removes.
+// stages run. A file the run creates or rewrites lives in a shadow file beside its final
+// name (the name followed by kShadowSuffix); a file the run deletes is only marked deleted.
+// Reading a name gives the run's own version of it. At the end the staged change asks for
+// the list of operations that make the run's view the dossier's files, and the commit
+// applies it through the commit journal. A run that stops before that leaves every original
+// file as it was, and only shadow files that the next run removes.
 //
-// The overlay knows names and copy-on-write only. Copies that the run puts off until their
-// result is needed are the business of the run's CopyScheduler, which works in front of the
-// overlay and reads and writes the files on disk that ClosedFileOf names.
-//
-// The temporary files of published rewrites (names ending in kTemporarySuffix) are private
-// to the run and go to disk under their own names.
-//
-// Flushing is left to the commit: Sync, SyncFolder and SyncAll do nothing here.
+// Flushing is left to the commit: the files opened here are never flushed.
 //
 // Every path the run changes must be a file directly inside the dossier folder. Files opened
-// through the overlay must be closed before it is destroyed.
+// here must be closed before the shadow files are destroyed.
 #pragma once
 
 #include <map>
@@ -30,7 +23,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/file_operations.h"
 #include "records/file_system.h"
 
 namespace du {
@@ -49,28 +41,30 @@ struct CommitOperation {
   bool operator==(const CommitOperation&) const = default;
 };
 
-class OverlayFileSystem final : public FileSystem {
+class ShadowFiles final {
  public:
-  OverlayFileSystem(FileSystem& base, std::string folder);
+  // `base`: the dossier's folder, where the originals are and the shadow files go.
+  ShadowFiles(FileSystem& base, std::string folder);
   // A run that did not reach its commit takes its shadow files away again (best effort).
-  ~OverlayFileSystem() override;
-  OverlayFileSystem(const OverlayFileSystem&) = delete;
-  OverlayFileSystem& operator=(const OverlayFileSystem&) = delete;
+  ~ShadowFiles();
+  ShadowFiles(const ShadowFiles&) = delete;
+  ShadowFiles& operator=(const ShadowFiles&) = delete;
 
-  // The disk's, except: one thread at a time (the run's view is kept unguarded), no folder
-  // flushed (SyncFolder and SyncAll do nothing here) and no copy of its own.
-  FileSystemCapabilities Capabilities() const override;
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
-  std::optional<FileStatus> Status(const std::string& path) override;
-  void Remove(const std::string& path) override;
-  void Rename(const std::string& from, const std::string& to) override;
-  void CopyPermissions(const std::string& from, const std::string& to) override;
-  void SyncFolder(const std::string& folder) override;
-  void SyncAll(const std::string& folder) override;
-  std::vector<std::string> ListFolder(const std::string& folder) override;
+  // The run's version of a name. kRead: as it is (a missing name is an error). kCreate: open
+  // for writing, created empty when missing; an original is copied into its shadow file at
+  // its first write. kReplace: an empty shadow file, with the original's permissions when
+  // the name had one. kAppend is refused.
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode);
+  // The status of the file that holds the name's bytes now; nothing when it is missing.
+  std::optional<FileStatus> Status(const std::string& path);
+  bool Exists(const std::string& path) { return Current(path).has_value(); }
+  // Whether the name holds the dossier's own file, untouched by the run.
+  bool IsOriginal(const std::string& path) { return Current(path) == State::kOriginal; }
+  // The name is gone from the run's view; open files keep reading its bytes.
+  void Remove(const std::string& path);
   // Where the bytes of a name rest on disk while no handle has it open: the original file
   // itself, which the run never changes, or the run's own shadow file, which changes only
-  // through this overlay. Nothing when the name is missing, private to the run, or open.
+  // through these shadow files. Nothing when the name is missing or open.
   struct DiskFile {
     std::string path;
     bool original;
@@ -81,20 +75,17 @@ class OverlayFileSystem final : public FileSystem {
   // then belongs to the caller, who removes it. `keptPath` ends with kShadowSuffix, so that
   // a run that stops takes it away with its shadow files.
   void RemoveKeepingFile(const std::string& path, const std::string& keptPath);
-  // Whether a name is private to the run (a temporary file of a published rewrite): such a
-  // name goes to disk as it is.
-  bool IsPrivate(const std::string& path) const;
   // The file system beneath, where the files that ClosedFileOf names are.
   FileSystem& Disk() const { return base_; }
 
   // What turns the dossier on disk into the run's view: every replacement first, then every
   // deletion, each name once. From this call on, the shadow files are the commit's and the
-  // overlay no longer removes them.
+  // shadow files are no longer removed here.
   std::vector<CommitOperation> TakeOperations();
 
   // The original file whose owner, group and permissions the run's file of this name is to
   // take: the dossier's file of that name when it had one, else the original that the
-  // file's bytes were copied, converted, renamed or published from; "" when there is none.
+  // file's bytes were converted from; "" when there is none.
   std::string PermissionSourceOf(const std::string& path);
   // The bytes of `path` are converted from those of `from` (a copy made later).
   void NoteConvertedFrom(const std::string& path, const std::string& from);
@@ -103,7 +94,7 @@ class OverlayFileSystem final : public FileSystem {
   struct Content;
 
  private:
-  friend class OverlayFile;
+  friend class ShadowFile;
 
   enum class State { kOriginal, kShadow, kDeleted };
   struct Node {
@@ -118,8 +109,6 @@ class OverlayFileSystem final : public FileSystem {
   void RefuseOtherCaseOf(const std::string& path);
   // What a name holds in the run's view; nothing when it never existed or was deleted.
   std::optional<State> Current(const std::string& path);
-  // The file on disk that holds a name's bytes now.
-  std::string PhysicalPath(const std::string& path, const FileOperation& operation);
   std::shared_ptr<Content> LiveContent(const std::string& path);
   std::shared_ptr<Content> OpenContent(const std::string& path, State state, bool forWriting);
   // The name's bytes are now those of `file`, its shadow file.
@@ -128,7 +117,6 @@ class OverlayFileSystem final : public FileSystem {
   std::unique_ptr<File> NewShadowFile(const std::string& path);
   // Gives `content` its own file before its first change: the original stays as it was.
   void CopyOnWrite(Content& content);
-  void CopyFile(const std::string& from, const std::string& to);
   // The name is gone: deleted at the commit when it was an original, forgotten otherwise.
   void Forget(const std::string& path);
 
@@ -139,8 +127,7 @@ class OverlayFileSystem final : public FileSystem {
   std::set<std::string> keptPaths_;  // files kept for the caller (RemoveKeepingFile); gone if the run fails
   // The folder's names by their case-folded form (run/dossier_names.h), once a name was missing.
   std::optional<std::map<std::string, std::string>> originalNames_;
-  std::map<std::string, std::string> origins_;             // a new name -> see PermissionSourceOf
-  std::map<std::string, std::string> privateOrigins_;      // the same for the run-private files
+  std::map<std::string, std::string> origins_;  // a new name -> see PermissionSourceOf
   int unnamedFiles_ = 0;
 };
 

@@ -1,17 +1,17 @@
-// The overlay the stages work through, and the commit journal that makes its result the
+// The staged change the steps work on, and the commit journal that makes its result the
 // dossier's files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <sys/stat.h>
 
 #include "run/commit_journal.h"
-#include "run/copy_scheduler.h"
+#include "run/staged_change.h"
 #include "base/errors.h"
 #include "records/forwarding_file.h"
-#include "run/overlay_file_system.h"
-#include "records/published_file.h"
+#include "run/shadow_files.h"
 #include "records/record_copy.h"
 #include "records/record_file.h"
 #include "base/sha256.h"
@@ -36,7 +36,18 @@ ByteString ReadAll(File& file) {
   return bytes;
 }
 
-ByteString ReadThrough(FileSystem& fs, const std::string& path) { return ReadAll(*fs.Open(path, OpenMode::kRead)); }
+ByteString ReadThrough(StagedChange& change, const std::string& path) {
+  return ReadAll(change.ReadRecords(path, 1).Raw());
+}
+
+// Record `number` replaced by `text`, a literal that outlives the change.
+RecordChange Put(std::int64_t number, std::string_view text) {
+  return {number, ConstByteSpan(reinterpret_cast<const Byte*>(text.data()), text.size())};
+}
+
+StagedChange ChangeOf(FileSystem& disk, const DossierFixture& f, unsigned threads = 1) {
+  return StagedChange(disk, f.Folder(), threads, CommitCopies::kWhole, nullptr);
+}
 
 #ifndef _WIN32  // Windows files take the permissions of their folder
 unsigned ModeOf(const std::string& path) {
@@ -47,101 +58,81 @@ unsigned ModeOf(const std::string& path) {
 
 #endif
 
-TEST(Overlay, OriginalFilesStayAsTheyAreWhileTheRunSeesItsOwnChanges) {
+TEST(StagedChange, OriginalFilesStayAsTheyAreWhileTheRunSeesItsOwnChanges) {
   DossierFixture f;
   WriteFile(f.File("KEEP.ABC"), "keep");
   WriteFile(f.File("EDIT.ABC"), "0123456789");
-  WriteFile(f.File("EMPTY.ABC"), "old bytes");
   WriteFile(f.File("GONE.ABC"), "gone");
 #ifndef _WIN32
   ::chmod(f.File("EDIT.ABC").c_str(), 0640);
 #endif
   const auto before = Snapshot(f.Folder());
   {
-    OverlayFileSystem overlay(SystemFileSystem(), f.Folder());
-    overlay.Open(f.File("EDIT.ABC"), OpenMode::kCreate)->WriteAt(2, TextBytes("ab"));
-    overlay.Open(f.File("EMPTY.ABC"), OpenMode::kReplace);
-    overlay.Remove(f.File("GONE.ABC"));
-    overlay.Open(f.File("NEW.ABC"), OpenMode::kCreate)->WriteAt(0, TextBytes("new"));
+    StagedChange change = ChangeOf(SystemFileSystem(), f);
+    const std::array edit{Put(2, "ab")};
+    change.ReplaceRecords(f.File("EDIT.ABC"), 2, edit);
+    change.Remove(f.File("GONE.ABC"));
+    const std::array added{Put(1, "new")};
+    change.ReplaceRecords(f.File("NEW.ABC"), 3, added);
 
-    EXPECT_EQ(ReadThrough(overlay, f.File("EDIT.ABC")), "01ab456789");
-    EXPECT_EQ(ReadThrough(overlay, f.File("EMPTY.ABC")), "");
-    EXPECT_EQ(ReadThrough(overlay, f.File("NEW.ABC")), "new");
-    EXPECT_EQ(ReadThrough(overlay, f.File("KEEP.ABC")), "keep");
-    EXPECT_FALSE(Exists(overlay, f.File("GONE.ABC")));
-    EXPECT_THROW(overlay.Open(f.File("GONE.ABC"), OpenMode::kRead), FileError);
-    std::vector<std::string> names = overlay.ListFolder(f.Folder());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"EDIT.ABC", "EMPTY.ABC", "KEEP.ABC", "NEW.ABC"}));
+    EXPECT_EQ(ReadThrough(change, f.File("EDIT.ABC")), "01ab456789");
+    EXPECT_EQ(ReadThrough(change, f.File("NEW.ABC")), "new");
+    EXPECT_EQ(ReadThrough(change, f.File("KEEP.ABC")), "keep");
+    EXPECT_FALSE(change.Exists(f.File("GONE.ABC")));
+    EXPECT_EQ(change.LengthOf(f.File("GONE.ABC")), std::nullopt);
+    EXPECT_THROW(change.Remove(f.File("GONE.ABC")), FileError);
 
     // On disk, only shadow files beside the originals, which the copy keeps the permissions of.
     for (const auto& [name, bytes] : before) EXPECT_EQ(ReadFile(f.File(name)), bytes) << name;
 #ifndef _WIN32
     EXPECT_EQ(ModeOf(f.File("EDIT.ABC") + std::string(kShadowSuffix)), 0640u);
 #endif
-    EXPECT_EQ(Snapshot(f.Folder()).size(), before.size() + 3);
+    EXPECT_EQ(Snapshot(f.Folder()).size(), before.size() + 2);
   }
   // A run that never committed takes its shadows away with it.
   EXPECT_EQ(Snapshot(f.Folder()), before);
 }
 
-// Windows cannot give a file's name to another while the file is open (the run closes its
-// files before it publishes them), so this holds on POSIX systems only.
+// Windows cannot remove a file while it is open, so this holds on POSIX systems only.
 #ifndef _WIN32
-TEST(Overlay, HandlesOfOneFileShareItsBytesAcrossCopyOnWriteRenameAndRemove) {
+TEST(StagedChange, AReaderSeesItsFileAsTheRunChangesItAndKeepsItsBytesOnceRemoved) {
   DossierFixture f;
   WriteFile(f.File("A.ABC"), "aaaa");
-  OverlayFileSystem overlay(SystemFileSystem(), f.Folder());
-  const auto reader = overlay.Open(f.File("A.ABC"), OpenMode::kRead);
-  const auto writer = overlay.Open(f.File("A.ABC"), OpenMode::kCreate);
-  writer->WriteAt(4, TextBytes("bb"));
-  EXPECT_EQ(ReadAll(*reader), "aaaabb") << "a reader sees the writer's change, as on one file";
-  EXPECT_THROW(reader->WriteAt(0, TextBytes("x")), FileError);
+  StagedChange change = ChangeOf(SystemFileSystem(), f);
+  RecordFile reader = change.ReadRecords(f.File("A.ABC"), 2);
+  const std::array grow{Put(3, "bb")};
+  change.ReplaceRecords(f.File("A.ABC"), 2, grow);
+  EXPECT_EQ(ReadAll(reader.Raw()), "aaaabb") << "a reader sees the change, as on one file";
+  EXPECT_THROW(reader.Raw().WriteAt(0, TextBytes("x")), FileError) << "records are read, never written, by a step";
 
-  // A published rewrite replaces the name; the open handles keep the bytes they had.
-  {
-    PublishedFile rewrite(overlay, f.File("A.ABC"));
-    rewrite.Out().WriteAt(0, TextBytes("new"));
-    rewrite.Publish();
-  }
-  EXPECT_EQ(ReadThrough(overlay, f.File("A.ABC")), "new");
-  EXPECT_EQ(ReadAll(*reader), "aaaabb");
-  writer->WriteAt(0, TextBytes("w"));
-  EXPECT_EQ(ReadThrough(overlay, f.File("A.ABC")), "new");
+  // A removed file of the run's own is gone from disk at once; open handles keep its bytes.
+  change.Remove(f.File("A.ABC"));
+  EXPECT_FALSE(FileExists(f.File("A.ABC") + std::string(kShadowSuffix)));
+  EXPECT_EQ(ReadAll(reader.Raw()), "aaaabb");
+  EXPECT_EQ(ReadFile(f.File("A.ABC")), "aaaa");
+  // A name outside the folder is never changed.
+  EXPECT_THROW(change.ReplaceRecords(f.Base() + "outside", 2, grow), std::logic_error);
 
-  // Renaming an original moves a copy; the original waits for the commit.
-  WriteFile(f.File("B.ABC"), "bbb");
-  const auto onB = overlay.Open(f.File("B.ABC"), OpenMode::kCreate);
-  overlay.Rename(f.File("B.ABC"), f.File("C.ABC"));
-  onB->WriteAt(3, TextBytes("!"));
-  EXPECT_EQ(ReadThrough(overlay, f.File("C.ABC")), "bbb!");
-  EXPECT_FALSE(Exists(overlay, f.File("B.ABC")));
-  EXPECT_EQ(ReadFile(f.File("B.ABC")), "bbb");
-
-  // A removed shadow is gone from disk at once; a name outside the folder is never changed.
-  overlay.Remove(f.File("C.ABC"));
-  EXPECT_FALSE(FileExists(f.File("C.ABC") + std::string(kShadowSuffix)));
-  EXPECT_THROW(overlay.Open(f.Base() + "outside", OpenMode::kCreate), std::logic_error);
-  EXPECT_THROW(overlay.Remove(f.File("C.ABC")), FileError);
-
-  EXPECT_EQ(overlay.TakeOperations(), (std::vector<CommitOperation>{{Kind::kReplace, "A.ABC"}, {Kind::kDelete, "B.ABC"}}));
+  EXPECT_EQ(change.TakeOperations(), (std::vector<CommitOperation>{{Kind::kDelete, "A.ABC"}}));
 }
 
 #endif
 
-TEST(Overlay, CommitOperationsMakeTheRunsViewTheFolderAndCanBeRepeated) {
+TEST(StagedChange, CommitOperationsMakeTheRunsViewTheFolderAndCanBeRepeated) {
   DossierFixture f;
   WriteFile(f.File("OLD.ABC"), "old");
   WriteFile(f.File("IN_PLACE.ABC"), "12345");
   std::vector<CommitOperation> operations;
   {
-    OverlayFileSystem overlay(SystemFileSystem(), f.Folder());
-    RecordFile(overlay, f.File("IN_PLACE.ABC"), 5).Write(1, TextBytes("abcde"));
-    RecordFile(overlay, f.File("NEW.ABC"), 3).Write(2, TextBytes("new"));
-    RecordFile(overlay, f.File("SHORT_LIVED.ABC"), 3);
-    overlay.Remove(f.File("SHORT_LIVED.ABC"));
-    overlay.Remove(f.File("OLD.ABC"));
-    operations = overlay.TakeOperations();
+    StagedChange change = ChangeOf(SystemFileSystem(), f);
+    const std::array inPlace{Put(1, "abcde")};
+    change.ReplaceRecords(f.File("IN_PLACE.ABC"), 5, inPlace);
+    const std::array second{Put(2, "new")};
+    change.ReplaceRecords(f.File("NEW.ABC"), 3, second);
+    change.ReadRecords(f.File("SHORT_LIVED.ABC"), 3);
+    change.Remove(f.File("SHORT_LIVED.ABC"));
+    change.Remove(f.File("OLD.ABC"));
+    operations = change.TakeOperations();
   }
   EXPECT_EQ(operations, (std::vector<CommitOperation>{
                             {Kind::kReplace, "IN_PLACE.ABC"}, {Kind::kReplace, "NEW.ABC"}, {Kind::kDelete, "OLD.ABC"}}));
@@ -171,7 +162,7 @@ class ShadowReuseWatch : public test::ForwardingFileSystem {
   static bool IsShadow(const std::string& path) { return path.ends_with(kShadowSuffix); }
 };
 
-TEST(Overlay, ShadowFilesAreReplacedByNewFilesNeverEmptiedOrRenamedOver) {
+TEST(StagedChange, ShadowFilesAreReplacedByNewFilesNeverEmptiedOrRenamedOver) {
   for (const test::CrashScenario& scenario : test::SampleScenarios(20)) {
     test::TempFolder base;
     scenario.write(base.Path());
@@ -219,56 +210,58 @@ RecordMapper Append(std::string tail) {
   };
 }
 
-TEST(Overlay, CopiesOfRecordsAreWrittenOnlyWhenTheirResultIsNeeded) {
+TEST(StagedChange, CopiesOfRecordsAreWrittenOnlyWhenTheirResultIsNeeded) {
   DossierFixture f;
   WriteFile(f.File("A.ABC"), "a1a2a3x");  // three records of 2 bytes and a partial one
   WriteFile(f.File("KEPT.ABC"), "k1");
   WriteFile(f.File("P.ABC"), "p1p2");
   WriteCounter disk;
-  const auto copy = [&](CopyScheduler& copies, const std::string& from, std::size_t length, const std::string& to,
+  const auto copy = [&](StagedChange& change, const std::string& from, std::size_t length, const std::string& to,
                         std::string tail) {
-    return copies.Copy({f.File(from), length, f.File(to), length + tail.size(), CountWidth::k32, true}, Append(tail));
+    return change.Convert({f.File(from), length, f.File(to), length + tail.size(), CountWidth::k32, true}, Append(tail));
+  };
+  const auto put = [&](StagedChange& change, const std::string& name, std::size_t length, std::string_view record) {
+    const std::array changes{Put(1, record)};
+    change.ReplaceRecords(f.File(name), length, changes);
   };
   const auto shadow = [&](const std::string& name) { return f.File(name) + std::string(kShadowSuffix); };
   {
-    OverlayFileSystem overlay(disk, f.Folder());
-    CopyScheduler copies(overlay, 1);
+    StagedChange change = ChangeOf(disk, f);
     // A chain of copies from an original, each old file deleted, writes only its last file.
-    EXPECT_EQ(copy(copies, "A.ABC", 2, "B.ABC", "b"), 3);
-    copies.Remove(f.File("A.ABC"));
-    EXPECT_EQ(copy(copies, "B.ABC", 3, "C.ABC", "c"), 3);
-    copies.Remove(f.File("B.ABC"));
+    EXPECT_EQ(copy(change, "A.ABC", 2, "B.ABC", "b"), 3);
+    change.Remove(f.File("A.ABC"));
+    EXPECT_EQ(copy(change, "B.ABC", 3, "C.ABC", "c"), 3);
+    change.Remove(f.File("B.ABC"));
     // The original changes after the copy was taken: the copy keeps the records it had.
-    EXPECT_EQ(copy(copies, "KEPT.ABC", 2, "D.ABC", "d"), 1);
-    copies.Open(f.File("KEPT.ABC"), OpenMode::kCreate)->WriteAt(0, TextBytes("K!"));
-    // A copy renamed is made first; a copy deleted is never made.
-    EXPECT_EQ(copy(copies, "KEPT.ABC", 2, "E.ABC", "e"), 1);
-    copies.Rename(f.File("E.ABC"), f.File("F.ABC"));
-    EXPECT_EQ(copy(copies, "KEPT.ABC", 2, "G.ABC", "g"), 1);
-    copies.Remove(f.File("G.ABC"));
+    EXPECT_EQ(copy(change, "KEPT.ABC", 2, "D.ABC", "d"), 1);
+    put(change, "KEPT.ABC", 2, "K!");
+    // A copy read is made first; a copy deleted is never made.
+    EXPECT_EQ(copy(change, "KEPT.ABC", 2, "E.ABC", "e"), 1);
+    EXPECT_EQ(copy(change, "KEPT.ABC", 2, "G.ABC", "g"), 1);
+    change.Remove(f.File("G.ABC"));
     EXPECT_EQ(disk.written[shadow("B.ABC")] + disk.written[shadow("C.ABC")] + disk.written[shadow("G.ABC")], 0U);
 
-    EXPECT_EQ(ReadThrough(copies, f.File("C.ABC")), "a1bca2bca3bc");
-    EXPECT_EQ(ReadThrough(copies, f.File("F.ABC")), "K!e");
+    EXPECT_EQ(ReadThrough(change, f.File("C.ABC")), "a1bca2bca3bc");
+    EXPECT_EQ(ReadThrough(change, f.File("E.ABC")), "K!e");
     EXPECT_EQ(disk.written[shadow("C.ABC")], 12U);
     EXPECT_EQ(disk.written[shadow("D.ABC")], 0U);
 
     // Copies from the run's own files read them as they were when the copy was taken:
-    // "C.ABC" is changed in place, "F.ABC" deleted and made again.
-    EXPECT_EQ(copy(copies, "C.ABC", 4, "H.ABC", "h"), 3);
-    EXPECT_EQ(copy(copies, "F.ABC", 3, "I.ABC", "i"), 1);
-    copies.Open(f.File("C.ABC"), OpenMode::kCreate)->WriteAt(0, TextBytes("C"));
-    copies.Remove(f.File("F.ABC"));
-    copies.Open(f.File("F.ABC"), OpenMode::kCreate)->WriteAt(0, TextBytes("new"));
+    // "C.ABC" is changed in place, "E.ABC" deleted and made again.
+    EXPECT_EQ(copy(change, "C.ABC", 4, "H.ABC", "h"), 3);
+    EXPECT_EQ(copy(change, "E.ABC", 3, "I.ABC", "i"), 1);
+    put(change, "C.ABC", 1, "C");
+    change.Remove(f.File("E.ABC"));
+    put(change, "E.ABC", 3, "new");
     // An edit in place of an original is a deferred copy too, and chains with the next one.
     const auto upper = [](ConstByteSpan oldRecord, ByteSpan record) {
       record[0] = static_cast<Byte>(std::toupper(oldRecord[0]));
       record[1] = oldRecord[1];
     };
-    EXPECT_EQ(copies.Copy({f.File("P.ABC"), 2, f.File("P.ABC"), 2, CountWidth::k16, true}, upper), 2);
-    EXPECT_EQ(copy(copies, "P.ABC", 2, "Q.ABC", "q"), 2);
+    EXPECT_EQ(change.Convert({f.File("P.ABC"), 2, f.File("P.ABC"), 2, CountWidth::k16, true}, upper), 2);
+    EXPECT_EQ(copy(change, "P.ABC", 2, "Q.ABC", "q"), 2);
     EXPECT_EQ(disk.written[shadow("P.ABC")] + disk.written[shadow("Q.ABC")], 0U);
-    const auto operations = copies.TakeOperations();
+    const auto operations = change.TakeOperations();
     // The copies made for the commit start their write-back; one made earlier for a reader
     // does not (an intermediate file may be deleted before it is written out).
     EXPECT_EQ(disk.writeBacks[shadow("D.ABC")], 1);
@@ -278,7 +271,7 @@ TEST(Overlay, CopiesOfRecordsAreWrittenOnlyWhenTheirResultIsNeeded) {
   }
   EXPECT_EQ(Snapshot(f.Folder()), (std::map<std::string, ByteString>{{"C.ABC", "C1bca2bca3bc"},
                                                                       {"D.ABC", "k1d"},
-                                                                      {"F.ABC", "new"},
+                                                                      {"E.ABC", "new"},
                                                                       {"H.ABC", "a1bcha2bcha3bch"},
                                                                       {"I.ABC", "K!ei"},
                                                                       {"KEPT.ABC", "K!"},
@@ -300,7 +293,7 @@ class FailingDisk : public test::ForwardingFileSystem {
   std::string failing_;
 };
 
-TEST(Overlay, CopiesMadeAtOnceAtTheCommitAreWholeOrTheRunFailsNamingTheFile) {
+TEST(StagedChange, CopiesMadeAtOnceAtTheCommitAreWholeOrTheRunFailsNamingTheFile) {
   DossierFixture f;
   std::map<std::string, ByteString> originals;
   for (int i = 0; i < 12; ++i) {
@@ -308,20 +301,19 @@ TEST(Overlay, CopiesMadeAtOnceAtTheCommitAreWholeOrTheRunFailsNamingTheFile) {
     originals[name] = ByteString(static_cast<std::size_t>(3 * (i + 1) * 1000), static_cast<char>('a' + i));
     WriteFile(f.File(name), originals[name]);
   }
-  const auto copyAll = [&](CopyScheduler& copies) {
+  const auto copyAll = [&](StagedChange& change) {
     for (int i = 0; i < 12; ++i) {
       const std::string n = std::to_string(i);
-      copies.Copy({f.File("F" + n + ".ABC"), 3, f.File("G" + n + ".ABC"), 4, CountWidth::k32, true}, Append("!"));
-      copies.Remove(f.File("F" + n + ".ABC"));
+      change.Convert({f.File("F" + n + ".ABC"), 3, f.File("G" + n + ".ABC"), 4, CountWidth::k32, true}, Append("!"));
+      change.Remove(f.File("F" + n + ".ABC"));
     }
   };
   {
     FailingDisk disk(f.File("G7.ABC") + std::string(kShadowSuffix));
-    OverlayFileSystem overlay(disk, f.Folder());
-    CopyScheduler copies(overlay, 4);
-    copyAll(copies);
+    StagedChange change = ChangeOf(disk, f, 4);
+    copyAll(change);
     try {
-      copies.TakeOperations();
+      change.TakeOperations();
       ADD_FAILURE() << "the failing copy went unnoticed";
     } catch (const FileError& error) {
       EXPECT_NE(std::string(error.what()).find("G7.ABC"), std::string::npos) << error.what();
@@ -331,10 +323,9 @@ TEST(Overlay, CopiesMadeAtOnceAtTheCommitAreWholeOrTheRunFailsNamingTheFile) {
 
   FailingDisk disk("");
   {
-    OverlayFileSystem overlay(disk, f.Folder());
-    CopyScheduler copies(overlay, 4);
-    copyAll(copies);
-    ApplyCommitOperations(SystemFileSystem(), f.Folder(), copies.TakeOperations());
+    StagedChange change = ChangeOf(disk, f, 4);
+    copyAll(change);
+    ApplyCommitOperations(SystemFileSystem(), f.Folder(), change.TakeOperations());
   }
   const auto after = Snapshot(f.Folder());
   ASSERT_EQ(after.size(), 12U);

@@ -1,4 +1,4 @@
-#include "run/overlay_file_system.h"
+#include "run/shadow_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,6 @@
 #include "base/errors.h"
 #include "base/messages.h"
 #include "base/system_reason.h"
-#include "records/forwarding_file.h"
 #include "base/path_syntax.h"
 #include "records/published_file.h"
 #include "records/record_copy.h"
@@ -16,7 +15,7 @@
 
 namespace du {
 
-struct OverlayFileSystem::Content {
+struct ShadowFiles::Content {
   std::unique_ptr<File> file;
   std::string physical;   // the file on disk that holds the bytes; "" once it has been removed
   std::string name;       // the name that reaches these bytes; "" once none does
@@ -26,27 +25,16 @@ struct OverlayFileSystem::Content {
 
 namespace {
 
-// A run-private file: on disk as it is, except that flushing waits for the commit.
-class PrivateFile final : public ForwardingFile {
- public:
-  using ForwardingFile::ForwardingFile;
-  void Sync() override {}
-};
-
 [[noreturn]] void Missing(const FileOperation& operation, const std::string& path) {
   throw FileError(operation, path, SystemReason(ENOENT));
 }
 
-bool EndsWith(const std::string& name, std::string_view suffix) {
-  return name.size() > suffix.size() && name.ends_with(suffix);
-}
-
 }  // namespace
 
-// A file opened through the overlay: the run's version of that name.
-class OverlayFile final : public File {
+// A file opened through the shadow files: the run's version of that name.
+class ShadowFile final : public File {
  public:
-  OverlayFile(OverlayFileSystem& fs, std::shared_ptr<OverlayFileSystem::Content> content, std::string path,
+  ShadowFile(ShadowFiles& fs, std::shared_ptr<ShadowFiles::Content> content, std::string path,
               bool forWriting)
       : fs_(fs), content_(std::move(content)), path_(std::move(path)), forWriting_(forWriting) {}
 
@@ -65,15 +53,15 @@ class OverlayFile final : public File {
   FileStatus Status() override { return content_->file->Status(); }
 
  private:
-  OverlayFileSystem& fs_;
-  std::shared_ptr<OverlayFileSystem::Content> content_;
+  ShadowFiles& fs_;
+  std::shared_ptr<ShadowFiles::Content> content_;
   std::string path_;
   bool forWriting_;
 };
 
-OverlayFileSystem::OverlayFileSystem(FileSystem& base, std::string folder) : base_(base), folder_(std::move(folder)) {}
+ShadowFiles::ShadowFiles(FileSystem& base, std::string folder) : base_(base), folder_(std::move(folder)) {}
 
-OverlayFileSystem::~OverlayFileSystem() {
+ShadowFiles::~ShadowFiles() {
   if (committing_) return;
   // The run's own shadow files, and nothing else of the folder.
   std::vector<std::string> own(keptPaths_.begin(), keptPaths_.end());
@@ -82,18 +70,16 @@ OverlayFileSystem::~OverlayFileSystem() {
   }
   for (const std::string& path : own) {
     try {
-      if (Exists(base_, path)) base_.Remove(path);
+      if (du::Exists(base_, path)) base_.Remove(path);
     } catch (...) {
       // Already failing: the next run removes what is left.
     }
   }
 }
 
-bool OverlayFileSystem::IsPrivate(const std::string& path) const { return EndsWith(path, kTemporarySuffix); }
+std::string ShadowFiles::ShadowOf(const std::string& path) const { return path + std::string(kShadowSuffix); }
 
-std::string OverlayFileSystem::ShadowOf(const std::string& path) const { return path + std::string(kShadowSuffix); }
-
-void OverlayFileSystem::CheckInFolder(const std::string& path) const {
+void ShadowFiles::CheckInFolder(const std::string& path) const {
   if (path.size() <= folder_.size() || !path.starts_with(folder_) ||
       path.find_first_of(kFolderSeparators, folder_.size()) != std::string::npos) {
     throw std::logic_error("the update changes '" + path + "', which is not a file of the dossier folder '" +
@@ -101,18 +87,18 @@ void OverlayFileSystem::CheckInFolder(const std::string& path) const {
   }
 }
 
-std::optional<OverlayFileSystem::State> OverlayFileSystem::Current(const std::string& path) {
+std::optional<ShadowFiles::State> ShadowFiles::Current(const std::string& path) {
   const auto node = nodes_.find(path);
   if (node != nodes_.end()) {
     if (node->second.state == State::kDeleted) return std::nullopt;
     return node->second.state;
   }
-  if (Exists(base_, path)) return State::kOriginal;
+  if (du::Exists(base_, path)) return State::kOriginal;
   RefuseOtherCaseOf(path);
   return std::nullopt;
 }
 
-void OverlayFileSystem::RefuseOtherCaseOf(const std::string& path) {
+void ShadowFiles::RefuseOtherCaseOf(const std::string& path) {
   if (FolderOf(path) != folder_) return;
   // The folder's names by their letters in one case, read once: each missing name is then
   // looked up, not compared with every name of the folder.
@@ -129,23 +115,22 @@ void OverlayFileSystem::RefuseOtherCaseOf(const std::string& path) {
   if (found != originalNames_->end() && found->second != name) RefuseNameInOtherCase(folder_, name, found->second);
 }
 
-std::string OverlayFileSystem::PermissionSourceOf(const std::string& path) {
-  if (!IsPrivate(path) && Exists(base_, path)) return path;
-  const auto& origins = IsPrivate(path) ? privateOrigins_ : origins_;
-  const auto origin = origins.find(path);
-  return origin == origins.end() ? std::string() : origin->second;
+std::string ShadowFiles::PermissionSourceOf(const std::string& path) {
+  if (du::Exists(base_, path)) return path;
+  const auto origin = origins_.find(path);
+  return origin == origins_.end() ? std::string() : origin->second;
 }
 
-void OverlayFileSystem::NoteConvertedFrom(const std::string& path, const std::string& from) {
+void ShadowFiles::NoteConvertedFrom(const std::string& path, const std::string& from) {
   origins_[path] = PermissionSourceOf(from);
 }
 
-std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::LiveContent(const std::string& path) {
+std::shared_ptr<ShadowFiles::Content> ShadowFiles::LiveContent(const std::string& path) {
   const auto node = nodes_.find(path);
   return node == nodes_.end() ? nullptr : node->second.open.lock();
 }
 
-std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::OpenContent(const std::string& path, State state,
+std::shared_ptr<ShadowFiles::Content> ShadowFiles::OpenContent(const std::string& path, State state,
                                                                            bool forWriting) {
   if (auto live = LiveContent(path)) {
     if (forWriting && !live->original && !live->writable) {
@@ -171,7 +156,7 @@ std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::OpenContent(const
   return content;
 }
 
-std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::ReplaceContent(const std::string& path,
+std::shared_ptr<ShadowFiles::Content> ShadowFiles::ReplaceContent(const std::string& path,
                                                                               std::unique_ptr<File> file) {
   auto content = LiveContent(path);
   if (!content) {
@@ -191,21 +176,21 @@ std::shared_ptr<OverlayFileSystem::Content> OverlayFileSystem::ReplaceContent(co
 // over it, and a shadow that the run replaces again or deletes before the commit would then
 // be written to disk for nothing, and cost as much again to delete. Nothing here needs to
 // survive a crash: the shadows of a run that did not commit are thrown away.
-std::unique_ptr<File> OverlayFileSystem::NewShadowFile(const std::string& path) {
+std::unique_ptr<File> ShadowFiles::NewShadowFile(const std::string& path) {
   if (Current(path) == State::kShadow) base_.Remove(ShadowOf(path));
   return base_.Open(ShadowOf(path), OpenMode::kReplace);
 }
 
-std::optional<OverlayFileSystem::DiskFile> OverlayFileSystem::ClosedFileOf(const std::string& path) {
-  if (IsPrivate(path) || LiveContent(path)) return std::nullopt;
+std::optional<ShadowFiles::DiskFile> ShadowFiles::ClosedFileOf(const std::string& path) {
+  if (LiveContent(path)) return std::nullopt;
   const auto state = Current(path);
   if (!state) return std::nullopt;
   if (*state == State::kOriginal) return DiskFile{path, true};
   return DiskFile{ShadowOf(path), false};
 }
 
-void OverlayFileSystem::RemoveKeepingFile(const std::string& path, const std::string& keptPath) {
-  if (IsPrivate(path) || Current(path) != State::kShadow) {
+void ShadowFiles::RemoveKeepingFile(const std::string& path, const std::string& keptPath) {
+  if (Current(path) != State::kShadow) {
     throw std::logic_error("the update keeps the bytes of '" + path + "', which are not a file of its own");
   }
   CheckInFolder(path);
@@ -220,7 +205,7 @@ void OverlayFileSystem::RemoveKeepingFile(const std::string& path, const std::st
   Forget(path);
 }
 
-void OverlayFileSystem::CopyOnWrite(Content& content) {
+void ShadowFiles::CopyOnWrite(Content& content) {
   const bool named = !content.name.empty();
   const std::string target = named ? ShadowOf(content.name)
                                    : content.physical + ".unnamed-" + std::to_string(++unnamedFiles_) +
@@ -241,28 +226,20 @@ void OverlayFileSystem::CopyOnWrite(Content& content) {
   content.writable = true;
 }
 
-void OverlayFileSystem::Forget(const std::string& path) {
-  if (Exists(base_, path)) {
+void ShadowFiles::Forget(const std::string& path) {
+  if (du::Exists(base_, path)) {
     nodes_[path] = Node{State::kDeleted, {}};
   } else {
     nodes_.erase(path);
   }
 }
 
-std::string OverlayFileSystem::PhysicalPath(const std::string& path, const FileOperation& operation) {
-  if (IsPrivate(path)) return path;
-  const auto state = Current(path);
-  if (!state) Missing(operation, path);
-  return *state == State::kShadow ? ShadowOf(path) : path;
-}
-
-std::unique_ptr<File> OverlayFileSystem::Open(const std::string& path, OpenMode mode) {
-  if (IsPrivate(path)) return std::make_unique<PrivateFile>(base_.Open(path, mode));
+std::unique_ptr<File> ShadowFiles::Open(const std::string& path, OpenMode mode) {
   if (mode == OpenMode::kAppend) throw FileError(op::kOpen, path, Tr("a dossier's files are never appended to"));
   const auto state = Current(path);
   if (mode == OpenMode::kRead) {
     if (!state) Missing(op::kOpen, path);
-    return std::make_unique<OverlayFile>(*this, OpenContent(path, *state, false), path, false);
+    return std::make_unique<ShadowFile>(*this, OpenContent(path, *state, false), path, false);
   }
   CheckInFolder(path);
   std::shared_ptr<Content> content;
@@ -278,26 +255,16 @@ std::unique_ptr<File> OverlayFileSystem::Open(const std::string& path, OpenMode 
   } else {
     content = ReplaceContent(path, NewShadowFile(path));
   }
-  return std::make_unique<OverlayFile>(*this, std::move(content), path, true);
+  return std::make_unique<ShadowFile>(*this, std::move(content), path, true);
 }
 
-FileSystemCapabilities OverlayFileSystem::Capabilities() const {
-  FileSystemCapabilities capabilities = base_.Capabilities();
-  capabilities.threadSafe = false;
-  capabilities.flushesFolders = false;
-  capabilities.sharesBlocks = false;
-  return capabilities;
-}
-
-std::optional<FileStatus> OverlayFileSystem::Status(const std::string& path) {
-  if (IsPrivate(path)) return base_.Status(path);
+std::optional<FileStatus> ShadowFiles::Status(const std::string& path) {
   const auto state = Current(path);
   if (!state) return std::nullopt;
   return base_.Status(*state == State::kShadow ? ShadowOf(path) : path);
 }
 
-void OverlayFileSystem::Remove(const std::string& path) {
-  if (IsPrivate(path)) return base_.Remove(path);
+void ShadowFiles::Remove(const std::string& path) {
   const auto state = Current(path);
   if (!state) Missing(op::kDelete, path);
   CheckInFolder(path);
@@ -311,85 +278,7 @@ void OverlayFileSystem::Remove(const std::string& path) {
   Forget(path);
 }
 
-void OverlayFileSystem::Rename(const std::string& from, const std::string& to) {
-  const bool fromPrivate = IsPrivate(from);
-  const bool toPrivate = IsPrivate(to);
-  if (fromPrivate && toPrivate) return base_.Rename(from, to);
-  if (!(fromPrivate ? Exists(base_, from) : Current(from).has_value())) Missing(op::kRenameTo.On(from), to);
-  if (from == to) return;
-  if (!fromPrivate) CheckInFolder(from);
-  if (!toPrivate) CheckInFolder(to);
-  const std::string origin = PermissionSourceOf(from);
-
-  const std::string target = toPrivate ? to : ShadowOf(to);
-  const auto replaced = toPrivate ? nullptr : LiveContent(to);
-  const auto moved = fromPrivate ? nullptr : LiveContent(from);
-  const std::string source = PhysicalPath(from, op::kRenameTo.On(from));
-  if (fromPrivate || *Current(from) == State::kShadow) {
-    if (!toPrivate && Current(to) == State::kShadow) base_.Remove(target);  // see NewShadowFile
-    base_.Rename(source, target);
-    if (moved) moved->physical = target;
-  } else {
-    // An original must stay as it is until the commit: its new name gets a copy.
-    CopyFile(source, target);
-    if (moved) {
-      moved->file = base_.Open(target, OpenMode::kCreate);
-      moved->physical = target;
-      moved->original = false;
-      moved->writable = true;
-    }
-  }
-  if (replaced && replaced != moved) {
-    replaced->name.clear();
-    if (!replaced->original) replaced->physical.clear();
-  }
-  if (moved) moved->name = toPrivate ? std::string() : to;
-  if (!toPrivate) nodes_[to] = Node{State::kShadow, moved};
-  if (!fromPrivate) Forget(from);
-  (toPrivate ? privateOrigins_ : origins_)[to] = origin;
-  if (fromPrivate) privateOrigins_.erase(from);
-}
-
-void OverlayFileSystem::CopyFile(const std::string& from, const std::string& to) {
-  const std::unique_ptr<File> in = base_.Open(from, OpenMode::kRead);
-  const std::unique_ptr<File> out = base_.Open(to, OpenMode::kReplace);
-  CopyBytes(*in, 0, *out);
-  base_.CopyPermissions(from, to);
-}
-
-void OverlayFileSystem::CopyPermissions(const std::string& from, const std::string& to) {
-  const std::string source = PhysicalPath(from, op::kReadPermissions);
-  if (IsPrivate(to)) privateOrigins_[to] = PermissionSourceOf(from);
-  if (!IsPrivate(to) && Current(to) == State::kOriginal) {
-    CheckInFolder(to);
-    CopyOnWrite(*OpenContent(to, State::kOriginal, true));
-  }
-  base_.CopyPermissions(source, PhysicalPath(to, op::kSetPermissions));
-}
-
-void OverlayFileSystem::SyncFolder(const std::string& /*folder*/) {}
-
-void OverlayFileSystem::SyncAll(const std::string& /*folder*/) {}
-
-std::vector<std::string> OverlayFileSystem::ListFolder(const std::string& folder) {
-  std::vector<std::string> names;
-  std::set<std::string> listed;
-  for (const std::string& name : base_.ListFolder(folder)) {
-    if (EndsWith(name, kShadowSuffix)) continue;
-    const auto node = nodes_.find(folder + name);
-    if (node != nodes_.end() && node->second.state == State::kDeleted) continue;
-    names.push_back(name);
-    listed.insert(name);
-  }
-  for (const auto& [path, node] : nodes_) {
-    if (node.state != State::kShadow || FolderOf(path) != folder) continue;
-    const std::string name = path.substr(folder.size());
-    if (!listed.contains(name)) names.push_back(name);
-  }
-  return names;
-}
-
-std::vector<CommitOperation> OverlayFileSystem::TakeOperations() {
+std::vector<CommitOperation> ShadowFiles::TakeOperations() {
   committing_ = true;
   std::vector<CommitOperation> operations;
   for (const auto& [path, node] : nodes_) {

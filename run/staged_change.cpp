@@ -1,0 +1,294 @@
+#include "run/staged_change.h"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+#include "records/record_copy.h"
+#include "records/record_file.h"
+#include "base/run_in_parallel.h"
+
+namespace du {
+
+StagedChange::StagedChange(FileSystem& disk, std::string folder, unsigned threads, CommitCopies commitCopies,
+                           StepListener* listener)
+    : shadows_(disk, folder),
+      disk_(disk),
+      folder_(std::move(folder)),
+      threads_(disk.Capabilities().threadSafe ? std::max(threads, 1U) : 1U),
+      commitCopies_(commitCopies),
+      listener_(listener) {}
+
+std::optional<std::int64_t> StagedChange::Defer(const RecordCopy& copy, const RecordMapper& map) {
+  if (!copy.mapsRecordsOnly) return std::nullopt;
+  const bool inPlace = copy.oldPath == copy.newPath;
+  if (inPlace && copy.oldLength != copy.newLength) return std::nullopt;
+  const auto old = shadows_.ClosedFileOf(copy.oldPath);
+  if (!old) return std::nullopt;  // missing, private to the run, or open: an open handle could still change it
+
+  // Where the old records are read from when the copy is made.
+  PendingCopy pending;
+  if (const auto earlier = pending_.find(copy.oldPath); earlier != pending_.end()) {
+    // The old file's own copy is not made yet: the two maps run as one.
+    if (earlier->second->NewLength() != copy.oldLength) return std::nullopt;
+    pending = *earlier->second;
+    pending.steps.push_back({map, copy.newLength});
+  } else if (old->original) {
+    // An original stays on disk as it is until the commit.
+    const std::uint64_t length = disk_.Open(old->path, OpenMode::kRead)->Length();
+    // An edit in place keeps a trailing partial record, which a pending copy does not hold.
+    if (inPlace && length % copy.oldLength != 0) return std::nullopt;
+    pending = {old->path, "", copy.oldLength, static_cast<std::int64_t>(length / copy.oldLength), {{map, copy.newLength}}, ""};
+  } else if (!inPlace) {
+    // The run's own file: its shadow file is kept as it is until the copy is made.
+    const std::uint64_t length = disk_.Open(old->path, OpenMode::kRead)->Length();
+    pending = {old->path, copy.oldPath, copy.oldLength, static_cast<std::int64_t>(length / copy.oldLength),
+               {{map, copy.newLength}}, ""};
+  } else {
+    return std::nullopt;
+  }
+  // No records, or too many to count: the caller's own path says what happens then.
+  if (pending.records == 0 || (copy.count == CountWidth::k16 && pending.records > kMaxCount16)) return std::nullopt;
+
+  if (inPlace) {
+    // The name takes an empty shadow file with its permissions; the records come later.
+    if (old->original) shadows_.Open(copy.newPath, OpenMode::kReplace);
+  } else if (shadows_.Exists(copy.newPath)) {
+    // The new file must be the run's own and empty, as publishing the copy over it would
+    // leave nothing of it but its permissions.
+    const auto target = shadows_.ClosedFileOf(copy.newPath);
+    if (!target || target->original || pending_.contains(copy.newPath) || CopiesRead(copy.newPath) ||
+        disk_.Open(target->path, OpenMode::kRead)->Length() != 0) {
+      return std::nullopt;
+    }
+  } else {
+    shadows_.Open(copy.newPath, OpenMode::kCreate);
+  }
+  const auto target = shadows_.ClosedFileOf(copy.newPath);
+  if (!target || target->original) {
+    throw std::logic_error("the copy into '" + copy.newPath + "' has no file of the run's own to write");
+  }
+  pending.target = target->path;
+  shadows_.NoteConvertedFrom(copy.newPath, copy.oldPath);
+  const std::int64_t records = pending.records;
+  pending_[copy.newPath] = std::make_shared<const PendingCopy>(std::move(pending));
+  return records;
+}
+
+bool StagedChange::CopiesRead(const std::string& path) const {
+  return std::any_of(pending_.begin(), pending_.end(),
+                     [&path](const auto& entry) { return entry.second->sourceName == path; });
+}
+
+void StagedChange::MakeCopiesReading(const std::string& path) {
+  std::vector<std::string> readers;
+  for (const auto& [name, copy] : pending_) {
+    if (copy->sourceName == path) readers.push_back(name);
+  }
+  for (const std::string& name : readers) Make(name);
+}
+
+void StagedChange::Release(const std::string& source) {
+  if (!keptFiles_.contains(source)) return;
+  const bool stillRead =
+      std::any_of(pending_.begin(), pending_.end(), [&source](const auto& entry) { return entry.second->source == source; });
+  if (stillRead) return;
+  disk_.Remove(source);
+  keptFiles_.erase(source);
+}
+
+void StagedChange::Drop(const std::string& path) {
+  const auto copy = pending_.find(path);
+  if (copy == pending_.end()) return;
+  const std::string source = copy->second->source;
+  pending_.erase(copy);
+  Release(source);
+}
+
+void StagedChange::Write(const PendingCopy& copy, bool final) {
+  if (final && commitCopies_ == CommitCopies::kLengthOnly) {
+    const Byte last{0};
+    disk_.Open(copy.target, OpenMode::kCreate)
+        ->WriteAt(static_cast<std::uint64_t>(copy.records) * copy.NewLength() - 1, ConstByteSpan(&last, 1));
+    return;
+  }
+  // The maps run as one, with their own buffers: copies made at once share no state.
+  RecordMapper map = copy.steps.front().map;
+  std::size_t length = copy.steps.front().newLength;
+  for (std::size_t i = 1; i < copy.steps.size(); ++i) {
+    map = ChainMappers(std::move(map), length, copy.steps[i].map);
+    length = copy.steps[i].newLength;
+  }
+  const std::unique_ptr<File> in = disk_.Open(copy.source, OpenMode::kRead);
+  const std::unique_ptr<File> out = disk_.Open(copy.target, OpenMode::kCreate);
+  MapRecords(*in, copy.records, copy.sourceLength, *out, length, map);
+  // A copy made for the commit is flushed next: the disk can start on it while the next
+  // copies are made. (An intermediate file is not: it may be deleted before it is written.)
+  if (final) out->StartWriteBack();
+}
+
+void StagedChange::Make(const std::string& path) {
+  const auto entry = pending_.find(path);
+  if (entry == pending_.end()) return;
+  const std::shared_ptr<const PendingCopy> copy = std::move(entry->second);
+  pending_.erase(entry);
+  Write(*copy, false);
+  Release(copy->source);
+}
+
+std::vector<CommitOperation> StagedChange::TakeOperations() {
+  std::vector<std::shared_ptr<const PendingCopy>> copies;
+  for (auto& [path, copy] : pending_) copies.push_back(std::move(copy));
+  pending_.clear();
+  // The largest first, so that the threads end together.
+  std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) {
+    return a->records * static_cast<std::int64_t>(a->NewLength()) > b->records * static_cast<std::int64_t>(b->NewLength());
+  });
+  // Each copy reads a file nothing changes any more and writes its own shadow file.
+  RunInParallel(copies.size(), threads_, [&](std::size_t i) { Write(*copies[i], true); });
+  for (const auto& copy : copies) Release(copy->source);
+  return shadows_.TakeOperations();
+}
+
+std::optional<std::uint64_t> StagedChange::LengthOf(const std::string& path) {
+  if (const auto copy = pending_.find(path); copy != pending_.end()) {
+    return static_cast<std::uint64_t>(copy->second->records) * copy->second->NewLength();
+  }
+  const std::optional<FileStatus> status = shadows_.Status(path);
+  if (!status) return std::nullopt;
+  return status->length;
+}
+
+bool StagedChange::Exists(const std::string& path) { return shadows_.Exists(path); }
+
+void StagedChange::Tell(FileEvent event) const {
+  if (listener_ == nullptr) return;
+  const auto inFolder = [this](const std::string& path) {
+    return path.starts_with(folder_) ? path.substr(folder_.size()) : path;
+  };
+  event.file = inFolder(event.file);
+  if (!event.from.empty()) event.from = inFolder(event.from);
+  listener_->FileChanged(event);
+}
+
+void StagedChange::BeforeReading(const std::string& path) { Make(path); }
+
+void StagedChange::BeforeChanging(const std::string& path) {
+  Make(path);
+  MakeCopiesReading(path);
+}
+
+RecordFile StagedChange::ReadRecords(const std::string& path, std::size_t recordLength) {
+  BeforeReading(path);
+  if (shadows_.Exists(path)) {
+    Tell({FileEventKind::kRead, path});
+    return RecordFile(shadows_.Open(path, OpenMode::kRead), recordLength);
+  }
+  Tell({FileEventKind::kCreatedEmpty, path});
+  return RecordFile(shadows_.Open(path, OpenMode::kCreate), recordLength);
+}
+
+std::int64_t StagedChange::CopyNow(const RecordCopy& copy, const RecordMapper& map) {
+  BeforeReading(copy.oldPath);
+  std::unique_ptr<File> in;
+  std::int64_t count = 0;
+  if (shadows_.Exists(copy.oldPath)) {
+    in = shadows_.Open(copy.oldPath, OpenMode::kRead);
+    count = static_cast<std::int64_t>(in->Length() / copy.oldLength);
+  }
+  if (copy.count == CountWidth::k16) CheckCount16(count, copy.oldPath);
+  if (count == 0) {
+    if (!shadows_.Exists(copy.newPath)) shadows_.Open(copy.newPath, OpenMode::kCreate);
+    return 0;
+  }
+  BeforeChanging(copy.newPath);
+  if (copy.oldPath == copy.newPath) {
+    in.reset();  // a handle of the name would see the new bytes
+    if (shadows_.IsOriginal(copy.newPath)) {
+      // The original stays as it is until the commit: its records, and a partial last
+      // record after them, go to a new shadow file with its permissions.
+      const std::unique_ptr<File> original = disk_.Open(copy.oldPath, OpenMode::kRead);
+      const std::unique_ptr<File> out = shadows_.Open(copy.newPath, OpenMode::kReplace);
+      MapRecords(*original, count, copy.oldLength, *out, copy.newLength, map);
+      CopyBytes(*original, static_cast<std::uint64_t>(count) * copy.oldLength, *out);
+    } else {
+      // The run's own file: each block of records is read before it is written over, and
+      // whatever follows the records stays.
+      const std::unique_ptr<File> file = shadows_.Open(copy.newPath, OpenMode::kCreate);
+      MapRecords(*file, count, copy.oldLength, *file, copy.newLength, map);
+    }
+    return count;
+  }
+  // A new file takes the permissions of the file it is converted from; one that exists keeps
+  // its own, and whatever bytes it holds beyond the converted records.
+  if (!shadows_.Exists(copy.newPath)) shadows_.NoteConvertedFrom(copy.newPath, copy.oldPath);
+  const std::unique_ptr<File> out = shadows_.Open(copy.newPath, OpenMode::kCreate);
+  MapRecords(*in, count, copy.oldLength, *out, copy.newLength, map);
+  return count;
+}
+
+std::int64_t StagedChange::Convert(const RecordCopy& copy, const RecordMapper& map) {
+  // The old file as the copy finds it (a copy still pending counted as made).
+  const std::optional<std::uint64_t> old = LengthOf(copy.oldPath);
+  const bool inPlace = copy.newPath == copy.oldPath;
+  const bool newExisted = inPlace ? old.has_value() : shadows_.Exists(copy.newPath);
+  const std::uint64_t oldLength = old.value_or(0);
+  const std::optional<std::int64_t> deferred = Defer(copy, map);
+  const std::int64_t records = deferred ? *deferred : CopyNow(copy, map);
+  const auto whole = static_cast<std::int64_t>(oldLength / copy.oldLength);
+  if (whole == 0) {
+    Tell({newExisted ? FileEventKind::kRead : FileEventKind::kCreatedEmpty, copy.newPath});
+  } else if (inPlace) {
+    Tell({FileEventKind::kRewritten, copy.newPath});
+  } else {
+    Tell({FileEventKind::kConverted, copy.newPath, copy.oldPath, whole, oldLength % copy.oldLength});
+  }
+  return records;
+}
+
+void StagedChange::GuardedConvert(const RecordCopy& copy, const RecordMapper& map) {
+  bool convert = false;
+  {
+    RecordFile newRecords = ReadRecords(copy.newPath, copy.newLength);
+    const std::int64_t newCount = copy.count == CountWidth::k16 ? newRecords.Count16() : newRecords.Count();
+    const bool oldExists = shadows_.Exists(copy.oldPath);
+    convert = newCount == 0 && oldExists;
+    if (newCount > 0) Tell({FileEventKind::kKept, copy.newPath, oldExists ? copy.oldPath : std::string(), newCount});
+  }
+  if (!convert) return;
+  Convert(copy, map);
+  Remove(copy.oldPath);
+}
+
+void StagedChange::ReplaceRecords(const std::string& path, std::size_t recordLength,
+                                  std::span<const RecordChange> changes) {
+  BeforeChanging(path);
+  const std::unique_ptr<File> file = shadows_.Open(path, OpenMode::kCreate);
+  for (const RecordChange& change : changes) {
+    file->WriteAt(static_cast<std::uint64_t>(change.number - 1) * recordLength, change.bytes.first(recordLength));
+  }
+  Tell({FileEventKind::kRewritten, path});
+}
+
+void StagedChange::Remove(const std::string& path) {
+  // A copy not made yet is never made: its shadow file is still empty.
+  Drop(path);
+  if (!CopiesRead(path)) {
+    shadows_.Remove(path);
+  } else {
+    // The shadow file that pending copies read is kept for them under another name.
+    const std::string kept = path + ".kept-" + std::to_string(++keptCount_) + std::string(kShadowSuffix);
+    shadows_.RemoveKeepingFile(path, kept);
+    keptFiles_.insert(kept);
+    for (auto& [name, copy] : pending_) {
+      if (copy->sourceName != path) continue;
+      auto moved = std::make_shared<PendingCopy>(*copy);
+      moved->source = kept;
+      moved->sourceName.clear();  // nothing reaches the kept file by a name any more
+      copy = std::move(moved);
+    }
+  }
+  Tell({FileEventKind::kRemoved, path});
+}
+
+}  // namespace du

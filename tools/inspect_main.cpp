@@ -29,7 +29,7 @@
 #include "base/windows1252.h"
 #include "base/windows_text.h"
 #include "records/file_system.h"
-#include "run/overlay_file_system.h"
+#include "run/shadow_files.h"
 #include "records/published_file.h"
 #include "run/commit_journal.h"
 #include "run/migration.h"

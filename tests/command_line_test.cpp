@@ -205,30 +205,47 @@ TEST(CommandLine, TheExecutableAnswersBadArgumentsWithTheUsage) {
   EXPECT_EQ(help.output.rfind("usage: dossier-update", 0), 0u) << help.output;
 }
 
-// The usage fits a terminal of 80 columns, in every language it is written in.
+// Each program's usage fits a terminal of 80 columns, in every language it is written in,
+// and lists its options.
 TEST(CommandLine, TheUsageFitsEightyColumns) {
+  struct Program {
+    std::string executable;
+    std::size_t fewestLines;
+    std::vector<std::string> options;  // as the usage's column shows them
+  };
+  std::vector<Program> programs{
+      {DU_UPDATE_EXE, 15, {"--all", "--restore", "--log", "--check", "-j, --jobs", "-q, --quiet", "--version"}},
+      {DU_SAMPLE_EXE, 10, {"--out DIR", "--data-version V", "--seed S", "-h, --help", "--version"}},
+  };
+#ifdef DU_INSPECT_EXE
+  programs.push_back({DU_INSPECT_EXE, 10, {"--records A-B", "--format FORMAT", "--raw", "-h, --help", "--version"}});
+#endif
   std::vector<std::optional<std::string>> languages{std::nullopt};
 #ifdef DU_TEST_FRENCH
   languages.push_back("fr");
 #endif
-  for (const std::optional<std::string>& language : languages) {
-    SCOPED_TRACE(language.value_or("en"));
-    const EnvironmentVariable chosen("LANGUAGE", language);
-    const EnvironmentVariable locale("LC_ALL", language ? std::optional<std::string>("C.UTF-8") : std::nullopt);
-    const RunResult help = RunProgram(DU_UPDATE_EXE, {"--help"});
-    ASSERT_EQ(help.exitStatus, 0);
-    std::size_t lines = 0;
-    for (std::size_t at = 0; at < help.output.size(); ++lines) {
-      const std::size_t end = help.output.find('\n', at);
-      const std::string line = help.output.substr(at, end - at);
-      std::size_t characters = 0;
-      for (const char c : line) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-      EXPECT_LE(characters, 80u) << line;
-      at = end + 1;
-    }
-    EXPECT_GT(lines, 15u);
-    for (const std::string option : {"--all", "--restore", "--log", "--check", "-j, --jobs", "-q, --quiet", "--version"}) {
-      EXPECT_NE(help.output.find("  " + option), std::string::npos) << option;
+  for (const Program& program : programs) {
+    for (const std::optional<std::string>& language : languages) {
+      SCOPED_TRACE(program.executable + " " + language.value_or("en"));
+      const EnvironmentVariable chosen("LANGUAGE", language);
+      const EnvironmentVariable locale("LC_ALL", language ? std::optional<std::string>("C.UTF-8") : std::nullopt);
+      const RunResult help = RunProgram(program.executable, {"--help"});
+      ASSERT_EQ(help.exitStatus, 0);
+      std::size_t lines = 0;
+      for (std::size_t at = 0; at < help.output.size(); ++lines) {
+        const std::size_t end = help.output.find('\n', at);
+        const std::string line = help.output.substr(at, end - at);
+        std::size_t characters = 0;
+        for (const char c : line) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+        EXPECT_LE(characters, 80u) << line;
+        at = end + 1;
+      }
+      EXPECT_GT(lines, program.fewestLines);
+      for (const std::string& option : program.options) {
+        // The value's name is translated: only the option's own spelling is looked for then.
+        const std::string shown = language ? option.substr(0, option.find(' ')) : option;
+        EXPECT_NE(help.output.find("\n  " + shown), std::string::npos) << option << "\n" << help.output;
+      }
     }
   }
 }

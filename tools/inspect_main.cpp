@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <exception>
@@ -25,6 +26,8 @@
 #include "run/command_line.h"
 #include "base/errors.h"
 #include "base/messages.h"
+#include "base/option_table.h"
+#include "base/option_usage.h"
 #include "base/path_syntax.h"
 #include "base/windows1252.h"
 #include "base/windows_text.h"
@@ -44,25 +47,7 @@ constexpr int kNothingWrong = 0;
 constexpr int kFailed = 1;
 constexpr int kSomethingWrong = 2;
 
-const char* Usage() {
-  return du::Tr(
-      "usage: dossier-inspect CODE BASEFOLDER\n"
-      "       dossier-inspect FOLDER\n"
-      "       dossier-inspect FILE [--records A-B] [--format table|csv|json] [--raw]\n"
-      "  The first two list a dossier folder (BASEFOLDER/S-VRN.CODE/ or FOLDER): its data\n"
-      "  version, then every file with its stem, the releases of its layout, its record length,\n"
-      "  its number of records and what is wrong with it, ranked: it stops the update, the\n"
-      "  update warns of it, or it is harmless.\n"
-      "  The third shows the records of one data file (all, or A to B; A- to the end; A alone),\n"
-      "  member by member as its layout declares them; --raw keeps the trailing spaces of texts.\n"
-      "  Tables fit the terminal's width (COLUMNS, else the terminal's, else 80 columns).\n"
-      "  Exit status: 0 nothing wrong, 2 something wrong (listed), 1 failure.\n"
-      "  --help (-h) shows this text, --version the release the update brings dossiers to.\n");
-}
-
-struct UsageError : std::invalid_argument {
-  using std::invalid_argument::invalid_argument;
-};
+using du::UsageError;
 
 std::int64_t ParseRecordNumber(std::string_view text, std::string_view range) {
   std::int64_t value = 0;
@@ -73,18 +58,79 @@ std::int64_t ParseRecordNumber(std::string_view text, std::string_view range) {
   return value;
 }
 
-// "A-B", "A-" (to the end) or "A" (that record alone).
+// "A-B", "A-" (to the end) or "A" (that record alone), in place of any range given before.
 void ParseRange(std::string_view range, du::inspect::DumpOptions& options) {
   const std::size_t dash = range.find('-');
-  options.first = ParseRecordNumber(range.substr(0, dash), range);
-  if (dash == std::string_view::npos) {
-    options.last = options.first;
-  } else if (dash + 1 < range.size()) {
-    options.last = ParseRecordNumber(range.substr(dash + 1), range);
-    if (options.last < options.first) {
-      throw UsageError(du::Substitute(du::Tr("--records {1} is an empty range"), {range}));
-    }
+  const std::int64_t first = ParseRecordNumber(range.substr(0, dash), range);
+  std::int64_t last = first;
+  if (dash != std::string_view::npos) {
+    last = dash + 1 < range.size() ? ParseRecordNumber(range.substr(dash + 1), range) : du::inspect::DumpOptions().last;
+    if (last < first) throw UsageError(du::Substitute(du::Tr("--records {1} is an empty range"), {range}));
   }
+  options.first = first;
+  options.last = last;
+}
+
+// What the command line asks for, besides its words.
+struct InspectOptions {
+  du::inspect::DumpOptions dump;
+  bool recordOptions = false;  // --records, --format or --raw: options of a FILE only
+  bool help = false;
+  bool version = false;
+};
+
+du::inspect::Format ParseFormat(const std::string& format) {
+  if (format == "table") return du::inspect::Format::kTable;
+  if (format == "csv") return du::inspect::Format::kCsv;
+  if (format == "json") return du::inspect::Format::kJson;
+  throw UsageError(du::Substitute(du::Tr("--format wants table, csv or json, not '{1}'"), {format}));
+}
+
+// Options stand anywhere; an option given again takes its last value, so that a script may
+// add to a command line what changes a value it already holds.
+constexpr du::OptionRules kRules{du::OptionPlacement::kAnywhere, du::RepeatedValue::kLastCounts};
+
+using InspectOption = du::Option<InspectOptions>;
+
+// Every option, in the order of the usage text. The texts are translated when shown.
+constexpr std::array kOptions{
+    InspectOption{{"--records", "", du::TrLater("A-B"),
+                   du::TrLater("with a FILE: records A to B only, counted from 1; A- to the end, A alone that record")},
+                  [](InspectOptions& o, const std::string& v) {
+                    ParseRange(v, o.dump);
+                    o.recordOptions = true;
+                  }},
+    InspectOption{{"--format", "", du::TrLater("FORMAT"),
+                   du::TrLater("with a FILE: table (the default), csv or json")},
+                  [](InspectOptions& o, const std::string& v) {
+                    o.dump.format = ParseFormat(v);
+                    o.recordOptions = true;
+                  }},
+    InspectOption{{"--raw", "", "", du::TrLater("with a FILE: keep the trailing spaces of texts")},
+                  [](InspectOptions& o, const std::string&) {
+                    o.dump.raw = true;
+                    o.recordOptions = true;
+                  }},
+    InspectOption{{"--help", "-h", "", du::TrLater("show this text"), true},
+                  [](InspectOptions& o, const std::string&) { o.help = true; }},
+    InspectOption{{"--version", "", "", du::TrLater("show the release the update brings dossiers to"), true},
+                  [](InspectOptions& o, const std::string&) { o.version = true; }},
+};
+
+std::string Usage() {
+  return du::OptionUsage(
+      du::Tr("usage: dossier-inspect CODE BASEFOLDER\n"
+             "       dossier-inspect FOLDER\n"
+             "       dossier-inspect FILE [--records A-B] [--format table|csv|json] [--raw]\n"
+             "  The first two list a dossier folder (BASEFOLDER/S-VRN.CODE/ or FOLDER): its data\n"
+             "  version, then every file with its stem, the releases of its layout, its record length,\n"
+             "  its number of records and what is wrong with it, ranked: it stops the update, the\n"
+             "  update warns of it, or it is harmless.\n"
+             "\n"
+             "  The third shows the records of one data file, member by member as its layout\n"
+             "  declares them. Tables fit the terminal's width (COLUMNS, else the terminal's, else\n"
+             "  80 columns).\n"),
+      du::SpecsOf(kOptions), du::Tr("Exit status: 0 nothing wrong, 2 something wrong (listed), 1 failure.\n"));
 }
 
 // The width of the terminal: COLUMNS when it is set, else what the terminal says, else 80.
@@ -186,46 +232,20 @@ void CheckCode(const std::string& code) {
 }
 
 int Run(const std::vector<std::string>& arguments) {
-  du::inspect::DumpOptions options;
-  bool recordOptions = false;
-  std::vector<std::string> words;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    const auto value = [&]() -> const std::string& {
-      if (i + 1 >= arguments.size()) throw UsageError(du::Substitute(du::Tr("{1} wants a value"), {argument}));
-      return arguments[++i];
-    };
-    if (argument == "--help" || argument == "-h") {
-      std::cout << Usage();
-      return kNothingWrong;
-    } else if (argument == "--version") {
-      std::cout << "dossier-inspect " << du::kProgramVersion << '\n';
-      return kNothingWrong;
-    } else if (argument == "--records") {
-      ParseRange(value(), options);
-      recordOptions = true;
-    } else if (argument == "--format") {
-      const std::string& format = value();
-      if (format == "table") {
-        options.format = du::inspect::Format::kTable;
-      } else if (format == "csv") {
-        options.format = du::inspect::Format::kCsv;
-      } else if (format == "json") {
-        options.format = du::inspect::Format::kJson;
-      } else {
-        throw UsageError(
-            du::Substitute(du::Tr("--format wants table, csv or json, not '{1}'"), {du::inspect::TerminalSafe(format)}));
-      }
-      recordOptions = true;
-    } else if (argument == "--raw") {
-      options.raw = true;
-      recordOptions = true;
-    } else if (argument.starts_with("--")) {
-      throw UsageError(du::Substitute(du::Tr("unknown option '{1}'"), {du::inspect::TerminalSafe(argument)}));
-    } else {
-      words.push_back(argument);
-    }
+  InspectOptions parsed;
+  const du::ReadOptions read = du::ReadCommandLine(kOptions, kRules, arguments, parsed);
+  if (parsed.help) {
+    std::cout << Usage();
+    return kNothingWrong;
   }
+  if (parsed.version) {
+    std::cout << "dossier-inspect " << du::kProgramVersion << '\n';
+    return kNothingWrong;
+  }
+  du::CheckOptionRelations(du::SpecsOf(kOptions), read);
+  du::inspect::DumpOptions& options = parsed.dump;
+  const bool recordOptions = parsed.recordOptions;
+  const std::vector<std::string>& words = read.operands;
   if (words.size() == 2) {
     if (recordOptions) throw UsageError(du::Tr("--records, --format and --raw go with a FILE"));
     CheckCode(words[0]);
@@ -282,7 +302,8 @@ int main(int argc, char** argv) {
   try {
     return Run(Arguments(argc, argv));
   } catch (const UsageError& error) {
-    std::cerr << "dossier-inspect: " << error.what() << '\n' << du::Tr("Try 'dossier-inspect --help'.") << '\n';
+    std::cerr << "dossier-inspect: " << du::inspect::TerminalSafe(error.what()) << '\n'
+              << du::Tr("Try 'dossier-inspect --help'.") << '\n';
   } catch (const std::exception& error) {
     std::cout.flush();
     std::cerr << "dossier-inspect: " << error.what() << '\n';

@@ -15,15 +15,25 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 }  // namespace
 
+ByteSpan RecordBlocks::Grown(std::unique_ptr<Byte[]>& buffer, std::size_t& size, std::size_t bytes) {
+  if (bytes > size) {
+    // Room for the largest block at once: pages never used cost nothing.
+    size = std::max(bytes, 2 * kBlockBytes);
+    buffer = std::make_unique_for_overwrite<Byte[]>(size);
+  }
+  return ByteSpan(buffer.get(), bytes);
+}
+
 void CopyBytes(File& from, std::uint64_t start, File& to) {
   const std::uint64_t end = from.Length();
   if (end <= start) return;
-  std::vector<Byte> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, end - start)));
+  const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, end - start));
+  const std::unique_ptr<Byte[]> buffer = std::make_unique_for_overwrite<Byte[]>(size);
   for (std::uint64_t at = start; at < end;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - at));
-    const std::size_t got = from.ReadAt(at, ByteSpan(buffer).first(want));
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, end - at));
+    const std::size_t got = from.ReadAt(at, ByteSpan(buffer.get(), want));
     if (got == 0) break;
-    to.WriteAt(at, ConstByteSpan(buffer).first(got));
+    to.WriteAt(at, ConstByteSpan(buffer.get(), got));
     at += got;
   }
 }
@@ -33,22 +43,22 @@ void EnsureFileExists(FileSystem& fs, const std::string& path) {
 }
 
 void MapRecords(File& in, std::int64_t count, std::size_t oldLength, File& out, std::size_t newLength,
-                const RecordMapper& map) {
+                const RecordMapper& map, RecordBlocks& blocks) {
   if (count <= 0) return;
   // Blocks of about a megabyte, or the whole file when it is smaller.
   const std::size_t perBlock =
       std::min(std::max<std::size_t>(1, kBlockBytes / oldLength), static_cast<std::size_t>(count));
-  std::vector<Byte> oldBlock(perBlock * oldLength);
-  std::vector<Byte> newBlock(perBlock * newLength);
+  const ByteSpan oldBlock = blocks.Old(perBlock * oldLength);
+  const ByteSpan newBlock = blocks.New(perBlock * newLength);
   for (std::int64_t done = 0; done < count;) {
     const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(perBlock), count - done));
-    const ByteSpan oldRecords = ByteSpan(oldBlock).first(n * oldLength);
+    const ByteSpan oldRecords = oldBlock.first(n * oldLength);
     const std::size_t got = in.ReadAt(static_cast<std::uint64_t>(done) * oldLength, oldRecords);
     std::fill(oldRecords.begin() + static_cast<std::ptrdiff_t>(got), oldRecords.end(), Byte{0});
     for (std::size_t i = 0; i < n; ++i) {
-      map(oldRecords.subspan(i * oldLength, oldLength), ByteSpan(newBlock).subspan(i * newLength, newLength));
+      map(oldRecords.subspan(i * oldLength, oldLength), newBlock.subspan(i * newLength, newLength));
     }
-    out.WriteAt(static_cast<std::uint64_t>(done) * newLength, ConstByteSpan(newBlock).first(n * newLength));
+    out.WriteAt(static_cast<std::uint64_t>(done) * newLength, ConstByteSpan(newBlock.first(n * newLength)));
     done += static_cast<std::int64_t>(n);
   }
 }
@@ -75,7 +85,8 @@ std::int64_t CopyRecords(FileSystem& fs, const RecordCopy& copy, const RecordMap
   }
 
   PublishedFile out(fs, copy.newPath, copy.oldPath);
-  MapRecords(*in, count, copy.oldLength, out.Out(), copy.newLength, map);
+  RecordBlocks blocks;
+  MapRecords(*in, count, copy.oldLength, out.Out(), copy.newLength, map, blocks);
   in.reset();
 
   // A new file that already held more than the converted records keeps its later bytes.

@@ -93,30 +93,33 @@ std::optional<ShadowFiles::State> ShadowFiles::Current(const std::string& path) 
     if (node->second.state == State::kDeleted) return std::nullopt;
     return node->second.state;
   }
-  if (du::Exists(base_, path)) return State::kOriginal;
-  RefuseOtherCaseOf(path);
+  if (HasOriginal(path)) return State::kOriginal;
   return std::nullopt;
 }
 
-void ShadowFiles::RefuseOtherCaseOf(const std::string& path) {
-  if (FolderOf(path) != folder_) return;
-  // The folder's names by their letters in one case, read once: each missing name is then
-  // looked up, not compared with every name of the folder.
-  if (!originalNames_) {
-    originalNames_.emplace();
+bool ShadowFiles::HasOriginal(const std::string& path) {
+  if (FolderOf(path) != folder_) return du::Exists(base_, path);
+  // The folder's names, and the same by their letters in one case, read once: the run never
+  // changes an original, so what the folder held then is what it holds until the commit.
+  if (!originals_) {
+    originals_.emplace();
     for (std::string& original : base_.ListFolder(folder_)) {
       std::string folded = CaseFolded(original);
-      originalNames_->emplace(std::move(folded), std::move(original));
+      originals_->emplace(std::move(folded), std::move(original));
     }
   }
   const std::string name = path.substr(folder_.size());
-  // The name itself is missing: any name that folds alike differs from it in case only.
-  const auto found = originalNames_->find(CaseFolded(name));
-  if (found != originalNames_->end() && found->second != name) RefuseNameInOtherCase(folder_, name, found->second);
+  const auto found = originals_->find(CaseFolded(name));
+  if (found == originals_->end()) return false;
+  if (found->second == name) return true;
+  // A name that differs in case only: the same file where the file system ignores case (it
+  // finds it by this name); elsewhere the run would leave that file behind, and ends here.
+  if (du::Exists(base_, path)) return true;
+  RefuseNameInOtherCase(folder_, name, found->second);
 }
 
 std::string ShadowFiles::PermissionSourceOf(const std::string& path) {
-  if (du::Exists(base_, path)) return path;
+  if (HasOriginal(path)) return path;
   const auto origin = origins_.find(path);
   return origin == origins_.end() ? std::string() : origin->second;
 }
@@ -227,7 +230,7 @@ void ShadowFiles::CopyOnWrite(Content& content) {
 }
 
 void ShadowFiles::Forget(const std::string& path) {
-  if (du::Exists(base_, path)) {
+  if (HasOriginal(path)) {
     nodes_[path] = Node{State::kDeleted, {}};
   } else {
     nodes_.erase(path);

@@ -104,9 +104,9 @@ class ShadowFiles final {
 
   std::string ShadowOf(const std::string& path) const;
   void CheckInFolder(const std::string& path) const;
-  // Ends the run when a name the run looks for is missing but the folder holds it in
-  // another letter case: the run would otherwise leave that file behind.
-  void RefuseOtherCaseOf(const std::string& path);
+  // Whether the folder held a file of that name when the run started. Ends the run when it
+  // holds the name in another letter case only, which the run would otherwise leave behind.
+  bool HasOriginal(const std::string& path);
   // What a name holds in the run's view; nothing when it never existed or was deleted.
   std::optional<State> Current(const std::string& path);
   std::shared_ptr<Content> LiveContent(const std::string& path);
@@ -125,8 +125,8 @@ class ShadowFiles final {
   std::map<std::string, Node> nodes_;
   bool committing_ = false;
   std::set<std::string> keptPaths_;  // files kept for the caller (RemoveKeepingFile); gone if the run fails
-  // The folder's names by their case-folded form (run/dossier_names.h), once a name was missing.
-  std::optional<std::map<std::string, std::string>> originalNames_;
+  // The folder's names by their case-folded form (run/dossier_names.h), read at the first lookup.
+  std::optional<std::map<std::string, std::string>> originals_;
   std::map<std::string, std::string> origins_;  // a new name -> see PermissionSourceOf
   int unnamedFiles_ = 0;
 };

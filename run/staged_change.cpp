@@ -1,6 +1,7 @@
 #include "run/staged_change.h"
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -24,7 +25,7 @@ std::optional<std::int64_t> StagedChange::Defer(const RecordCopy& copy, const Re
   const bool inPlace = copy.oldPath == copy.newPath;
   if (inPlace && copy.oldLength != copy.newLength) return std::nullopt;
   const auto old = shadows_.ClosedFileOf(copy.oldPath);
-  if (!old) return std::nullopt;  // missing, private to the run, or open: an open handle could still change it
+  if (!old) return std::nullopt;  // missing, or open: an open handle could still change it
 
   // Where the old records are read from when the copy is made.
   PendingCopy pending;
@@ -35,14 +36,16 @@ std::optional<std::int64_t> StagedChange::Defer(const RecordCopy& copy, const Re
     pending.steps.push_back({map, copy.newLength});
   } else if (old->original) {
     // An original stays on disk as it is until the commit.
-    const std::uint64_t length = disk_.Open(old->path, OpenMode::kRead)->Length();
+    const std::optional<std::uint64_t> length = RegularLength(old->path);
+    if (!length) return std::nullopt;
     // An edit in place keeps a trailing partial record, which a pending copy does not hold.
-    if (inPlace && length % copy.oldLength != 0) return std::nullopt;
-    pending = {old->path, "", copy.oldLength, static_cast<std::int64_t>(length / copy.oldLength), {{map, copy.newLength}}, ""};
+    if (inPlace && *length % copy.oldLength != 0) return std::nullopt;
+    pending = {old->path, "", copy.oldLength, static_cast<std::int64_t>(*length / copy.oldLength), {{map, copy.newLength}}, ""};
   } else if (!inPlace) {
     // The run's own file: its shadow file is kept as it is until the copy is made.
-    const std::uint64_t length = disk_.Open(old->path, OpenMode::kRead)->Length();
-    pending = {old->path, copy.oldPath, copy.oldLength, static_cast<std::int64_t>(length / copy.oldLength),
+    const std::optional<std::uint64_t> length = RegularLength(old->path);
+    if (!length) return std::nullopt;
+    pending = {old->path, copy.oldPath, copy.oldLength, static_cast<std::int64_t>(*length / copy.oldLength),
                {{map, copy.newLength}}, ""};
   } else {
     return std::nullopt;
@@ -58,7 +61,7 @@ std::optional<std::int64_t> StagedChange::Defer(const RecordCopy& copy, const Re
     // leave nothing of it but its permissions.
     const auto target = shadows_.ClosedFileOf(copy.newPath);
     if (!target || target->original || pending_.contains(copy.newPath) || CopiesRead(copy.newPath) ||
-        disk_.Open(target->path, OpenMode::kRead)->Length() != 0) {
+        RegularLength(target->path) != std::uint64_t{0}) {
       return std::nullopt;
     }
   } else {
@@ -73,6 +76,12 @@ std::optional<std::int64_t> StagedChange::Defer(const RecordCopy& copy, const Re
   const std::int64_t records = pending.records;
   pending_[copy.newPath] = std::make_shared<const PendingCopy>(std::move(pending));
   return records;
+}
+
+std::optional<std::uint64_t> StagedChange::RegularLength(const std::string& path) {
+  const std::optional<FileStatus> status = disk_.Status(path);
+  if (!status || status->kind != FileStatus::Kind::kRegular) return std::nullopt;
+  return status->length;
 }
 
 bool StagedChange::CopiesRead(const std::string& path) const {
@@ -105,7 +114,7 @@ void StagedChange::Drop(const std::string& path) {
   Release(source);
 }
 
-void StagedChange::Write(const PendingCopy& copy, bool final) {
+void StagedChange::Write(const PendingCopy& copy, bool final, RecordBlocks& blocks) {
   if (final && commitCopies_ == CommitCopies::kLengthOnly) {
     const Byte last{0};
     disk_.Open(copy.target, OpenMode::kCreate)
@@ -121,7 +130,7 @@ void StagedChange::Write(const PendingCopy& copy, bool final) {
   }
   const std::unique_ptr<File> in = disk_.Open(copy.source, OpenMode::kRead);
   const std::unique_ptr<File> out = disk_.Open(copy.target, OpenMode::kCreate);
-  MapRecords(*in, copy.records, copy.sourceLength, *out, length, map);
+  MapRecords(*in, copy.records, copy.sourceLength, *out, length, map, blocks);
   // A copy made for the commit is flushed next: the disk can start on it while the next
   // copies are made. (An intermediate file is not: it may be deleted before it is written.)
   if (final) out->StartWriteBack();
@@ -132,7 +141,7 @@ void StagedChange::Make(const std::string& path) {
   if (entry == pending_.end()) return;
   const std::shared_ptr<const PendingCopy> copy = std::move(entry->second);
   pending_.erase(entry);
-  Write(*copy, false);
+  Write(*copy, false, blocks_);
   Release(copy->source);
 }
 
@@ -145,7 +154,25 @@ std::vector<CommitOperation> StagedChange::TakeOperations() {
     return a->records * static_cast<std::int64_t>(a->NewLength()) > b->records * static_cast<std::int64_t>(b->NewLength());
   });
   // Each copy reads a file nothing changes any more and writes its own shadow file.
-  RunInParallel(copies.size(), threads_, [&](std::size_t i) { Write(*copies[i], true); });
+  // Each thread takes buffers from the pool and gives them back for the next copy.
+  std::mutex poolLock;
+  std::vector<std::unique_ptr<RecordBlocks>> pool;
+  pool.push_back(std::make_unique<RecordBlocks>(std::move(blocks_)));
+  RunInParallel(copies.size(), threads_, [&](std::size_t i) {
+    std::unique_ptr<RecordBlocks> blocks;
+    {
+      const std::lock_guard<std::mutex> lock(poolLock);
+      if (pool.empty()) {
+        blocks = std::make_unique<RecordBlocks>();
+      } else {
+        blocks = std::move(pool.back());
+        pool.pop_back();
+      }
+    }
+    Write(*copies[i], true, *blocks);
+    const std::lock_guard<std::mutex> lock(poolLock);
+    pool.push_back(std::move(blocks));
+  });
   for (const auto& copy : copies) Release(copy->source);
   return shadows_.TakeOperations();
 }
@@ -209,13 +236,13 @@ std::int64_t StagedChange::CopyNow(const RecordCopy& copy, const RecordMapper& m
       // record after them, go to a new shadow file with its permissions.
       const std::unique_ptr<File> original = disk_.Open(copy.oldPath, OpenMode::kRead);
       const std::unique_ptr<File> out = shadows_.Open(copy.newPath, OpenMode::kReplace);
-      MapRecords(*original, count, copy.oldLength, *out, copy.newLength, map);
+      MapRecords(*original, count, copy.oldLength, *out, copy.newLength, map, blocks_);
       CopyBytes(*original, static_cast<std::uint64_t>(count) * copy.oldLength, *out);
     } else {
       // The run's own file: each block of records is read before it is written over, and
       // whatever follows the records stays.
       const std::unique_ptr<File> file = shadows_.Open(copy.newPath, OpenMode::kCreate);
-      MapRecords(*file, count, copy.oldLength, *file, copy.newLength, map);
+      MapRecords(*file, count, copy.oldLength, *file, copy.newLength, map, blocks_);
     }
     return count;
   }
@@ -223,7 +250,7 @@ std::int64_t StagedChange::CopyNow(const RecordCopy& copy, const RecordMapper& m
   // its own, and whatever bytes it holds beyond the converted records.
   if (!shadows_.Exists(copy.newPath)) shadows_.NoteConvertedFrom(copy.newPath, copy.oldPath);
   const std::unique_ptr<File> out = shadows_.Open(copy.newPath, OpenMode::kCreate);
-  MapRecords(*in, count, copy.oldLength, *out, copy.newLength, map);
+  MapRecords(*in, count, copy.oldLength, *out, copy.newLength, map, blocks_);
   return count;
 }
 

@@ -32,6 +32,7 @@
 #include "conversions/dossier_change.h"
 #include "conversions/step_events.h"
 #include "records/file_system.h"
+#include "records/record_copy.h"
 #include "records/record_map.h"
 #include "run/shadow_files.h"
 
@@ -97,6 +98,9 @@ class StagedChange final : public DossierChange {
   // nothing when the copy is to be made now: the copy does not map records only, a file it
   // concerns is open, or the old file holds no record or more than its count can hold.
   std::optional<std::int64_t> Defer(const RecordCopy& copy, const RecordMapper& map);
+  // The length of a file on disk, by its status; nothing when it is missing or no regular
+  // file (the copy is then made at once, and its open says why it fails).
+  std::optional<std::uint64_t> RegularLength(const std::string& path);
   // Makes the copy now, into the new file's shadow file.
   std::int64_t CopyNow(const RecordCopy& copy, const RecordMapper& map);
   // What a step is about to read, or change: the pending copies it concerns are made first.
@@ -106,7 +110,7 @@ class StagedChange final : public DossierChange {
   // Makes the pending copy of `path`, if it has one.
   void Make(const std::string& path);
   // `final`: the copy is made for the commit, which flushes it next.
-  void Write(const PendingCopy& copy, bool final);
+  void Write(const PendingCopy& copy, bool final, RecordBlocks& blocks);
   // Whether pending copies read the shadow file of `path`; making them, before it changes.
   bool CopiesRead(const std::string& path) const;
   void MakeCopiesReading(const std::string& path);
@@ -126,6 +130,7 @@ class StagedChange final : public DossierChange {
   std::map<std::string, std::shared_ptr<const PendingCopy>> pending_;  // by new name
   std::set<std::string> keptFiles_;
   int keptCount_ = 0;
+  RecordBlocks blocks_;  // the buffers of the copies made on the stages' thread
 };
 
 }  // namespace du

@@ -1,6 +1,7 @@
 // The file system in memory.
 #include "records/memory_file_system.h"
 
+#include "records/file_kind_text.h"
 #include "records/folder_view.h"
 
 #include <algorithm>
@@ -40,16 +41,9 @@ namespace {
 
 using Kind = FileStatus::Kind;
 
-// Why a name that is not a regular file cannot be opened, as the POSIX file system says it.
-std::string WhatItIs(Kind kind) {
-  switch (kind) {
-    case Kind::kSymbolicLink: return Tr("it is a symbolic link, which the update never follows");
-    case Kind::kFolder: return Tr("it is a folder, not a regular file");
-    case Kind::kOther: return Tr("it is a FIFO, not a regular file");
-    case Kind::kRegular: break;
-  }
-  return Tr("it is not a regular file");
-}
+// Why a name that is not a regular file cannot be opened, as the POSIX file system says it:
+// the only other kind of node it makes is a FIFO.
+std::string WhatNodeIs(Kind kind) { return WhatItIs(kind, SpecialFile::kFifo); }
 
 // The bits a file or folder takes of `mode`, as on the POSIX file system: a file its read
 // and write bits only, a folder those, its search bits and its set-group-ID bit.
@@ -298,7 +292,7 @@ std::unique_ptr<File> MemoryFileSystem::Open(const std::string& path, OpenMode m
   const Place place = FindOrThrow(op::kOpen, path, false);
   std::shared_ptr<Node> node = place.node;
   if (node && mode == OpenMode::kCreateNew) throw FileError(op::kOpen, path, SystemReason(EEXIST));
-  if (node && node->kind != Kind::kRegular) throw FileError(op::kOpen, path, WhatItIs(node->kind));
+  if (node && node->kind != Kind::kRegular) throw FileError(op::kOpen, path, WhatNodeIs(node->kind));
   if (!node) {
     if (mode == OpenMode::kRead || !place.parent) throw FileError(op::kOpen, path, SystemReason(ENOENT));
     node = NewNode(Kind::kRegular, 0600);
@@ -364,7 +358,7 @@ void MemoryFileSystem::CopyPermissions(const std::string& from, const std::strin
     throw FileError(op::kReadPermissions, from, SystemReason(source.error != 0 ? source.error : ENOENT));
   }
   if (source.node->kind != Kind::kRegular && source.node->kind != Kind::kFolder) {
-    throw FileError(op::kReadPermissions, from, WhatItIs(source.node->kind));
+    throw FileError(op::kReadPermissions, from, WhatNodeIs(source.node->kind));
   }
   const Place target = Find(to, false);
   if (target.error != 0 || !target.node) {
@@ -373,7 +367,7 @@ void MemoryFileSystem::CopyPermissions(const std::string& from, const std::strin
   // Opened without following a link, as the POSIX file system opens it.
   if (target.node->kind == Kind::kSymbolicLink) throw FileError(op::kSetPermissions, to, SystemReason(ELOOP));
   const bool folders = source.node->kind == Kind::kFolder && target.node->kind == Kind::kFolder;
-  if (target.node->kind != Kind::kRegular && !folders) throw FileError(op::kSetPermissions, to, WhatItIs(target.node->kind));
+  if (target.node->kind != Kind::kRegular && !folders) throw FileError(op::kSetPermissions, to, WhatNodeIs(target.node->kind));
   target.node->mode = AllowedBits(source.node->mode, target.node->kind);
 }
 

@@ -18,6 +18,7 @@
 #include "base/errors.h"
 #include "base/messages.h"
 #include "base/system_reason.h"
+#include "records/file_kind_text.h"
 #include "records/file_system.h"
 #include "records/folder_copying.h"
 #include "records/folder_view.h"
@@ -29,12 +30,16 @@ namespace {
   throw FileError(operation, path, SystemReason(errno));
 }
 
+FileStatus::Kind KindOf(mode_t mode) {
+  return S_ISREG(mode)   ? FileStatus::Kind::kRegular
+         : S_ISLNK(mode) ? FileStatus::Kind::kSymbolicLink
+         : S_ISDIR(mode) ? FileStatus::Kind::kFolder
+                         : FileStatus::Kind::kOther;
+}
+
 FileStatus StatusOf(const struct stat& st) {
   FileStatus status;
-  status.kind = S_ISREG(st.st_mode)   ? FileStatus::Kind::kRegular
-                : S_ISLNK(st.st_mode) ? FileStatus::Kind::kSymbolicLink
-                : S_ISDIR(st.st_mode) ? FileStatus::Kind::kFolder
-                                      : FileStatus::Kind::kOther;
+  status.kind = KindOf(st.st_mode);
   status.length = static_cast<std::uint64_t>(st.st_size);
   status.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   status.device = static_cast<std::uint64_t>(st.st_dev);
@@ -45,13 +50,12 @@ FileStatus StatusOf(const struct stat& st) {
 }
 
 // Why a name that is not a regular file cannot be opened, in the user's terms.
-std::string WhatItIs(mode_t mode) {
-  if (S_ISLNK(mode)) return Tr("it is a symbolic link, which the update never follows");
-  if (S_ISDIR(mode)) return Tr("it is a folder, not a regular file");
-  if (S_ISFIFO(mode)) return Tr("it is a FIFO, not a regular file");
-  if (S_ISSOCK(mode)) return Tr("it is a socket, not a regular file");
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return Tr("it is a device, not a regular file");
-  return Tr("it is not a regular file");
+std::string WhatModeIs(mode_t mode) {
+  const SpecialFile special = S_ISFIFO(mode)                   ? SpecialFile::kFifo
+                              : S_ISSOCK(mode)                 ? SpecialFile::kSocket
+                              : S_ISCHR(mode) || S_ISBLK(mode) ? SpecialFile::kDevice
+                                                               : SpecialFile::kUnknown;
+  return WhatItIs(KindOf(mode), special);
 }
 
 // The bits a file or folder made by the utility may take of `mode`: a file its read and write
@@ -218,7 +222,7 @@ class PosixNames final : public FolderView {
       const int error = errno;
       struct stat st {};
       if (::fstatat(at_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
-        throw FileError(op::kOpen, path, WhatItIs(st.st_mode));
+        throw FileError(op::kOpen, path, WhatModeIs(st.st_mode));
       }
       throw FileError(op::kOpen, path, SystemReason(error));
     }
@@ -230,7 +234,7 @@ class PosixNames final : public FolderView {
     }
     if (!S_ISREG(st.st_mode)) {
       ::close(fd);
-      throw FileError(op::kOpen, path, WhatItIs(st.st_mode));
+      throw FileError(op::kOpen, path, WhatModeIs(st.st_mode));
     }
     // Emptied only now that it is known to be a regular file.
     if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
@@ -275,7 +279,7 @@ class PosixNames final : public FolderView {
     const auto [sourceAt, sourceName] = Source(from);
     if (::fstatat(sourceAt, sourceName.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0) Fail(op::kReadPermissions, from);
     if (!S_ISREG(source.st_mode) && !S_ISDIR(source.st_mode)) {
-      throw FileError(op::kReadPermissions, from, WhatItIs(source.st_mode));
+      throw FileError(op::kReadPermissions, from, WhatModeIs(source.st_mode));
     }
     int fd;
     do {
@@ -286,7 +290,7 @@ class PosixNames final : public FolderView {
     if (::fstat(fd, &target) != 0 || !(S_ISREG(target.st_mode) || (S_ISDIR(source.st_mode) && S_ISDIR(target.st_mode)))) {
       const int error = errno;
       ::close(fd);
-      throw FileError(op::kSetPermissions, to, S_ISREG(target.st_mode) ? SystemReason(error) : WhatItIs(target.st_mode));
+      throw FileError(op::kSetPermissions, to, S_ISREG(target.st_mode) ? SystemReason(error) : WhatModeIs(target.st_mode));
     }
     // A file takes read and write bits only, never an execute or special bit (AllowedBits).
     ApplyOwnership(fd, to, target, source.st_uid, source.st_gid, source.st_mode & 07777);
@@ -302,7 +306,7 @@ class PosixNames final : public FolderView {
     if (::fstat(fd, &target) != 0 || !(S_ISREG(target.st_mode) || S_ISDIR(target.st_mode))) {
       const int error = errno;
       ::close(fd);
-      throw FileError(op::kSetPermissions, path, S_ISREG(target.st_mode) ? SystemReason(error) : WhatItIs(target.st_mode));
+      throw FileError(op::kSetPermissions, path, S_ISREG(target.st_mode) ? SystemReason(error) : WhatModeIs(target.st_mode));
     }
     ApplyOwnership(fd, path, target, ownership.owner, ownership.group, ownership.mode & 07777);
   }
@@ -497,7 +501,7 @@ class PosixNames final : public FolderView {
       struct stat st {};
       if ((error == ELOOP || error == ENOTDIR) && ::fstatat(at_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
           !S_ISDIR(st.st_mode)) {
-        throw FileError(op::kOpenFolder, folder, S_ISLNK(st.st_mode) ? WhatItIs(st.st_mode) : Tr("it is not a folder"));
+        throw FileError(op::kOpenFolder, folder, S_ISLNK(st.st_mode) ? WhatModeIs(st.st_mode) : Tr("it is not a folder"));
       }
       throw FileError(op::kOpenFolder, folder, SystemReason(error));
     }

@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "base/messages.h"
 #include "base/windows_text.h"
+#include "records/file_kind_text.h"
 
 namespace du {
 namespace {
@@ -54,14 +55,6 @@ FileStatus StatusOf(const BY_HANDLE_FILE_INFORMATION& info) {
   status.fileNumber = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   status.links = info.nNumberOfLinks;
   return status;
-}
-
-const char* WhatItIs(FileStatus::Kind kind) {
-  switch (kind) {
-    case FileStatus::Kind::kSymbolicLink: return Tr("it is a symbolic link, which the update never follows");
-    case FileStatus::Kind::kFolder: return Tr("it is a folder, not a regular file");
-    default: return Tr("it is not a regular file");
-  }
 }
 
 const char* HeldElsewhere() {

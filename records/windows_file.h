@@ -24,9 +24,6 @@ FileStatus StatusOf(const BY_HANDLE_FILE_INFORMATION& info);
 // own on every open and show it only there (a Unix link under a compatibility layer).
 FileStatus::Kind KindOf(DWORD attributes);
 
-// Why a name that is not a regular file cannot be opened, in the user's terms.
-const char* WhatItIs(FileStatus::Kind kind);
-
 // Why a file cannot be opened while another program, or another run, holds it.
 const char* HeldElsewhere();
 // The same for the file at `path`, naming the programs that hold it where the system's

@@ -18,6 +18,7 @@
 #include "base/messages.h"
 #include "records/file_system.h"
 #include "records/folder_copying.h"
+#include "records/file_kind_text.h"
 #include "records/folder_view.h"
 #include "records/unflushed_files.h"
 #include "base/path_syntax.h"

@@ -6,6 +6,7 @@
 #include "base/errors.h"
 #include "base/messages.h"
 #include "base/windows_text.h"
+#include "records/file_kind_text.h"
 #include "records/folder_view.h"
 #include "records/unflushed_files.h"
 #include "records/windows_file.h"

@@ -21,13 +21,16 @@ namespace du {
 // The data versions at which a dossier's folder may hold a file: from `from` to below
 // `below`. A file converted in several steps inside one stage counts for the versions of the
 // file it comes from.
+inline constexpr std::int16_t kEveryLaterVersion = 32767;
+
 struct DataVersions {
   std::int16_t from;
-  std::int16_t below;  // kEveryLaterVersion: the file is current
+  std::int16_t below;  // kEveryLaterVersion: the file is current, up to the highest version
 
-  constexpr bool Holds(std::int16_t version) const { return from <= version && version < below; }
+  constexpr bool Holds(std::int16_t version) const {
+    return from <= version && (version < below || below == kEveryLaterVersion);
+  }
 };
-inline constexpr std::int16_t kEveryLaterVersion = 32767;
 
 struct LayoutEntry {
   FileStem file;

@@ -60,6 +60,8 @@ TEST(LayoutCatalogue, TellsTheStemsOfARecordLengthAndTheVersionsThatHoldThem) {
   EXPECT_TRUE(FindLayout("COTIS_73.")->versions.Holds(150));
   EXPECT_FALSE(FindLayout("COTIS_73.")->versions.Holds(171));
   EXPECT_TRUE(FindLayout("COTIS_17.")->versions.Holds(171));
+  EXPECT_TRUE(FindLayout("COTIS_17.")->versions.Holds(32767));  // a current layout, up to the highest version
+  EXPECT_FALSE(FindLayout("COTIS_17.")->versions.Holds(170));
 }
 
 // The stem of a file name of the dossier: the longest stem of the catalogue the name starts with.

@@ -234,7 +234,8 @@ TEST(CommandLine, TheUsageFitsEightyColumns) {
       std::size_t lines = 0;
       for (std::size_t at = 0; at < help.output.size(); ++lines) {
         const std::size_t end = help.output.find('\n', at);
-        const std::string line = help.output.substr(at, end - at);
+        std::string line = help.output.substr(at, end - at);
+        if (line.ends_with('\r')) line.pop_back();  // a console's line end on Windows
         std::size_t characters = 0;
         for (const char c : line) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
         EXPECT_LE(characters, 80u) << line;

@@ -1,6 +1,7 @@
-// The catalogue of layouts: for every file stem of every release, the members of its records
-// and the data versions of the dossiers that hold it. Tools that show what a dossier's files
-// hold (stem, release, members, each record decoded member by member) start here.
+// The catalogue of layouts: for every file stem of every release, the members of its records,
+// the data versions of the dossiers that may hold it, and those whose own release writes it.
+// Tools that show what a dossier's files hold (stem, release, members, each record decoded
+// member by member) and the sample writer start here.
 //
 // A file that the update only ever widens by a resize has no member names of its own: its
 // layout is the one it was widened from, with the inserted bytes as a member named
@@ -32,9 +33,18 @@ struct DataVersions {
   }
 };
 
+// No data version: a file only a run holds, between two of its steps.
+inline constexpr DataVersions kOnlyInARun{0, 0};
+
 struct LayoutEntry {
   FileStem file;
   DataVersions versions;
+  // The data versions whose dossiers hold the file as the host application of their release
+  // left it, with no update run since; negative versions count as the oldest data, as the
+  // update takes them. The first releases, below 63, are not told apart by data version: a
+  // dossier of theirs may hold any of the files of that time ("C995_CLI." or "C204_CLI.",
+  // "C201_DNM." or "C202_DNM.", ...).
+  DataVersions written;
   std::vector<Member> members;  // from byte 0 to the record length, with no gap
 };
 
@@ -46,5 +56,9 @@ const LayoutEntry* FindLayout(std::string_view stem);
 
 // The layouts whose records have `recordLength` bytes: what a file of that record length may be.
 std::vector<const LayoutEntry*> LayoutsOfLength(std::size_t recordLength);
+
+// The data version from which a dossier holds every file in its current layout (171, release
+// 17.1): the end of the versions of the last layout that a later one replaced.
+std::int16_t CurrentDataVersion();
 
 }  // namespace du

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "layouts/member.h"
 
@@ -136,9 +137,17 @@ struct TradeSettingsC201Record {
       ReceiptAccounts, ReceiptOptions,    ReceiptDonationFlags, ReceiptCodes,    ReceiptNumbers,
       SettingsText5,  SettingsOption};
 
+  // What the releases leave in the record: from data version 63 every trade dossier's settings
+  // are complete (the receipt kinds' data and the payment-mode classes, which the update
+  // completes below 63), and from 64 SettingsText1 and SettingsText2 hold spaces (the update
+  // clears them below 64).
+  static constexpr std::int16_t kCompleteFrom = 63;
+  static constexpr std::int16_t kTextsClearedFrom = 64;
+
   // Offsets of the elements of the arrays.
   static constexpr std::size_t ReceiptLabel(std::size_t k) { return ReceiptLabels.offset + kLabelWidth * k; }
   static constexpr std::size_t ReceiptJournal(std::size_t k) { return ReceiptJournals.offset + 2 * k; }
+  static constexpr std::size_t ReceiptValue(std::size_t k) { return ReceiptValues.offset + 8 * k; }
   static constexpr std::size_t ReceiptAccount(std::size_t element) { return ReceiptAccounts.offset + 2 * element; }
   static constexpr std::size_t ReceiptOption(std::size_t element) { return ReceiptOptions.offset + 2 * element; }
   static constexpr std::size_t ReceiptDonationFlag(std::size_t k) { return ReceiptDonationFlags.offset + k; }

@@ -50,6 +50,16 @@ struct PaymentModeEntry {
 };
 static_assert(CoversExactly(PaymentModeEntry::kMembers, PaymentModeEntry::kLength));
 
+// One item of a trade dossier: element k of Items. No member is interpreted.
+struct TradeDossierItem {
+  static constexpr std::size_t kLength = 15;
+  static constexpr Member Text1{"Text1", 0, 5, MemberKind::kText};
+  static constexpr Member Value1{"Value1", 5, 8, MemberKind::kValue8};
+  static constexpr Member Word1{"Word1", 13, 2, MemberKind::kInt16};
+  static constexpr std::array kMembers{Text1, Value1, Word1};
+};
+static_assert(CoversExactly(TradeDossierItem::kMembers, TradeDossierItem::kLength));
+
 // One trade dossier (a commercial-management dossier inside the accounting dossier). Its
 // TradeDossierCode is the suffix of the names of its own data files.
 struct TradeDossierRecord {
@@ -93,6 +103,7 @@ struct TradeDossierRecord {
   }
 };
 static_assert(CoversExactly(TradeDossierRecord::kMembers, TradeDossierRecord::kLength));
+static_assert(TradeDossierRecord::kItemLength == TradeDossierItem::kLength);
 
 // A journal of "S-VRN_J2." (34 bytes) and of "JOURN_71." (35 bytes, Text2 added).
 struct JournalRecord {

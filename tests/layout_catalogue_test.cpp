@@ -1,6 +1,8 @@
 // The catalogue of layouts: one layout per stem, members that cover each record exactly, the
-// layouts of widened files derived from their resize rows, and data versions that agree with
-// the files the sample writer puts in dossiers of each version.
+// layouts of widened files derived from their resize rows, the data versions that hold each
+// file and those whose release writes it, and data versions that agree with the files the
+// sample writer puts in dossiers of each version.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -62,6 +64,56 @@ TEST(LayoutCatalogue, TellsTheStemsOfARecordLengthAndTheVersionsThatHoldThem) {
   EXPECT_TRUE(FindLayout("COTIS_17.")->versions.Holds(171));
   EXPECT_TRUE(FindLayout("COTIS_17.")->versions.Holds(32767));  // a current layout, up to the highest version
   EXPECT_FALSE(FindLayout("COTIS_17.")->versions.Holds(170));
+  EXPECT_EQ(CurrentDataVersion(), 171);
+}
+
+// The files that replace each other from release to release, and, where a dossier of the
+// first releases may hold several of them, below which version and how many.
+struct FileFamily {
+  std::vector<FileStem> files;
+  int severalBelow = 0;
+  int several = 1;
+};
+
+TEST(LayoutCatalogue, EveryFamilyHasOneWrittenFileAtEveryDataVersion) {
+  using namespace stem;
+  const std::vector<FileFamily> families{
+      {{S_VRN_NM}}, {{S_VRN_EX}}, {{C983_DOS}}, {{C201_CDM}},
+      {{S_VRN_G2, CPT_G_71, CPT_G_72}}, {{S_VRN_J2, JOURN_71}}, {{S_VRN_CA, CPT_A_71, CPT_A_72, CPT_A_73}},
+      {{S_VRN_SC, SECTR_71}}, {{C204_BNQ, BANQUE_6}}, {{C201_LIB, LIB_STD6}}, {{C201_IMM, C202_IMM, IMMO131}},
+      {{ECR_PRG, ECRPR_17}}, {{S_VRN1, ECR6, ECR12, ECR13, ECR17}}, {{S_VRN2, LGN61, LGN70, LGN71, LGN17}},
+      {{C995_CLI, C202_CLI, C203_CLI, C204_CLI, CLIEN_55, CLIEN_73}, 63, 4},
+      {{C994_FCT, C203_FCT, FACTU_73}}, {{C994_CMD, C203_CMD, CMMDE_73}},
+      {{C992_ART, ARTIC_55, ARTIC_74, ARTIC_75, ARTIC_17}}, {{C983_LFT, LGFCT_55, LGFCT_74, LGFCT_17}},
+      {{C991_LCM, LGCMD_55, LGCMD_74, LGCMD_17}}, {{LFCT_H13, LFCT_H17}}, {{C983_REC, RECOU_70, RECOU_17}},
+      {{C991_ACP, ACOMP_70, ACOMP_17}}, {{C201_DNM, C202_DNM, COTIS_55, COTIS_64, COTIS_73, COTIS_17}, 63, 2},
+      {{VERST_55, VERST_63, VERST_70, VERST_17}}, {{C201_RFI, RFISC_56, RFISC_80, RFISC_73, RFISC_17}, 80, 2},
+  };
+  std::size_t stems = 0;
+  for (const FileFamily& family : families) stems += family.files.size();
+  EXPECT_EQ(stems, kCatalogue.size()) << "a stem of the catalogue in no family, or in two";
+
+  std::vector<int> versions{-32768, -1, 32766, 32767};
+  for (int v = 0; v <= 200; ++v) versions.push_back(v);
+  for (const FileFamily& family : families) {
+    SCOPED_TRACE(std::string(family.files.front().stem));
+    for (const int version : versions) {
+      const auto v = static_cast<std::int16_t>(version);
+      std::string written;
+      for (const FileStem& file : family.files) {
+        const LayoutEntry& layout = *FindLayout(file.stem);
+        if (!layout.written.Holds(v)) continue;
+        written += std::string(file.stem) + " ";
+        // A file its release writes is one the update expects at that version.
+        if (v >= 0) {
+          EXPECT_TRUE(layout.versions.Holds(v)) << file.stem << " at " << version;
+        }
+      }
+      const int expected = version < family.severalBelow ? family.several : 1;
+      EXPECT_EQ(static_cast<int>(std::count(written.begin(), written.end(), ' ')), expected)
+          << "data version " << version << ": " << written;
+    }
+  }
 }
 
 // The stem of a file name of the dossier: the longest stem of the catalogue the name starts with.

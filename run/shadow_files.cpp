@@ -135,6 +135,9 @@ std::shared_ptr<ShadowFiles::Content> ShadowFiles::LiveContent(const std::string
 
 std::shared_ptr<ShadowFiles::Content> ShadowFiles::OpenContent(const std::string& path, State state,
                                                                            bool forWriting) {
+  if (const auto node = nodes_.find(path); node != nodes_.end() && !node->second.onDisk) {
+    throw std::logic_error("the update opens '" + path + "' before its shadow file is written");
+  }
   if (auto live = LiveContent(path)) {
     if (forWriting && !live->original && !live->writable) {
       live->file = base_.Open(live->physical, OpenMode::kCreate);
@@ -190,6 +193,19 @@ std::optional<ShadowFiles::DiskFile> ShadowFiles::ClosedFileOf(const std::string
   if (!state) return std::nullopt;
   if (*state == State::kOriginal) return DiskFile{path, true};
   return DiskFile{ShadowOf(path), false};
+}
+
+void ShadowFiles::Reserve(const std::string& path) {
+  CheckInFolder(path);
+  const auto state = Current(path);
+  if ((state && *state != State::kOriginal) || LiveContent(path)) {
+    throw std::logic_error("the update reserves '" + path + "', which is open or a file of its own already");
+  }
+  nodes_[path] = Node{State::kShadow, {}, false};
+}
+
+void ShadowFiles::Written(const std::string& path) {
+  if (const auto node = nodes_.find(path); node != nodes_.end()) node->second.onDisk = true;
 }
 
 void ShadowFiles::RemoveKeepingFile(const std::string& path, const std::string& keptPath) {
@@ -272,7 +288,7 @@ void ShadowFiles::Remove(const std::string& path) {
   if (!state) Missing(op::kDelete, path);
   CheckInFolder(path);
   const auto live = LiveContent(path);
-  if (*state == State::kShadow) {
+  if (*state == State::kShadow && nodes_.at(path).onDisk) {
     base_.Remove(ShadowOf(path));
     if (live) live->physical.clear();
   }

@@ -70,6 +70,12 @@ class ShadowFiles final {
     bool original;
   };
   std::optional<DiskFile> ClosedFileOf(const std::string& path);
+  // Gives a name that is missing, or an original with no handle open, a shadow file that is
+  // not on disk yet: the caller creates and writes it (at the name & kShadowSuffix) before
+  // anything opens the name, and then says so (Written). Until then the name exists, and
+  // removing it removes no file. Its permissions are the commit's to give.
+  void Reserve(const std::string& path);
+  void Written(const std::string& path);
   // Removes a name of the run's own (one whose bytes are a shadow file) from the run's view,
   // like Remove, but renames its shadow file to `keptPath` instead of deleting it: that file
   // then belongs to the caller, who removes it. `keptPath` ends with kShadowSuffix, so that
@@ -100,6 +106,7 @@ class ShadowFiles final {
   struct Node {
     State state;
     std::weak_ptr<Content> open;  // the bytes as the open handles see them, while any is open
+    bool onDisk = true;           // kShadow: the shadow file exists (see Reserve)
   };
 
   std::string ShadowOf(const std::string& path) const;

@@ -54,8 +54,8 @@ std::optional<std::int64_t> StagedChange::Defer(const RecordCopy& copy, const Re
   if (pending.records == 0 || (copy.count == CountWidth::k16 && pending.records > kMaxCount16)) return std::nullopt;
 
   if (inPlace) {
-    // The name takes an empty shadow file with its permissions; the records come later.
-    if (old->original) shadows_.Open(copy.newPath, OpenMode::kReplace);
+    // The name takes a shadow file that the copy writes when it is made.
+    if (old->original) shadows_.Reserve(copy.newPath);
   } else if (shadows_.Exists(copy.newPath)) {
     // The new file must be the run's own and empty, as publishing the copy over it would
     // leave nothing of it but its permissions.
@@ -65,7 +65,7 @@ std::optional<std::int64_t> StagedChange::Defer(const RecordCopy& copy, const Re
       return std::nullopt;
     }
   } else {
-    shadows_.Open(copy.newPath, OpenMode::kCreate);
+    shadows_.Reserve(copy.newPath);
   }
   const auto target = shadows_.ClosedFileOf(copy.newPath);
   if (!target || target->original) {
@@ -74,7 +74,9 @@ std::optional<std::int64_t> StagedChange::Defer(const RecordCopy& copy, const Re
   pending.target = target->path;
   shadows_.NoteConvertedFrom(copy.newPath, copy.oldPath);
   const std::int64_t records = pending.records;
-  pending_[copy.newPath] = std::make_shared<const PendingCopy>(std::move(pending));
+  auto taken = std::make_shared<const PendingCopy>(std::move(pending));
+  Track(copy.newPath, *taken);
+  pending_[copy.newPath] = std::move(taken);
   return records;
 }
 
@@ -84,24 +86,31 @@ std::optional<std::uint64_t> StagedChange::RegularLength(const std::string& path
   return status->length;
 }
 
-bool StagedChange::CopiesRead(const std::string& path) const {
-  return std::any_of(pending_.begin(), pending_.end(),
-                     [&path](const auto& entry) { return entry.second->sourceName == path; });
+void StagedChange::Track(const std::string& name, const PendingCopy& copy) {
+  if (!copy.sourceName.empty()) readersOf_[copy.sourceName].insert(name);
+  ++usesOf_[copy.source];
 }
 
-void StagedChange::MakeCopiesReading(const std::string& path) {
-  std::vector<std::string> readers;
-  for (const auto& [name, copy] : pending_) {
-    if (copy->sourceName == path) readers.push_back(name);
+void StagedChange::Untrack(const std::string& name, const PendingCopy& copy) {
+  if (const auto readers = readersOf_.find(copy.sourceName); readers != readersOf_.end()) {
+    readers->second.erase(name);
+    if (readers->second.empty()) readersOf_.erase(readers);
   }
+  if (const auto uses = usesOf_.find(copy.source); uses != usesOf_.end() && --uses->second == 0) usesOf_.erase(uses);
+}
+
+bool StagedChange::CopiesRead(const std::string& path) const { return readersOf_.contains(path); }
+
+void StagedChange::MakeCopiesReading(const std::string& path) {
+  const auto found = readersOf_.find(path);
+  if (found == readersOf_.end()) return;
+  const std::vector<std::string> readers(found->second.begin(), found->second.end());
   for (const std::string& name : readers) Make(name);
 }
 
 void StagedChange::Release(const std::string& source) {
   if (!keptFiles_.contains(source)) return;
-  const bool stillRead =
-      std::any_of(pending_.begin(), pending_.end(), [&source](const auto& entry) { return entry.second->source == source; });
-  if (stillRead) return;
+  if (usesOf_.contains(source)) return;
   disk_.Remove(source);
   keptFiles_.erase(source);
 }
@@ -110,6 +119,7 @@ void StagedChange::Drop(const std::string& path) {
   const auto copy = pending_.find(path);
   if (copy == pending_.end()) return;
   const std::string source = copy->second->source;
+  Untrack(path, *copy->second);
   pending_.erase(copy);
   Release(source);
 }
@@ -140,15 +150,22 @@ void StagedChange::Make(const std::string& path) {
   const auto entry = pending_.find(path);
   if (entry == pending_.end()) return;
   const std::shared_ptr<const PendingCopy> copy = std::move(entry->second);
+  Untrack(path, *copy);
   pending_.erase(entry);
   Write(*copy, false, blocks_);
+  shadows_.Written(path);
   Release(copy->source);
 }
 
 std::vector<CommitOperation> StagedChange::TakeOperations() {
   std::vector<std::shared_ptr<const PendingCopy>> copies;
-  for (auto& [path, copy] : pending_) copies.push_back(std::move(copy));
+  for (auto& [path, copy] : pending_) {
+    copies.push_back(std::move(copy));
+    shadows_.Written(path);  // just below, or the run fails
+  }
   pending_.clear();
+  readersOf_.clear();
+  usesOf_.clear();
   // The largest first, so that the threads end together.
   std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) {
     return a->records * static_cast<std::int64_t>(a->NewLength()) > b->records * static_cast<std::int64_t>(b->NewLength());
@@ -307,11 +324,14 @@ void StagedChange::Remove(const std::string& path) {
     const std::string kept = path + ".kept-" + std::to_string(++keptCount_) + std::string(kShadowSuffix);
     shadows_.RemoveKeepingFile(path, kept);
     keptFiles_.insert(kept);
-    for (auto& [name, copy] : pending_) {
-      if (copy->sourceName != path) continue;
+    const std::set<std::string> readers = readersOf_.at(path);
+    for (const std::string& name : readers) {
+      std::shared_ptr<const PendingCopy>& copy = pending_.at(name);
       auto moved = std::make_shared<PendingCopy>(*copy);
       moved->source = kept;
       moved->sourceName.clear();  // nothing reaches the kept file by a name any more
+      Untrack(name, *copy);
+      Track(name, *moved);
       copy = std::move(moved);
     }
   }

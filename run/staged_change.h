@@ -111,6 +111,9 @@ class StagedChange final : public DossierChange {
   void Make(const std::string& path);
   // `final`: the copy is made for the commit, which flushes it next.
   void Write(const PendingCopy& copy, bool final, RecordBlocks& blocks);
+  // Notes, and forgets, what the pending copy of `name` reads.
+  void Track(const std::string& name, const PendingCopy& copy);
+  void Untrack(const std::string& name, const PendingCopy& copy);
   // Whether pending copies read the shadow file of `path`; making them, before it changes.
   bool CopiesRead(const std::string& path) const;
   void MakeCopiesReading(const std::string& path);
@@ -128,6 +131,8 @@ class StagedChange final : public DossierChange {
   CommitCopies commitCopies_;
   StepListener* listener_;
   std::map<std::string, std::shared_ptr<const PendingCopy>> pending_;  // by new name
+  std::map<std::string, std::set<std::string>> readersOf_;  // a name -> the pending copies reading its shadow file
+  std::map<std::string, int> usesOf_;                       // a file on disk -> how many pending copies read it
   std::set<std::string> keptFiles_;
   int keptCount_ = 0;
   RecordBlocks blocks_;  // the buffers of the copies made on the stages' thread

@@ -2,6 +2,8 @@
 // settings, collections and deposits, converted by ConvertCommercialFiles.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -267,17 +269,23 @@ TEST(CommercialFiles, DocumentLinesAreCountedIn32Bits) {
   EXPECT_EQ(ReadFile(dossier.File("LGFCT_55.001")).size(), 32768u * 95u);
 }
 
-// Forwards to the real file system, but fails to write anything of one file's new version.
+// Forwards to the real file system, but fails to write anything of the new version of a file
+// whose name starts with one of `stems` (the recut file's, and those it is converted into).
 class FailingRewrite final : public ForwardingFileSystem {
  public:
-  explicit FailingRewrite(std::string target) : target_(std::move(target) + std::string(kShadowSuffix)) {}
+  explicit FailingRewrite(std::vector<std::string> stems) : stems_(std::move(stems)) {}
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
-    if (path == target_ && mode != OpenMode::kRead) throw FileError(op::kOpen, path, "no space left on device");
+    const std::string name = std::filesystem::path(path).filename().string();
+    for (const std::string& stem : stems_) {
+      if (name.starts_with(stem) && name.ends_with(kShadowSuffix) && mode != OpenMode::kRead) {
+        throw FileError(op::kOpen, path, "no space left on device");
+      }
+    }
     return ForwardingFileSystem::Open(path, mode);
   }
 
  private:
-  std::string target_;
+  std::vector<std::string> stems_;
 };
 
 TEST(CommercialFiles, ARecutThatStopsLeavesTheWholeFileToBeRecutAgain) {
@@ -286,13 +294,13 @@ TEST(CommercialFiles, ARecutThatStopsLeavesTheWholeFileToBeRecutAgain) {
   for (int n = 1; n <= 3; ++n) customers += CustomerC995(n, "A", "B", "", "C").substr(0, 390) + Text("", 221);
   WriteFile(dossier.File("C204_CLI.001"), customers);
 
-  FailingRewrite failing(dossier.File("C204_CLI.001"));
+  FailingRewrite failing({"C204_CLI.", "CLIEN_"});
   SilentProgress progress;
   Dossier stopping(failing, progress);
   stopping.code = dossier.Context().code;
   stopping.folder = dossier.Context().folder;
   stopping.dataVersion = 0;
-  EXPECT_THROW(ConvertCommercialFiles(StepRun(stopping, StepRun::kStopped)), FileError);
+  EXPECT_THROW(ConvertCommercialFiles(StepRun(stopping)), FileError);
   EXPECT_EQ(ReadFile(dossier.File("C204_CLI.001")), customers);
 
   dossier.Run();

@@ -220,14 +220,18 @@ TEST_F(MembershipTest, ANewFileHoldingRecordsIsNeverOverwritten) {
   EXPECT_EQ(kept55[212], 'A');  // the patterned byte 212 is neither 1 nor 2
 }
 
-// A file system that fails every opening of a file whose name holds `stopAt`, as a run that
-// stops there would.
+// A file system that fails every opening, and every status, of a file whose name holds
+// `stopAt`, as a run that stops there would.
 class StoppingFileSystem final : public ForwardingFileSystem {
  public:
   explicit StoppingFileSystem(std::string stopAt) : stopAt_(std::move(stopAt)) {}
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
     if (path.find(stopAt_) != std::string::npos) throw FileError(op::kOpen, path, "the run stops here");
     return ForwardingFileSystem::Open(path, mode);
+  }
+  std::optional<FileStatus> Status(const std::string& path) override {
+    if (path.find(stopAt_) != std::string::npos) throw FileError(op::kReadStatus, path, "the run stops here");
+    return ForwardingFileSystem::Status(path);
   }
 
  private:

@@ -236,9 +236,9 @@ class PosixNames final : public FolderView {
       ::close(fd);
       throw FileError(op::kOpen, path, WhatModeIs(st.st_mode));
     }
-    // Emptied only now that it is known to be a regular file.
-    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-        (mode == OpenMode::kReplace && st.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
+    // Emptied only now that it is known to be a regular file. O_NONBLOCK stays: it changes
+    // nothing for a regular file's reads and writes (open(2)).
+    if (mode == OpenMode::kReplace && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
       const int error = errno;
       ::close(fd);
       throw FileError(op::kOpen, path, SystemReason(error));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "layouts/catalogue.h"
 
 namespace du::sample {
 
@@ -23,6 +24,12 @@ SampleContext::SampleContext(const SampleOptions& options)
       folder_(options.out + "/S-VRN." + options.code + "/"),
       random_(options.seed),
       lastExerciseYear_(YearBeforeToday()) {}
+
+bool SampleContext::Holds(const FileStem& file) const {
+  const LayoutEntry* layout = FindLayout(file.stem);
+  if (layout == nullptr) throw std::logic_error("the layout catalogue has no file '" + std::string(file.stem) + "'");
+  return layout->written.Holds(static_cast<std::int16_t>(options_.version));
+}
 
 int SampleContext::ExerciseYear(int exercise) const { return lastExerciseYear_ - (options_.exercises - exercise); }
 

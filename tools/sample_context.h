@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
-#include "conversions/catalogue.h"
+#include "layouts/stems.h"
 #include "tools/sample_writer.h"
 
 namespace du::sample {
@@ -22,6 +22,10 @@ class SampleContext {
   const SampleOptions& Options() const { return options_; }
   int Version() const { return options_.version; }
   const std::string& Folder() const { return folder_; }
+
+  // Whether a dossier of the sample's data version holds `file` as the host application of
+  // its release wrote it: the written versions of the file in the layout catalogue.
+  bool Holds(const FileStem& file) const;
 
   // File names, as the update builds them.
   std::string DossierFile(const FileStem& file) const;

@@ -1,13 +1,10 @@
 #include "tools/sample_resized_files.h"
 
 #include <array>
-#include <cstring>
-#include <stdexcept>
-#include <vector>
 
-#include "layouts/resize_rows.h"
-#include "conversions/account_lookups.h"
+#include "layouts/ledger_records.h"
 #include "layouts/shared_records.h"
+#include "tools/sample_family.h"
 #include "tools/sample_layouts.h"
 
 namespace du::sample {
@@ -182,110 +179,45 @@ void FillInvoiceLineHistory(SampleContext& sample, std::int64_t index, ByteSpan 
   PutText(record, H::VatCode, "1");
 }
 
-// ---- The chains ----
-
-// A stem and the version from which a dossier holds its file under that stem.
-struct Stand {
-  FileStem file;
-  int from = 0;
-};
+// ---- The families ----
 
 inline constexpr std::int64_t kAboutRecords = -1;  // as many records as --records asks
 
 struct Chain {
-  std::array<Stand, 3> stands;  // in release order; an unused stand has an empty stem
-  std::int64_t records;         // kAboutRecords, or a fixed count
-  FillRecord fill;              // fills a record of the first stand's layout
+  FileStem first;        // the file of the first releases, whose layout `fill` writes
+  std::int64_t records;  // kAboutRecords, or a fixed count
+  FillRecord fill;
 };
 
-// clang-format off
-// Each file as the dossier of a version holds it: the first stem up to the version of the
-// second one, and so on. The widening between two stems is that of the update's own resize
-// rows, so a sample of any version reads as if the earlier releases had converted it.
+// Each family starts with the file of the first releases; the resize rows make its later
+// files, and a dossier of any version holds the one the catalogue says, its records those
+// of the first file widened as the layouts of the later files are declared.
 constexpr std::array kChains{
-  //     holds from 0          then from                then from                 records          content
-  Chain{{{{stem::S_VRN_J2, 0}, {stem::JOURN_71, 80}}},                           kJournals.size(), FillJournal},
-  Chain{{{{stem::S_VRN_G2, 0}, {stem::CPT_G_72, 80}}},                           kAboutRecords,    FillGeneralAccount},
-  Chain{{{{stem::C204_BNQ, 0}, {stem::BANQUE_6, 80}}},                           kAboutRecords,    FillBankAccount},
-  Chain{{{{stem::C201_LIB, 0}, {stem::LIB_STD6, 80}}},                           kAboutRecords,    FillStandardLabel},
-  Chain{{{{stem::S_VRN_CA, 0}, {stem::CPT_A_72, 80}, {stem::CPT_A_73, 120}}},    kAboutRecords,    FillAnalyticAccount},
-  Chain{{{{stem::S_VRN_SC, 0}, {stem::SECTR_71, 80}}},                           kAboutRecords,    FillSection},
-  Chain{{{{stem::C201_IMM, 0}, {stem::IMMO131, 131}}},                           kAboutRecords,    FillFixedAsset},
-  Chain{{{{stem::LFCT_H13, 0}, {stem::LFCT_H17, 171}}},                          kAboutRecords,    FillInvoiceLineHistory},
+    Chain{stem::S_VRN_J2, kJournals.size(), FillJournal},
+    Chain{stem::S_VRN_G2, kAboutRecords, FillGeneralAccount},
+    Chain{stem::C204_BNQ, kAboutRecords, FillBankAccount},
+    Chain{stem::C201_LIB, kAboutRecords, FillStandardLabel},
+    Chain{stem::S_VRN_CA, kAboutRecords, FillAnalyticAccount},
+    Chain{stem::S_VRN_SC, kAboutRecords, FillSection},
+    Chain{stem::C201_IMM, kAboutRecords, FillFixedAsset},
+    Chain{stem::LFCT_H13, kAboutRecords, FillInvoiceLineHistory},
 };
-// clang-format on
-
-constexpr bool IsUsed(const Stand& stand) { return !stand.file.stem.empty(); }
-
-// The number of the resize row that widens `file` (1 to 24), or 0.
-constexpr int RowFrom(const FileStem& file) {
-  for (std::size_t i = 0; i < kResizeRows.size(); ++i) {
-    if (kResizeRows[i].oldFile.stem == file.stem) return static_cast<int>(i + 1);
-  }
-  return 0;
-}
-
-// Every stand of every chain is reached from the one before it through the resize rows,
-// and the versions rise.
-constexpr bool ChainsFollowTheRows() {
-  for (const Chain& chain : kChains) {
-    if (chain.stands[0].from != 0) return false;
-    for (std::size_t s = 1; s < chain.stands.size() && IsUsed(chain.stands[s]); ++s) {
-      if (chain.stands[s].from <= chain.stands[s - 1].from) return false;
-      FileStem file = chain.stands[s - 1].file;
-      while (file.stem != chain.stands[s].file.stem) {
-        const int row = RowFrom(file);
-        if (row == 0) return false;
-        file = Row(row).newFile;
-      }
-    }
-  }
-  return true;
-}
-static_assert(ChainsFollowTheRows());
-
-const FileStem& StandingFile(const Chain& chain, int version) {
-  const FileStem* held = &chain.stands[0].file;
-  for (const Stand& stand : chain.stands) {
-    if (IsUsed(stand) && stand.from <= version) held = &stand.file;
-  }
-  return *held;
-}
-
-// Widens the first `length` bytes of `record` in place as `row` does; returns the new length.
-std::size_t Widen(ByteSpan record, std::size_t length, const ResizeRow& row) {
-  const auto at = static_cast<std::size_t>(row.position - 1);
-  const auto inserted = static_cast<std::size_t>(row.inserted);
-  std::memmove(record.data() + at + inserted, record.data() + at, length - at);
-  std::memset(record.data() + at, row.fillCode, inserted);
-  return length + inserted;
-}
-
-void WriteChainFile(SampleContext& sample, const Chain& chain, const std::string& path) {
-  const FileStem& first = chain.stands[0].file;
-  const FileStem& held = StandingFile(chain, sample.Version());
-  std::vector<const ResizeRow*> rows;
-  for (FileStem file = first; file.stem != held.stem; file = rows.back()->newFile) rows.push_back(&Row(RowFrom(file)));
-
-  const std::int64_t count = chain.records == kAboutRecords ? sample.Options().records : chain.records;
-  sample.WriteRecords(path, held.recordLength, count, [&](std::int64_t index, ByteSpan record) {
-    chain.fill(sample, index, record.first(first.recordLength));
-    std::size_t length = first.recordLength;
-    for (const ResizeRow* row : rows) length = Widen(record, length, *row);
-  });
-}
 
 }  // namespace
 
 void WriteResizedFiles(SampleContext& sample) {
   for (const Chain& chain : kChains) {
-    const FileStem& held = StandingFile(chain, sample.Version());
-    if (held.scope == Scope::kTradeDossier) {
+    const RecordFamily family(chain.first);
+    const FileStem* held = family.OneHeldBy(sample);
+    if (held == nullptr) continue;
+    const std::int64_t count = chain.records == kAboutRecords ? sample.Options().records : chain.records;
+    const auto fill = [&](std::int64_t index, ByteSpan record) { chain.fill(sample, index, record); };
+    if (held->scope == Scope::kTradeDossier) {
       for (int t = 1; t <= sample.Options().tradeDossiers; ++t) {
-        WriteChainFile(sample, chain, sample.TradeDossierFile(held, t));
+        family.Write(sample, *held, sample.TradeDossierFile(*held, t), count, fill);
       }
     } else {
-      WriteChainFile(sample, chain, sample.DossierFile(held));
+      family.Write(sample, *held, sample.DossierFile(*held), count, fill);
     }
   }
 }

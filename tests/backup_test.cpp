@@ -32,7 +32,7 @@
 #include "records/folder_copying.h"
 #include "records/folder_view.h"
 #include "records/forwarding_file.h"
-#include "records/memory_file_system.h"
+#include "tests/memory_file_system.h"
 #include "base/errors.h"
 #include "base/sha256.h"
 #include "tests/crash_scenarios.h"

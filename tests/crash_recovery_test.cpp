@@ -12,7 +12,7 @@
 #include "run/commit_journal.h"
 #include "records/published_file.h"
 #include "base/errors.h"
-#include "records/memory_file_system.h"
+#include "tests/memory_file_system.h"
 #include "tests/crash_scenarios.h"
 #include "tests/fault_injection.h"
 #include "tests/test_support.h"

@@ -12,7 +12,7 @@
 
 #include "base/path_syntax.h"
 #include "records/file_system.h"
-#include "records/memory_file_system.h"
+#include "tests/memory_file_system.h"
 #include "tests/test_support.h"
 
 namespace du::test {

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "base/errors.h"
-#include "records/memory_file_system.h"
+#include "tests/memory_file_system.h"
 #include "records/scratch_file.h"
 #include "run/dry_run_file_system.h"
 #include "tests/test_support.h"

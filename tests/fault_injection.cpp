@@ -10,7 +10,7 @@
 #include "base/system_reason.h"
 #include "records/folder_view.h"
 #include "records/forwarding_file.h"
-#include "records/memory_file_system.h"
+#include "tests/memory_file_system.h"
 #include "records/published_file.h"
 #include "tests/test_support.h"
 

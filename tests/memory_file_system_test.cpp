@@ -1,7 +1,7 @@
 // The memory file system keeps the contract of the seam as the POSIX one does, in what the
 // update relies on: a rename replaces, a removed file lives on through its handle, a lock
 // excludes other handles, permission bits travel, and failures say what the system says.
-#include "records/memory_file_system.h"
+#include "tests/memory_file_system.h"
 
 #include <gtest/gtest.h>
 

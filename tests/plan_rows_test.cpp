@@ -19,7 +19,7 @@
 #include "conversions/catalogue.h"
 #include "run/staged_change.h"
 #include "base/errors.h"
-#include "records/memory_file_system.h"
+#include "tests/memory_file_system.h"
 #include "tests/crash_scenarios.h"
 #include "tests/test_support.h"
 

@@ -15,7 +15,7 @@
 #include "base/errors.h"
 #include "records/folder_copying.h"
 #include "records/folder_view.h"
-#include "records/memory_file_system.h"
+#include "tests/memory_file_system.h"
 #include "records/forwarding_file.h"
 #include "run/shadow_files.h"
 #include "records/published_file.h"

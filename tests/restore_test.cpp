@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "records/memory_file_system.h"
+#include "tests/memory_file_system.h"
 #include "run/backup.h"
 #include "run/backup_manifest.h"
 #include "run/restore.h"

@@ -1,5 +1,5 @@
 // The file system in memory.
-#include "records/memory_file_system.h"
+#include "tests/memory_file_system.h"
 
 #include "records/file_kind_text.h"
 #include "records/folder_view.h"

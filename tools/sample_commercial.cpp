@@ -2,43 +2,25 @@
 // invoice and order lines, collections and deposits, and each trade dossier's settings, in
 // the files and layouts that stand at the sample's data version.
 //
-// Records are built in the layout of the release that introduced their file and, for later
-// versions, widened by the driver's own resize rows, exactly as an update of that time left
-// them.
+// Each family's records are built in one layout of layouts/ (customers in that of
+// "CLIEN_55.", articles in that of "ARTIC_55.", ...); the file a dossier of the sample's
+// version holds, and how its layout follows from that one, come from the layout catalogue
+// and its resize rows (tools/sample_family.h).
 #include <algorithm>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "layouts/resize_rows.h"
+#include "layouts/catalogue.h"
 #include "layouts/commercial_records.h"
-#include "conversions/resize_records.h"
 #include "tools/sample_context.h"
+#include "tools/sample_family.h"
+#include "tools/sample_layouts.h"
 
 namespace du::sample {
 namespace {
 
-using Record = std::vector<Byte>;
-
-Record Spaces(std::size_t length) { return Record(length, kSpace); }
-
-void Put(Record& record, const Member& member, std::string_view text) { PutText(record, member, text); }
-void PutBytes(Record& record, std::size_t offset, std::string_view bytes) {
-  std::copy(bytes.begin(), bytes.end(), record.begin() + static_cast<std::ptrdiff_t>(offset));
-}
-
-// The record as the driver's resize rows (numbers from the resize table) leave it.
-Record Widen(Record record, std::initializer_list<int> rows) {
-  for (const int number : rows) {
-    const ResizeRow& row = Row(number);
-    Record wider(static_cast<std::size_t>(row.newLength));
-    ResizeMapper(static_cast<std::size_t>(row.oldLength), wider.size(), static_cast<std::size_t>(row.position),
-                 static_cast<Byte>(row.fillCode))(record, wider);
-    record = std::move(wider);
-  }
-  return record;
-}
+void Put(ByteSpan record, const Member& member, std::string_view text) { PutText(record, member, text); }
 
 std::string Code(char letter, std::int64_t index, std::size_t width) {
   return letter + Digits(index, width - 1);
@@ -55,12 +37,12 @@ std::pair<std::string, std::string> TitleAndName(SampleContext& sample) {
 
 enum class CustomerTexts { kOlder, kNewer };
 
-// A customer in the final layout of the oldest releases (620 bytes); older files hold its
-// first bytes. The second name-and-address block repeats the first, as the update made it,
-// unless the user gave the customer a delivery address of its own.
-Record Customer(SampleContext& sample, std::int64_t index, CustomerTexts texts) {
+// A customer in the layout of "CLIEN_55." (620 bytes); older files hold its first bytes. The
+// second name-and-address block repeats the first, as the update made it, unless the user
+// gave the customer a delivery address of its own.
+void Customer(SampleContext& sample, std::int64_t index, CustomerTexts texts, ByteSpan record) {
   using C = Customer55Record;
-  Record record = Spaces(C::kLength);
+  using B = SampleCustomerBytes;
   const auto [title, name] = TitleAndName(sample);
   Put(record, C::CustomerText1, Code('C', index, 6));
   Put(record, C::Title, title);
@@ -68,9 +50,9 @@ Record Customer(SampleContext& sample, std::int64_t index, CustomerTexts texts) 
   Put(record, C::AddressLine1, sample.Street());
   Put(record, C::AddressLine2, sample.Uniform(0, 3) == 0 ? "B\xE2timent B" : "");
   Put(record, C::AddressLine3, sample.City());
-  PutText(record, C::CustomerBytes2.offset, 20, "01 4" + std::to_string(sample.Uniform(1000000, 9999999)));
-  PutText(record, C::CustomerBytes2.offset + 20, 8, sample.Date(sample.Uniform(90, 99)));
-  PutBytes(record, C::CustomerBytes2.offset + 28, sample.AmountBytes());
+  Put(record, B::Phone, "01 4" + std::to_string(sample.Uniform(1000000, 9999999)));
+  Put(record, B::Since, sample.Date(sample.Uniform(90, 99)));
+  Put(record, B::Balance, sample.AmountBytes());
 
   constexpr std::array<std::string_view, 4> kStatus{"Membre actif", "Membre bienfaiteur", "", "Partenaire"};
   constexpr std::array<std::string_view, 3> kNotes{"Relancer en mars", "", "Courrier au bureau"};
@@ -96,32 +78,31 @@ Record Customer(SampleContext& sample, std::int64_t index, CustomerTexts texts) 
   }
   record[C::CustomerEndByte.offset] = 0;
   Put(record, C::CustomerFlag, sample.Uniform(0, 3) == 0 ? "O" : "N");
-  PutBytes(record, C::CustomerValue.offset, sample.Uniform(0, 1) == 0 ? std::string(8, '\0') : sample.AmountBytes());
-  return record;
+  Put(record, C::CustomerValue, sample.Uniform(0, 1) == 0 ? std::string(8, '\0') : sample.AmountBytes());
 }
 
 // ------------------------------------------------------------------ invoices and orders
 
-Record Document(SampleContext& sample, char letter, std::int64_t index) {
+// An invoice or order in the layout of "C203_FCT."/"C203_CMD." (446 bytes); older files hold
+// its first bytes.
+void Document(SampleContext& sample, char letter, std::int64_t index, ByteSpan record) {
   using D = DocumentC203Record;
-  Record record = Spaces(D::kLength);
+  using B = SampleDocumentBytes;
   const auto [title, name] = TitleAndName(sample);
   Put(record, D::DocumentText1, Code(letter, index, 8));
   Put(record, D::Title, title);
   Put(record, D::Name, name);
   Put(record, D::AddressLine1, sample.Street());
   Put(record, D::AddressLine3, sample.City());
-  const std::size_t body = D::DocumentBytes2.offset;
-  PutText(record, body, 8, sample.Date(sample.Uniform(95, 99)));
-  PutText(record, body + 8, 6, Code('C', sample.Uniform(1, 40), 6));
-  PutText(record, body + 14, 40, sample.Label());
-  PutBytes(record, body + 54, sample.AmountBytes());
-  PutBytes(record, body + 62, sample.AmountBytes());
+  Put(record, B::Date, sample.Date(sample.Uniform(95, 99)));
+  Put(record, B::CustomerCode, Code('C', sample.Uniform(1, 40), 6));
+  Put(record, B::Label, sample.Label());
+  Put(record, B::Amount1, sample.AmountBytes());
+  Put(record, B::Amount2, sample.AmountBytes());
   const std::size_t blockWidth = D::DocumentEndByte.offset - D::SecondTitle.offset;
   std::copy_n(record.begin() + static_cast<std::ptrdiff_t>(D::Title.offset), blockWidth,
               record.begin() + static_cast<std::ptrdiff_t>(D::SecondTitle.offset));
   record[D::DocumentEndByte.offset] = 0;
-  return record;
 }
 
 // ------------------------------------------------------------------ articles and lines
@@ -130,49 +111,54 @@ constexpr std::array<std::string_view, 8> kArticles{
     "Calendrier de l'association", "Tee-shirt logo", "Repas dansant", "Carte de membre",
     "Livre anniversaire", "Entr\xE9" "e concert", "Porte-cl\xE9s", "Affiche f\xEAte"};
 
-Record Article(SampleContext& sample, std::int64_t index) {
-  Record record = Spaces(Article55Record::kLength);
-  PutText(record, 0, 6, Code('A', index, 6));
-  PutText(record, 6, 40, sample.Pick(kArticles));
-  PutBytes(record, 46, sample.AmountBytes());
-  PutText(record, 54, 1, sample.Uniform(0, 1) == 0 ? "1" : "0");
-  PutI16(record, Article55Record::ArticleWord.offset, 0);
-  return record;
+// An article in the layout of "ARTIC_55." (90 bytes).
+void Article(SampleContext& sample, std::int64_t index, ByteSpan record) {
+  using A = SampleArticleBytes;
+  Put(record, A::Code, Code('A', index, 6));
+  Put(record, A::Designation, sample.Pick(kArticles));
+  Put(record, A::Price, sample.AmountBytes());
+  Put(record, A::Flag, sample.Uniform(0, 1) == 0 ? "1" : "0");
+  PutI16(record, Article55Record::ArticleWord, 0);
 }
 
-Record DocumentLine(SampleContext& sample, char letter, std::int64_t index) {
-  Record record = Spaces(DocumentLine55Record::kLength);
-  PutText(record, 0, 8, Code(letter, (index + 1) / 2, 8));
-  PutI16(record, 8, static_cast<std::int16_t>((index + 1) % 2 + 1));
-  PutText(record, 10, 6, Code('A', sample.Uniform(1, 20), 6));
-  PutText(record, 16, 40, sample.Pick(kArticles));
-  PutBytes(record, 56, sample.AmountBytes());
-  PutBytes(record, 64, sample.AmountBytes());
-  PutI16(record, DocumentLine55Record::LineWord.offset, 0);
-  return record;
+// An invoice or order line in the layout of "LGFCT_55."/"LGCMD_55." (95 bytes).
+void DocumentLine(SampleContext& sample, char letter, std::int64_t index, ByteSpan record) {
+  using L = SampleLineBytes;
+  Put(record, L::DocumentCode, Code(letter, (index + 1) / 2, 8));
+  PutI16(record, L::LineNumber, static_cast<std::int16_t>((index + 1) % 2 + 1));
+  Put(record, L::ArticleCode, Code('A', sample.Uniform(1, 20), 6));
+  Put(record, L::Designation, sample.Pick(kArticles));
+  Put(record, L::Quantity, sample.AmountBytes());
+  Put(record, L::UnitPrice, sample.AmountBytes());
+  PutI16(record, DocumentLine55Record::LineWord, 0);
 }
 
-// A collection or deposit of "C983_REC."/"C991_ACP." (60 bytes).
-Record Collection(SampleContext& sample, std::int64_t index) {
-  Record record = Spaces(60);
-  PutText(record, 0, 8, sample.Date(sample.Uniform(95, 99)));
-  PutI16(record, 8, static_cast<std::int16_t>(sample.Uniform(1, 40)));
-  PutText(record, 10, 12, "Remise " + std::to_string(index));
-  PutI16(record, 22, static_cast<std::int16_t>(sample.Uniform(0, 4)));
-  for (std::size_t k = 0; k < 6; ++k) PutI16(record, 24 + 2 * k, static_cast<std::int16_t>(sample.Uniform(0, 9)));
-  for (std::size_t k = 0; k < 3; ++k) PutBytes(record, 36 + 8 * k, sample.AmountBytes());
-  return record;
+// A collection or deposit of "C983_REC."/"C991_ACP.".
+void Collection(SampleContext& sample, std::int64_t index, ByteSpan record) {
+  using R = CollectionC983Record;
+  Put(record, R::CollectionText8, sample.Date(sample.Uniform(95, 99)));
+  PutI16(record, R::CollectionWord1, static_cast<std::int16_t>(sample.Uniform(1, 40)));
+  Put(record, R::CollectionText12, "Remise " + std::to_string(index));
+  PutI16(record, R::CollectionWord2, static_cast<std::int16_t>(sample.Uniform(0, 4)));
+  for (const Member& words : {R::CollectionWordsA, R::CollectionWordsB}) {
+    for (std::size_t at = words.offset; at < words.end(); at += 2) {
+      PutI16(record, at, static_cast<std::int16_t>(sample.Uniform(0, 9)));
+    }
+  }
+  for (std::size_t at = R::CollectionValues.offset; at < R::CollectionValues.end(); at += 8) {
+    PutText(record, at, 8, sample.AmountBytes());
+  }
 }
 
 // ------------------------------------------------------------------ settings
 
-// The settings of a trade dossier. One never completed has no receipt-kind data at all.
-Record TradeSettings(SampleContext& sample, bool completed) {
+// The settings of a trade dossier as its release left them. One never completed has no
+// receipt-kind data at all.
+void TradeSettings(SampleContext& sample, bool completed, ByteSpan record) {
   using S = TradeSettingsC201Record;
-  Record record = Spaces(S::kLength);
   Put(record, S::SettingsHeader, "Boutique de l'association");
   Put(record, S::PaymentModeClasses, completed ? "CCEAA" : "");
-  if (sample.Version() < 64) {
+  if (sample.Version() < S::kTextsClearedFrom) {
     Put(record, S::SettingsText1, "Merci de votre soutien");
     Put(record, S::SettingsText2, "Association loi 1901");
   }
@@ -181,13 +167,12 @@ Record TradeSettings(SampleContext& sample, bool completed) {
   constexpr std::array<std::string_view, 6> kLabels{"Dons manuels", "Cotisations", "Ventes",
                                                     "Abandon de frais", "Buvette", "Divers"};
   for (std::size_t k = 0; k < S::kReceiptKinds; ++k) PutText(record, S::ReceiptLabel(k), S::kLabelWidth, kLabels[k]);
-  const std::size_t dataStart = S::ReceiptJournals.offset;
-  std::fill(record.begin() + static_cast<std::ptrdiff_t>(dataStart),
+  std::fill(record.begin() + static_cast<std::ptrdiff_t>(S::ReceiptJournals.offset),
             record.begin() + static_cast<std::ptrdiff_t>(S::SettingsText5.offset), Byte{0});
   if (completed) {
     for (std::size_t k = 0; k < S::kReceiptKinds; ++k) {
       PutI16(record, S::ReceiptJournal(k), static_cast<std::int16_t>(sample.Uniform(1, 4)));
-      PutBytes(record, S::ReceiptValues.offset + 8 * k, sample.AmountBytes());
+      PutText(record, S::ReceiptValue(k), 8, sample.AmountBytes());
       PutI16(record, S::ReceiptAccount(2 * k), static_cast<std::int16_t>(sample.Uniform(1, 19)));
       PutI16(record, S::ReceiptOption(2 * k), 1);
     }
@@ -199,100 +184,64 @@ Record TradeSettings(SampleContext& sample, bool completed) {
   }
   Put(record, S::SettingsText5, "");
   Put(record, S::SettingsOption, completed ? "O" : "");
-  return record;
 }
 
 // ------------------------------------------------------------------ the files of one trade dossier
 
-class TradeDossierFiles {
- public:
-  TradeDossierFiles(SampleContext& sample, int tradeDossier) : sample_(sample), tradeDossier_(tradeDossier) {}
-
-  // Writes about `records` records to the file, each built by `make` and widened by `rows`.
-  void Write(const FileStem& file, int records, const std::function<Record(std::int64_t)>& make,
-             std::initializer_list<int> rows = {}) {
-    sample_.WriteRecords(sample_.TradeDossierFile(file, tradeDossier_), file.recordLength, records,
-                         [&](std::int64_t index, ByteSpan out) {
-                           const Record record = Widen(make(index), rows);
-                           std::copy_n(record.begin(), out.size(), out.begin());
-                         });
-  }
-
- private:
-  SampleContext& sample_;
-  int tradeDossier_;
-};
+using Fill = std::function<void(std::int64_t index, ByteSpan record)>;
 
 void WriteTradeDossier(SampleContext& sample, int t) {
-  const int version = sample.Version();
   const int records = sample.Options().records;
   const auto about = [&](int n) { return n <= 0 ? 0 : sample.Uniform((n + 1) / 2, n + n / 2); };
-  TradeDossierFiles files(sample, t);
-
-  // Customers: the oldest file, or "C204_CLI." in either variant of its texts.
-  const auto customer = [&](CustomerTexts texts) {
-    return [&, texts](std::int64_t i) { return Customer(sample, i, texts); };
+  // Writes about `n` records (drawn before the first one) of the family's file `file`.
+  const auto write = [&](const RecordFamily& family, const FileStem& file, int n, const Fill& fill) {
+    const int count = about(n);
+    family.Write(sample, file, sample.TradeDossierFile(file, t), count, fill);
   };
-  if (version < 63) {
-    if (t % 3 == 1) files.Write(stem::C995_CLI, about(records), customer(CustomerTexts::kOlder));
-    if (t % 3 == 2) files.Write(stem::C204_CLI, about(records), customer(CustomerTexts::kOlder));
-    if (t % 3 == 0) files.Write(stem::C204_CLI, about(records), customer(CustomerTexts::kNewer));
-  } else if (version < 120) {
-    files.Write(stem::CLIEN_55, about(records), customer(CustomerTexts::kNewer));
-  } else {
-    files.Write(stem::CLIEN_73, about(records), customer(CustomerTexts::kNewer), {10});
+  const auto writeHeld = [&](const RecordFamily& family, int n, const Fill& fill) {
+    if (const FileStem* file = family.OneHeldBy(sample)) write(family, *file, n, fill);
+  };
+
+  // Customers. A dossier of the first releases holds the oldest file, or "C204_CLI." in
+  // either variant of its texts.
+  const auto customer = [&](CustomerTexts texts) {
+    return [&, texts](std::int64_t i, ByteSpan record) { Customer(sample, i, texts, record); };
+  };
+  const RecordFamily customers(stem::CLIEN_55, {stem::C995_CLI, stem::C204_CLI});
+  const std::vector<FileStem> heldCustomers = customers.HeldBy(sample);
+  if (heldCustomers.size() > 1) {
+    const int variant = (t - 1) % 3;
+    write(customers, heldCustomers[variant == 0 ? 0 : 1], records,
+          customer(variant == 2 ? CustomerTexts::kNewer : CustomerTexts::kOlder));
+  } else if (heldCustomers.size() == 1) {
+    write(customers, heldCustomers[0], records, customer(CustomerTexts::kNewer));
   }
 
   // Invoices and orders.
-  const auto invoice = [&](std::int64_t i) { return Document(sample, 'F', i); };
-  const auto order = [&](std::int64_t i) { return Document(sample, 'C', i); };
-  if (version < 63) {
-    files.Write(stem::C994_FCT, about(records), invoice);
-    files.Write(stem::C994_CMD, about(records / 2), order);
-  } else if (version < 120) {
-    files.Write(stem::C203_FCT, about(records), invoice);
-    files.Write(stem::C203_CMD, about(records / 2), order);
-  } else {
-    files.Write(stem::FACTU_73, about(records), invoice, {11});
-    files.Write(stem::CMMDE_73, about(records / 2), order, {12});
-  }
+  writeHeld(RecordFamily(stem::C203_FCT, {stem::C994_FCT}), records,
+            [&](std::int64_t i, ByteSpan record) { Document(sample, 'F', i, record); });
+  writeHeld(RecordFamily(stem::C203_CMD, {stem::C994_CMD}), records / 2,
+            [&](std::int64_t i, ByteSpan record) { Document(sample, 'C', i, record); });
 
   // Articles, and the lines of invoices and orders.
-  const auto article = [&](std::int64_t i) { return Article(sample, i); };
-  const auto invoiceLine = [&](std::int64_t i) { return DocumentLine(sample, 'F', i); };
-  const auto orderLine = [&](std::int64_t i) { return DocumentLine(sample, 'C', i); };
-  if (version < 63) {
-    files.Write(stem::C992_ART, about(records / 2), article);
-    files.Write(stem::C983_LFT, about(2 * records), invoiceLine);
-    files.Write(stem::C991_LCM, about(records), orderLine);
-  } else if (version < 121) {
-    files.Write(stem::ARTIC_55, about(records / 2), article);
-    files.Write(stem::LGFCT_55, about(2 * records), invoiceLine);
-    files.Write(stem::LGCMD_55, about(records), orderLine);
-  } else if (version < 171) {
-    if (version < 130) {
-      files.Write(stem::ARTIC_74, about(records / 2), article, {15});
-    } else {
-      files.Write(stem::ARTIC_75, about(records / 2), article, {15, 18});
-    }
-    files.Write(stem::LGFCT_74, about(2 * records), invoiceLine, {16});
-    files.Write(stem::LGCMD_74, about(records), orderLine, {17});
-  } else {
-    files.Write(stem::ARTIC_17, about(records / 2), article, {15, 18, 21});
-    files.Write(stem::LGFCT_17, about(2 * records), invoiceLine, {16, 22});
-    files.Write(stem::LGCMD_17, about(records), orderLine, {17, 23});
-  }
+  writeHeld(RecordFamily(stem::ARTIC_55, {stem::C992_ART}), records / 2,
+            [&](std::int64_t i, ByteSpan record) { Article(sample, i, record); });
+  writeHeld(RecordFamily(stem::LGFCT_55, {stem::C983_LFT}), 2 * records,
+            [&](std::int64_t i, ByteSpan record) { DocumentLine(sample, 'F', i, record); });
+  writeHeld(RecordFamily(stem::LGCMD_55, {stem::C991_LCM}), records,
+            [&](std::int64_t i, ByteSpan record) { DocumentLine(sample, 'C', i, record); });
 
   // Collections and deposits of the oldest releases; later ones belong to the 17.1 inputs.
-  if (version < 65) {
-    files.Write(stem::C983_REC, about(records / 2), [&](std::int64_t i) { return Collection(sample, i); });
-    files.Write(stem::C991_ACP, about(records / 4), [&](std::int64_t i) { return Collection(sample, i); });
-  }
+  const auto collection = [&](std::int64_t i, ByteSpan record) { Collection(sample, i, record); };
+  writeHeld(RecordFamily(stem::C983_REC), records / 2, collection);
+  writeHeld(RecordFamily(stem::C991_ACP), records / 4, collection);
 
-  // The settings; before release 63 some trade dossiers never completed theirs.
-  if (version < 171) {
-    const bool completed = version >= 63 || t % 2 == 0;
-    files.Write(stem::C201_CDM, 1, [&](std::int64_t) { return TradeSettings(sample, completed); });
+  // The settings, for a dossier the update converts; before their completion some trade
+  // dossiers never completed theirs.
+  if (sample.Holds(stem::C201_CDM) && sample.Version() < CurrentDataVersion()) {
+    const bool completed = sample.Version() >= TradeSettingsC201Record::kCompleteFrom || t % 2 == 0;
+    RecordFamily(stem::C201_CDM).Write(sample, stem::C201_CDM, sample.TradeDossierFile(stem::C201_CDM, t), 1,
+                                       [&](std::int64_t, ByteSpan record) { TradeSettings(sample, completed, record); });
   }
 }
 

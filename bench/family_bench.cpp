@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "run/commit_journal.h"
 #include "run/migration.h"
+#include "run/staged_change.h"
 #include "bench_registry.h"
 #include "plan/families.h"
 #include "counting_file_system.h"
@@ -29,14 +31,24 @@ struct FamilyCase {
 
 void WholeUpdate(Dossier& dossier) { RunMigration(dossier); }
 
+// One family's conversions on a staged change of the folder, whose result is then put in
+// place as the commit puts it (without its journal and flushes).
+template <void (*Family)(StagedDossier&)>
+void Staged(Dossier& dossier) {
+  StagedChange change(dossier.fs, dossier.folder, CopyThreadsOfThisMachine(dossier.fs), CommitCopies::kWhole, nullptr);
+  StagedDossier staged(dossier, change, dossier.progress);
+  Family(staged);
+  ApplyCommitOperations(dossier.fs, dossier.folder, change.TakeOperations());
+}
+
 constexpr FamilyCase kFamilies[] = {
-    {"ConvertLegacyEntries", 0, ConvertLegacyEntries},
-    {"ConvertCommercialFiles", 0, ConvertCommercialFiles},
-    {"ConvertContributionsAndPayments", 0, ConvertContributionsAndPayments},
-    {"ConvertTaxReceiptsTo80", 0, ConvertTaxReceiptsTo80},
-    {"ConvertEntriesTo12", 100, ConvertEntriesTo12},
-    {"ConvertEntriesTo13", 125, ConvertEntriesTo13},
-    {"UpdateStructure171", 150, UpdateStructure171},
+    {"ConvertLegacyEntries", 0, Staged<ConvertLegacyEntries>},
+    {"ConvertCommercialFiles", 0, Staged<ConvertCommercialFiles>},
+    {"ConvertContributionsAndPayments", 0, Staged<ConvertContributionsAndPayments>},
+    {"ConvertTaxReceiptsTo80", 0, Staged<ConvertTaxReceiptsTo80>},
+    {"ConvertEntriesTo12", 100, Staged<ConvertEntriesTo12>},
+    {"ConvertEntriesTo13", 125, Staged<ConvertEntriesTo13>},
+    {"UpdateStructure171", 150, Staged<UpdateStructure171>},
     {"RunMigration", 0, WholeUpdate},
     {"RunMigration", 150, WholeUpdate},
 };

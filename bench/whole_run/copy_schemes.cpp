@@ -16,6 +16,8 @@
 #include "conversions/tables_commercial.h"
 #include "records/progress.h"
 #include "records/record_copy.h"
+#include "run/commit_journal.h"
+#include "run/staged_change.h"
 #include "counting_file_system.h"
 #include "whole_run/measurements.h"
 #include "whole_run/plain_files.h"
@@ -56,8 +58,20 @@ struct Candidate {
   std::string name;
   FileStem oldFile;
   FileStem newFile;
-  std::function<void(Dossier&, const std::string& oldPath, const std::string& newPath)> run;
+  std::function<void(StagedDossier&, const std::string& oldPath, const std::string& newPath)> run;
 };
+
+// A scheme on a staged change of the folder, its result then put in place as the commit does:
+// every new file flushed, renamed over its name, the old files deleted, the folder flushed.
+void PublishedScheme(Dossier& dossier, const std::function<void(StagedDossier&)>& scheme) {
+  StagedChange change(dossier.fs, dossier.folder, 1, CommitCopies::kWhole, nullptr);
+  StagedDossier staged(dossier, change, dossier.progress);
+  scheme(staged);
+  const std::vector<CommitOperation> operations = change.TakeOperations();
+  dossier.fs.SyncAll(dossier.folder);
+  ApplyCommitOperations(dossier.fs, dossier.folder, operations);
+  dossier.fs.SyncFolder(dossier.folder);
+}
 
 SchemeCase Largest(const SampleDossier& dossier, const std::vector<Candidate>& candidates) {
   SchemeCase best;
@@ -72,7 +86,7 @@ SchemeCase Largest(const SampleDossier& dossier, const std::vector<Candidate>& c
             c.newFile.recordLength, dossier.version, nullptr};
     const auto run = c.run;
     const std::string input = best.input, output = best.output;
-    best.run = [run, input, output](Dossier& d) { run(d, d.folder + input, d.folder + output); };
+    best.run = [run, input, output](Dossier& d) { PublishedScheme(d, [&](StagedDossier& s) { run(s, d.folder + input, d.folder + output); }); };
   }
   if (bestSize == 0) throw std::runtime_error("no input for " + candidates.front().name + " in '" + dossier.folder + "'");
   return best;
@@ -82,7 +96,7 @@ std::vector<Candidate> ResizeCandidates() {
   std::vector<Candidate> candidates;
   for (const ResizeRow& row : kResizeRows) {
     candidates.push_back({"ResizeRecords " + std::string(row.row), row.oldFile, row.newFile,
-                          [row](Dossier& d, const std::string& oldPath, const std::string& newPath) {
+                          [row](StagedDossier& d, const std::string& oldPath, const std::string& newPath) {
                             const FileResize resize = row.Resize();
                             GuardedCopy(d,
                                         {oldPath, resize.oldFile.recordLength, newPath,
@@ -109,7 +123,7 @@ std::vector<Candidate> Conversion17Candidates() {
   std::vector<Candidate> candidates;
   for (const Conversion& c : kConversions) {
     candidates.push_back({"ConvertRecordFile", c.oldFile, c.newFile,
-                          [&c](Dossier& d, const std::string& oldPath, const std::string& newPath) {
+                          [&c](StagedDossier& d, const std::string& oldPath, const std::string& newPath) {
                             ConvertRecordFile(d, oldPath, c.oldFile.recordLength, newPath, c.newFile.recordLength, c.table);
                           }});
   }
@@ -123,7 +137,7 @@ std::vector<Candidate> GuardedCopyCandidates() {
   std::vector<Candidate> candidates;
   for (const auto& [oldFile, newFile] : {std::pair{stem::C983_LFT, stem::LGFCT_55}, std::pair{stem::C991_LCM, stem::LGCMD_55}}) {
     candidates.push_back({"GuardedCopy", oldFile, newFile,
-                          [oldFile, newFile](Dossier& d, const std::string& oldPath, const std::string& newPath) {
+                          [oldFile, newFile](StagedDossier& d, const std::string& oldPath, const std::string& newPath) {
                             GuardedCopy(d, {oldPath, oldFile.recordLength, newPath, newFile.recordLength, CountWidth::k32},
                                         CompiledTable(kInvoiceLinesC983To55.table).Mapper());
                           }});
@@ -135,7 +149,7 @@ std::vector<Candidate> GuardedCopyCandidates() {
 // does to the customers' last byte.
 std::vector<Candidate> EditCandidates() {
   return {{"EditRecords in place", stem::C204_CLI, stem::C204_CLI,
-           [](Dossier& d, const std::string& path, const std::string&) {
+           [](StagedDossier& d, const std::string& path, const std::string&) {
              EditRecords(d, path, stem::C204_CLI.recordLength, [](ByteSpan customer) { customer.back() = 'N'; },
                          EditReads::kRecordOnly);
            }}};

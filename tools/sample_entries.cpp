@@ -1,8 +1,11 @@
 // The ledger entries and entry lines of a sample dossier, in the files and layouts the
 // dossier's release keeps them in: per present exercise, an entry file and a line file whose
 // lines point at their entries and carry their labels (from release 6.1 on). Voucher
-// references follow the journals of the dossier: the old form 'AC0012' before release 12,
-// the renumbered form 'AC97-012' from release 12 on, and some references of no journal.
+// references follow the journals of the dossier: the old form 'AC0012' in the narrow
+// references of the first entry layouts, the renumbered form 'AC97-012' in the wider ones of
+// release 12 on, and some references of no journal. The layout catalogue says which entry
+// and line files a dossier of the sample's version holds; the update writes the release
+// 17.1 files itself.
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -16,15 +19,6 @@
 
 namespace du::sample {
 namespace {
-
-// Where each release keeps its entries and lines: the first releases below version 60,
-// "ECR6-" with "LGN61-" from 60, "LGN70-" from 65, "ECR12-" from 120, "ECR13-" with "LGN71-"
-// from 131 to 170. The update writes the release 17.1 files itself.
-constexpr int kRelease6 = 60;
-constexpr int kLines70 = 65;
-constexpr int kRelease12 = 120;
-constexpr int kRelease13 = 131;
-constexpr int kRelease171 = 171;
 
 // The journals the sample dossier holds, and a code that no journal has.
 constexpr std::array<std::string_view, 6> kJournalCodes{"AC", "BQ", "CA", "CE", "OD", "VE"};
@@ -76,8 +70,12 @@ int YearOf(std::string_view twoDigits) {
   return year < 30 ? 2000 + year : 1900 + year;
 }
 
-std::vector<SampleEntry> MakeEntries(SampleContext& sample, const SampleExercise& exercise, std::int64_t count) {
-  const bool renumbered = sample.Version() >= kRelease12;
+// The renumbered form of a voucher reference, 'AC97-012', needs more characters than the
+// references of the first releases had.
+constexpr std::size_t kRenumberedWidth = 8;
+
+std::vector<SampleEntry> MakeEntries(SampleContext& sample, const SampleExercise& exercise, std::int64_t count,
+                                     bool renumbered) {
   const int year = YearOf(exercise.year);
   std::array<int, kJournalCodes.size() + 1> lastNumber{};
   std::vector<SampleEntry> entries;
@@ -153,36 +151,59 @@ void Write(const SampleContext& sample, const FileStem& file, int exercise, cons
                       [&](std::int64_t i, ByteSpan record) { Put<Record>(record, items[static_cast<std::size_t>(i - 1)]); });
 }
 
+// The entry files of the releases, each with the layout of its records.
+struct EntryFile {
+  FileStem file;
+  std::size_t voucherWidth;
+  void (*write)(const SampleContext&, const FileStem&, int, const std::vector<SampleEntry>&);
+};
+template <class Record>
+constexpr EntryFile EntryFileOf(const FileStem& file) {
+  return {file, Record::VoucherNumber.width, Write<Record, SampleEntry>};
+}
+constexpr std::array kEntryFiles{
+    EntryFileOf<LegacyEntryRecord>(stem::S_VRN1),
+    EntryFileOf<Entry6Record>(stem::ECR6),
+    EntryFileOf<Entry12Record>(stem::ECR12),
+    EntryFileOf<Entry13Record>(stem::ECR13),
+};
+
+// The line files of the releases; those of the first releases counted their lines in 16 bits.
+struct LineFile {
+  FileStem file;
+  bool count16;
+  void (*write)(const SampleContext&, const FileStem&, int, const std::vector<SampleLine>&);
+};
+constexpr std::array kLineFiles{
+    LineFile{stem::S_VRN2, true, Write<LegacyEntryLineRecord, SampleLine>},
+    LineFile{stem::LGN61, true, Write<EntryLine61Record, SampleLine>},
+    LineFile{stem::LGN70, false, Write<EntryLine70Record, SampleLine>},
+    LineFile{stem::LGN71, false, Write<EntryLine71Record, SampleLine>},
+};
+
+// The file of `files` that the sample's version holds, or nullptr.
+template <class File, std::size_t N>
+const File* HeldFile(const SampleContext& sample, const std::array<File, N>& files) {
+  for (const File& f : files) {
+    if (sample.Holds(f.file)) return &f;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void WriteEntryFiles(SampleContext& sample) {
-  const int version = sample.Version();
-  if (version >= kRelease171) return;
+  const EntryFile* entryFile = HeldFile(sample, kEntryFiles);
+  const LineFile* lineFile = HeldFile(sample, kLineFiles);
+  if (entryFile == nullptr || lineFile == nullptr) return;
   const std::int64_t entryCount = std::min<std::int64_t>(sample.Options().records, kMaxCount16);
-  const std::int64_t lineLimit = version < kLines70 ? kMaxCount16 : 3 * entryCount;
+  const std::int64_t lineLimit = lineFile->count16 ? kMaxCount16 : 3 * entryCount;
   for (const SampleExercise& exercise : PresentExercises(sample)) {
-    const std::vector<SampleEntry> entries = MakeEntries(sample, exercise, entryCount);
+    const std::vector<SampleEntry> entries =
+        MakeEntries(sample, exercise, entryCount, entryFile->voucherWidth >= kRenumberedWidth);
     const std::vector<SampleLine> lines = MakeLines(sample, entries, lineLimit);
-    const int n = exercise.number;
-    if (version < kRelease6) {
-      Write<LegacyEntryRecord>(sample, stem::S_VRN1, n, entries);
-      Write<LegacyEntryLineRecord>(sample, stem::S_VRN2, n, lines);
-      continue;
-    }
-    if (version < kRelease12) {
-      Write<Entry6Record>(sample, stem::ECR6, n, entries);
-    } else if (version < kRelease13) {
-      Write<Entry12Record>(sample, stem::ECR12, n, entries);
-    } else {
-      Write<Entry13Record>(sample, stem::ECR13, n, entries);
-    }
-    if (version < kLines70) {
-      Write<EntryLine61Record>(sample, stem::LGN61, n, lines);
-    } else if (version < kRelease13) {
-      Write<EntryLine70Record>(sample, stem::LGN70, n, lines);
-    } else {
-      Write<EntryLine71Record>(sample, stem::LGN71, n, lines);
-    }
+    entryFile->write(sample, entryFile->file, exercise.number, entries);
+    lineFile->write(sample, lineFile->file, exercise.number, lines);
   }
 }
 

@@ -1,15 +1,15 @@
 // Contributions, payments and tax receipts of every trade dossier, in the files and layouts a
-// dossier of the sample's version holds them:
-//
-//   contributions  "C201_DNM." below 63 (an update stopped between two copies left some trade
-//                  dossiers with "C202_DNM." instead), "COTIS_55." at 63, "COTIS_64." from 64 to 119
-//   payments       "VERST_55." below 63, "VERST_63." at 63 and 64
-//   tax receipts   "C201_RFI." below 80, "RFISC_80." from 80 to 119
+// dossier of the sample's version holds them, as the layout catalogue tells: contributions in
+// "C201_DNM." (or "C202_DNM."), "COTIS_55." or "COTIS_64.", payments in "VERST_55." or
+// "VERST_63.", tax receipts in "C201_RFI." or "RFISC_80.". A dossier of the first releases
+// may hold "C201_DNM." or "C202_DNM." (an update stopped between two copies leaves the
+// latter): the sample puts the first in odd trade dossiers and the second in even ones.
 //
 // The later files of these families belong to the inputs of the release 17.1 update.
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "layouts/membership_records.h"
 #include "tools/sample_context.h"
@@ -174,39 +174,58 @@ void FillTaxReceipt(SampleContext& sample, std::int64_t index, ByteSpan record) 
 }
 
 
-// Writes the trade dossier's file of this stem with the sample's number of records.
-void WriteTradeDossierFile(SampleContext& sample, const FileStem& file, int tradeDossier,
-                           void (*fill)(SampleContext&, std::int64_t, ByteSpan)) {
-  sample.WriteRecords(sample.TradeDossierFile(file, tradeDossier), file.recordLength, sample.Options().records,
-                      [&](std::int64_t index, ByteSpan record) { fill(sample, index, record); });
+using FillRecord = void (*)(SampleContext&, std::int64_t, ByteSpan);
+
+// A file of a family, and what fills a record of its layout.
+struct FamilyFile {
+  FileStem file;
+  FillRecord fill;
+};
+
+constexpr std::array kContributionFiles{
+    FamilyFile{stem::C201_DNM, FillContribution<ContributionC201Record>},
+    FamilyFile{stem::C202_DNM, FillContribution<ContributionC202Record>},
+    FamilyFile{stem::COTIS_55, FillContribution<Contribution55Record>},
+    FamilyFile{stem::COTIS_64, FillContribution<Contribution64Record>},
+};
+constexpr std::array kPaymentFiles{
+    FamilyFile{stem::VERST_55, FillPayment<Payment55Record>},
+    FamilyFile{stem::VERST_63, FillPayment<Payment63Record>},
+};
+constexpr std::array kTaxReceiptFiles{
+    FamilyFile{stem::C201_RFI, FillTaxReceipt<TaxReceiptC201Record>},
+    FamilyFile{stem::RFISC_80, FillTaxReceipt<TaxReceipt80Record>},
+};
+
+// The files of `files` that the sample's version holds, in their order.
+template <std::size_t N>
+std::vector<const FamilyFile*> HeldFiles(const SampleContext& sample, const std::array<FamilyFile, N>& files) {
+  std::vector<const FamilyFile*> held;
+  for (const FamilyFile& f : files) {
+    if (sample.Holds(f.file)) held.push_back(&f);
+  }
+  return held;
+}
+
+// Writes trade dossier `t`'s file of the family, with the sample's number of records: the
+// file the version holds, or, where it holds two, the first in odd trade dossiers and the
+// second in even ones.
+template <std::size_t N>
+void WriteHeld(SampleContext& sample, const std::array<FamilyFile, N>& files, int t) {
+  const std::vector<const FamilyFile*> held = HeldFiles(sample, files);
+  if (held.empty()) return;
+  const FamilyFile& file = *held[held.size() > 1 && t % 2 == 0 ? 1 : 0];
+  sample.WriteRecords(sample.TradeDossierFile(file.file, t), file.file.recordLength, sample.Options().records,
+                      [&](std::int64_t index, ByteSpan record) { file.fill(sample, index, record); });
 }
 
 }  // namespace
 
 void WriteMembershipFiles(SampleContext& sample) {
-  const int version = sample.Version();
   for (int t = 1; t <= sample.Options().tradeDossiers; ++t) {
-    if (version < 63 && t % 2 == 0) {
-      WriteTradeDossierFile(sample, stem::C202_DNM, t, FillContribution<ContributionC202Record>);
-    } else if (version < 63) {
-      WriteTradeDossierFile(sample, stem::C201_DNM, t, FillContribution<ContributionC201Record>);
-    } else if (version == 63) {
-      WriteTradeDossierFile(sample, stem::COTIS_55, t, FillContribution<Contribution55Record>);
-    } else if (version < 120) {
-      WriteTradeDossierFile(sample, stem::COTIS_64, t, FillContribution<Contribution64Record>);
-    }
-
-    if (version < 63) {
-      WriteTradeDossierFile(sample, stem::VERST_55, t, FillPayment<Payment55Record>);
-    } else if (version < 65) {
-      WriteTradeDossierFile(sample, stem::VERST_63, t, FillPayment<Payment63Record>);
-    }
-
-    if (version < 80) {
-      WriteTradeDossierFile(sample, stem::C201_RFI, t, FillTaxReceipt<TaxReceiptC201Record>);
-    } else if (version < 120) {
-      WriteTradeDossierFile(sample, stem::RFISC_80, t, FillTaxReceipt<TaxReceipt80Record>);
-    }
+    WriteHeld(sample, kContributionFiles, t);
+    WriteHeld(sample, kPaymentFiles, t);
+    WriteHeld(sample, kTaxReceiptFiles, t);
   }
 }
 

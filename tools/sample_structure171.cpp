@@ -1,6 +1,7 @@
 // The files the release 17.1 update reads, as the host application of the releases before
 // 17.1 wrote them: collections, deposits, payments, contributions and tax receipts of each
-// trade dossier, and the dossier's "ECR_PRG." file. Members come from the layouts the update
+// trade dossier, and the dossier's "ECR_PRG." file, each where the layout catalogue says a
+// dossier of the sample's version holds it. Members come from the layouts the update
 // converts, so the two cannot disagree.
 #include <array>
 #include <string>
@@ -12,10 +13,6 @@
 
 namespace du::sample {
 namespace {
-
-constexpr int kFirstVersionOf70Files = 65;   // "RECOU_70.", "ACOMP_70.", "VERST_70."
-constexpr int kFirstVersionOf73Files = 120;  // "COTIS_73.", "RFISC_73."
-constexpr int kFirstVersionOf171 = 171;
 
 constexpr std::array<std::string_view, 3> kPaymentLetters{"C", "E", "A"};
 constexpr std::array<std::string_view, 9> kReceiptPaymentCodes{"C  ", "E  ", "V  ", "T  ", "A  ",
@@ -207,20 +204,15 @@ void WriteEntryPrg(SampleContext& sample, const std::string& path) {
 }  // namespace
 
 void WriteStructure171Inputs(SampleContext& sample) {
-  const int version = sample.Version();
-  if (version >= kFirstVersionOf171) return;
   for (int t = 1; t <= sample.Options().tradeDossiers; ++t) {
-    if (version >= kFirstVersionOf70Files) {
-      WriteCollections(sample, sample.TradeDossierFile(stem::RECOU_70, t));
-      WriteCollections(sample, sample.TradeDossierFile(stem::ACOMP_70, t));
-      WritePayments(sample, sample.TradeDossierFile(stem::VERST_70, t));
+    for (const FileStem& file : {stem::RECOU_70, stem::ACOMP_70}) {
+      if (sample.Holds(file)) WriteCollections(sample, sample.TradeDossierFile(file, t));
     }
-    if (version >= kFirstVersionOf73Files) {
-      WriteContributions(sample, sample.TradeDossierFile(stem::COTIS_73, t));
-      WriteTaxReceipts(sample, sample.TradeDossierFile(stem::RFISC_73, t));
-    }
+    if (sample.Holds(stem::VERST_70)) WritePayments(sample, sample.TradeDossierFile(stem::VERST_70, t));
+    if (sample.Holds(stem::COTIS_73)) WriteContributions(sample, sample.TradeDossierFile(stem::COTIS_73, t));
+    if (sample.Holds(stem::RFISC_73)) WriteTaxReceipts(sample, sample.TradeDossierFile(stem::RFISC_73, t));
   }
-  WriteEntryPrg(sample, sample.DossierFile(stem::ECR_PRG));
+  if (sample.Holds(stem::ECR_PRG)) WriteEntryPrg(sample, sample.DossierFile(stem::ECR_PRG));
 }
 
 }  // namespace du::sample

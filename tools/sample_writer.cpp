@@ -88,17 +88,17 @@ void WriteTradeDossiers(SampleContext& sample) {
     PutText(record, T::Text11, "APE 9499Z");
     PutText(record, T::Text12, "Cr\xE9" "dit Coop\xE9ratif");
     for (std::size_t k = 0; k < kVatRates.size(); ++k) {
-      const std::size_t at = T::Items.offset + k * T::kItemLength;
-      PutText(record, at, 5, "TVA" + std::to_string(k + 1));
-      PutText(record, at + 5, 8, SampleContext::DoubleBytes(kVatRates[k]));
-      PutI16(record, at + 13, static_cast<std::int16_t>(k));
+      const ByteSpan item = record.subspan(T::Items.offset + k * TradeDossierItem::kLength, TradeDossierItem::kLength);
+      PutText(item, TradeDossierItem::Text1, "TVA" + std::to_string(k + 1));
+      PutText(item, TradeDossierItem::Value1, SampleContext::DoubleBytes(kVatRates[k]));
+      PutI16(item, TradeDossierItem::Word1, static_cast<std::int16_t>(k));
     }
     for (std::size_t k = 0; k < T::kPaymentModeCount; ++k) {
-      const std::size_t at = T::PaymentModes.offset + k * PaymentModeEntry::kLength;
-      PutText(record, at + PaymentModeEntry::Name.offset, PaymentModeEntry::Name.width, kPaymentModes[k]);
-      PutI16(record, at + PaymentModeEntry::Word1.offset, 0);
-      PutI16(record, at + PaymentModeEntry::Word2.offset, 0);
-      PutI16(record, at + PaymentModeEntry::Word3.offset, 0);
+      const ByteSpan mode = record.subspan(T::PaymentModes.offset + k * PaymentModeEntry::kLength, PaymentModeEntry::kLength);
+      PutText(mode, PaymentModeEntry::Name, kPaymentModes[k]);
+      PutI16(mode, PaymentModeEntry::Word1, 0);
+      PutI16(mode, PaymentModeEntry::Word2, 0);
+      PutI16(mode, PaymentModeEntry::Word3, 0);
     }
     PutI16(record, T::Word1, 1);
     PutI16(record, T::Word2, static_cast<std::int16_t>(sample.Uniform(1, 12)));

@@ -33,9 +33,9 @@ std::string StemsOf(const std::vector<FileStem>& files) {
 
 TEST(SampleFamily, AVersionHoldsTheFileOfItsFamilyThatTheCatalogueSays) {
   const sample::RecordFamily articles(stem::ARTIC_55, {stem::C992_ART});
-  EXPECT_EQ(StemsOf(articles.Files()), "C992_ART. ARTIC_55. ARTIC_74. ARTIC_75. ARTIC_17. ");
+  EXPECT_TRUE(StemsOf(articles.Files()).starts_with("C992_ART. ARTIC_55. ARTIC_74. ARTIC_75. ARTIC_17. "));
   const sample::RecordFamily analytic(stem::S_VRN_CA);
-  EXPECT_EQ(StemsOf(analytic.Files()), "S-VRN_CA. CPT_A_71. CPT_A_72. CPT_A_73. ");
+  EXPECT_TRUE(StemsOf(analytic.Files()).starts_with("S-VRN_CA. CPT_A_71. CPT_A_72. CPT_A_73. "));
   const sample::RecordFamily customers(stem::CLIEN_55, {stem::C995_CLI, stem::C204_CLI});
   struct Held {
     int version;
@@ -48,7 +48,6 @@ TEST(SampleFamily, AVersionHoldsTheFileOfItsFamilyThatTheCatalogueSays) {
                                             {121, articles, "ARTIC_74. "},
                                             {130, articles, "ARTIC_75. "},
                                             {171, articles, "ARTIC_17. "},
-                                            {32767, articles, "ARTIC_17. "},
                                             {79, analytic, "S-VRN_CA. "},  // never the files of one run
                                             {80, analytic, "CPT_A_72. "},
                                             {120, analytic, "CPT_A_73. "},
@@ -57,6 +56,8 @@ TEST(SampleFamily, AVersionHoldsTheFileOfItsFamilyThatTheCatalogueSays) {
     SCOPED_TRACE(held.version);
     EXPECT_EQ(StemsOf(held.family.HeldBy(ContextOf(held.version))), held.files);
   }
+  // The last file of a family is the current one, up to the highest version.
+  EXPECT_EQ(StemsOf(articles.HeldBy(ContextOf(32767))), StemsOf({articles.Files().back()}));
   EXPECT_EQ(articles.OneHeldBy(ContextOf(130))->stem, "ARTIC_75.");
   EXPECT_EQ(sample::RecordFamily(stem::C983_REC).OneHeldBy(ContextOf(65)), nullptr);
   EXPECT_THROW(customers.OneHeldBy(ContextOf(0)), std::logic_error);
@@ -170,28 +171,44 @@ std::string WriteWidenedSample(const std::string& base, int version) {
   return sample.Folder();
 }
 
+// The name of the trade dossier's or the dossier's file of this stem in WriteWidenedSample.
+std::string NameInWidenedSample(const FileStem& file) {
+  return std::string(file.stem) + (file.scope == Scope::kTradeDossier ? "001" : "ABC");
+}
+
 // The sample of each version is written from the declared layouts of that version; the update
-// of it must give what the sample of release 17.1 holds. (Customers of the first releases are
-// kept apart: their files have no room for a delivery address of its own.)
-TEST(SampleFamily, TheUpdateBringsTheSampleOfEveryOlderVersionToTheSampleOf171) {
+// of it must give what the sample of the current release holds. (Customers of the first
+// releases are kept apart: their files have no room for a delivery address of their own.)
+TEST(SampleFamily, TheUpdateBringsTheSampleOfEveryOlderVersionToTheSampleOfTheCurrentRelease) {
+  const std::vector<sample::RecordFamily> families{
+      sample::RecordFamily(stem::C204_BNQ), sample::RecordFamily(stem::C201_LIB),
+      sample::RecordFamily(stem::S_VRN_CA), sample::RecordFamily(stem::S_VRN_SC),
+      sample::RecordFamily(stem::C201_IMM), sample::RecordFamily(stem::LFCT_H13),
+      sample::RecordFamily(stem::C203_FCT, {stem::C994_FCT}),
+      sample::RecordFamily(stem::C203_CMD, {stem::C994_CMD}),
+      sample::RecordFamily(stem::ARTIC_55, {stem::C992_ART}),
+      sample::RecordFamily(stem::LGFCT_55, {stem::C983_LFT}),
+      sample::RecordFamily(stem::LGCMD_55, {stem::C991_LCM}),
+  };
+  const sample::RecordFamily customers(stem::CLIEN_55, {stem::C995_CLI, stem::C204_CLI});
   const TempFolder current;
-  const std::string expected = WriteWidenedSample(current.Path(), 171);
-  const std::vector<std::string> files{"BANQUE_6.ABC", "LIB_STD6.ABC", "CPT_A_73.ABC", "SECTR_71.ABC",
-                                       "IMMO131.ABC",  "LFCT_H17.001", "FACTU_73.001", "CMMDE_73.001",
-                                       "ARTIC_17.001", "LGFCT_17.001", "LGCMD_17.001"};
+  const std::string expected = WriteWidenedSample(current.Path(), CurrentDataVersion());
+  const sample::SampleContext currentSample = ContextOf(CurrentDataVersion());
   for (const int version : {0, 62, 63, 64, 65, 79, 80, 119, 120, 121, 129, 130, 131, 170}) {
     SCOPED_TRACE(version);
     const TempFolder temp;
     const std::string folder = WriteWidenedSample(temp.Path(), version);
     const RunResult run = RunUpdate("ABC", temp.Path() + "base/");
     ASSERT_EQ(run.exitStatus, 0) << run.errorOutput;
-    for (const std::string& file : files) {
-      const ByteString bytes = ReadFile(folder + file);
-      EXPECT_FALSE(bytes.empty()) << file;
-      EXPECT_EQ(bytes, ReadFile(expected + file)) << file;
+    for (const sample::RecordFamily& family : families) {
+      const std::string name = NameInWidenedSample(*family.OneHeldBy(currentSample));
+      const ByteString bytes = ReadFile(folder + name);
+      EXPECT_FALSE(bytes.empty()) << name;
+      EXPECT_EQ(bytes, ReadFile(expected + name)) << name;
     }
     if (version >= 63) {
-      EXPECT_EQ(ReadFile(folder + "CLIEN_73.001"), ReadFile(expected + "CLIEN_73.001"));
+      const std::string name = NameInWidenedSample(*customers.OneHeldBy(currentSample));
+      EXPECT_EQ(ReadFile(folder + name), ReadFile(expected + name)) << name;
     }
   }
 }

@@ -6,7 +6,7 @@
 #include "conversions/block_record_reader.h"
 #include "conversions/catalogue.h"
 #include "records/record_file.h"
-#include "records/replace_records.h"
+#include "records/record_change.h"
 #include "layouts/shared_records.h"
 
 namespace du {

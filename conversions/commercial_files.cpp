@@ -16,7 +16,7 @@
 #include "conversions/payment_mode_classes.h"
 #include "layouts/commercial_records.h"
 #include "records/record_file.h"
-#include "records/replace_records.h"
+#include "records/record_change.h"
 
 namespace du {
 namespace {

@@ -16,7 +16,7 @@
 #include "records/record_copy.h"
 #include "records/record_file.h"
 #include "records/record_map.h"
-#include "records/replace_records.h"
+#include "records/record_change.h"
 
 namespace du {
 

@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "records/published_file.h"
 #include "records/record_file.h"
 
 namespace du {
@@ -38,10 +37,6 @@ void CopyBytes(File& from, std::uint64_t start, File& to) {
   }
 }
 
-void EnsureFileExists(FileSystem& fs, const std::string& path) {
-  if (!Exists(fs, path)) fs.Open(path, OpenMode::kCreate);
-}
-
 void MapRecords(File& in, std::int64_t count, std::size_t oldLength, File& out, std::size_t newLength,
                 const RecordMapper& map, RecordBlocks& blocks) {
   if (count <= 0) return;
@@ -69,33 +64,6 @@ RecordMapper ChainMappers(RecordMapper first, std::size_t middleLength, RecordMa
     first(oldRecord, *middle);
     second(*middle, newRecord);
   };
-}
-
-std::int64_t CopyRecords(FileSystem& fs, const RecordCopy& copy, const RecordMapper& map) {
-  std::unique_ptr<File> in;
-  std::int64_t count = 0;
-  if (Exists(fs, copy.oldPath)) {
-    in = fs.Open(copy.oldPath, OpenMode::kRead);
-    count = static_cast<std::int64_t>(in->Length() / copy.oldLength);
-  }
-  if (copy.count == CountWidth::k16) CheckCount16(count, copy.oldPath);
-  if (count == 0) {
-    EnsureFileExists(fs, copy.newPath);
-    return 0;
-  }
-
-  PublishedFile out(fs, copy.newPath, copy.oldPath);
-  RecordBlocks blocks;
-  MapRecords(*in, count, copy.oldLength, out.Out(), copy.newLength, map, blocks);
-  in.reset();
-
-  // A new file that already held more than the converted records keeps its later bytes.
-  if (Exists(fs, copy.newPath)) {
-    const auto existing = fs.Open(copy.newPath, OpenMode::kRead);
-    CopyBytes(*existing, static_cast<std::uint64_t>(count) * copy.newLength, out.Out());
-  }
-  out.Publish();
-  return count;
 }
 
 }  // namespace du

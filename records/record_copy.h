@@ -1,8 +1,8 @@
-// The one streaming engine behind every conversion that produces or rewrites a record file.
+// The block loop of the one streaming engine behind every conversion that produces or
+// rewrites a record file (run/staged_change.h says into which file).
 //
 // Records are read in large blocks, mapped one by one into a block of new records and
-// written in large blocks to a temporary file that is published over the new name when
-// complete. Memory stays flat whatever the size of the file.
+// written in large blocks. Memory stays flat whatever the size of the file.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +13,6 @@
 #include "records/record_map.h"
 
 namespace du {
-
-// Maps every whole record of the old file into record i of the new file, keeps whatever
-// bytes the new file already held beyond the converted records, and publishes the result.
-// A missing old file counts as empty and is not created. When there is no whole record to
-// convert, the new file is left as it is, created empty when missing. Returns the number
-// of records converted. The old file is never deleted here: its caller does that, after.
-std::int64_t CopyRecords(FileSystem& fs, const RecordCopy& copy, const RecordMapper& map);
 
 // The buffers of the block loop, kept from one copy to the next: a copy then takes no fresh
 // memory from the system, whose pages each copy would fault in again. One per thread.
@@ -50,8 +43,5 @@ RecordMapper ChainMappers(RecordMapper first, std::size_t middleLength, RecordMa
 // Copies the bytes of `from` from offset `start` to its end to the same offsets in `to`, a
 // block of about a megabyte at a time.
 void CopyBytes(File& from, std::uint64_t start, File& to);
-
-// Creates `path` empty when it is missing; an existing file is left as it is.
-void EnsureFileExists(FileSystem& fs, const std::string& path);
 
 }  // namespace du

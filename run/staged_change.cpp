@@ -20,7 +20,8 @@ StagedChange::StagedChange(FileSystem& disk, std::string folder, unsigned thread
       commitCopies_(commitCopies),
       listener_(listener) {}
 
-std::optional<std::int64_t> StagedChange::Defer(const RecordCopy& copy, const RecordMapper& map) {
+std::optional<std::int64_t> StagedChange::Defer(const RecordCopy& copy, const RecordMapper& map,
+                                              const std::optional<FileStatus>& oldStatus) {
   if (!copy.mapsRecordsOnly) return std::nullopt;
   const bool inPlace = copy.oldPath == copy.newPath;
   if (inPlace && copy.oldLength != copy.newLength) return std::nullopt;
@@ -36,14 +37,14 @@ std::optional<std::int64_t> StagedChange::Defer(const RecordCopy& copy, const Re
     pending.steps.push_back({map, copy.newLength});
   } else if (old->original) {
     // An original stays on disk as it is until the commit.
-    const std::optional<std::uint64_t> length = RegularLength(old->path);
+    const std::optional<std::uint64_t> length = RegularLength(oldStatus);
     if (!length) return std::nullopt;
     // An edit in place keeps a trailing partial record, which a pending copy does not hold.
     if (inPlace && *length % copy.oldLength != 0) return std::nullopt;
     pending = {old->path, "", copy.oldLength, static_cast<std::int64_t>(*length / copy.oldLength), {{map, copy.newLength}}, ""};
   } else if (!inPlace) {
     // The run's own file: its shadow file is kept as it is until the copy is made.
-    const std::optional<std::uint64_t> length = RegularLength(old->path);
+    const std::optional<std::uint64_t> length = RegularLength(oldStatus);
     if (!length) return std::nullopt;
     pending = {old->path, copy.oldPath, copy.oldLength, static_cast<std::int64_t>(*length / copy.oldLength),
                {{map, copy.newLength}}, ""};
@@ -61,7 +62,7 @@ std::optional<std::int64_t> StagedChange::Defer(const RecordCopy& copy, const Re
     // leave nothing of it but its permissions.
     const auto target = shadows_.ClosedFileOf(copy.newPath);
     if (!target || target->original || pending_.contains(copy.newPath) || CopiesRead(copy.newPath) ||
-        RegularLength(target->path) != std::uint64_t{0}) {
+        RegularLength(disk_.Status(target->path)) != std::uint64_t{0}) {
       return std::nullopt;
     }
   } else {
@@ -80,8 +81,7 @@ std::optional<std::int64_t> StagedChange::Defer(const RecordCopy& copy, const Re
   return records;
 }
 
-std::optional<std::uint64_t> StagedChange::RegularLength(const std::string& path) {
-  const std::optional<FileStatus> status = disk_.Status(path);
+std::optional<std::uint64_t> StagedChange::RegularLength(const std::optional<FileStatus>& status) {
   if (!status || status->kind != FileStatus::Kind::kRegular) return std::nullopt;
   return status->length;
 }
@@ -272,12 +272,19 @@ std::int64_t StagedChange::CopyNow(const RecordCopy& copy, const RecordMapper& m
 }
 
 std::int64_t StagedChange::Convert(const RecordCopy& copy, const RecordMapper& map) {
-  // The old file as the copy finds it (a copy still pending counted as made).
-  const std::optional<std::uint64_t> old = LengthOf(copy.oldPath);
+  // The old file as the copy finds it (a copy still pending counted as made), and the status
+  // of the file on disk that holds its bytes when none is pending.
+  std::optional<FileStatus> oldStatus;
+  std::optional<std::uint64_t> old;
+  if (const auto earlier = pending_.find(copy.oldPath); earlier != pending_.end()) {
+    old = static_cast<std::uint64_t>(earlier->second->records) * earlier->second->NewLength();
+  } else if ((oldStatus = shadows_.Status(copy.oldPath))) {
+    old = oldStatus->length;
+  }
   const bool inPlace = copy.newPath == copy.oldPath;
   const bool newExisted = inPlace ? old.has_value() : shadows_.Exists(copy.newPath);
   const std::uint64_t oldLength = old.value_or(0);
-  const std::optional<std::int64_t> deferred = Defer(copy, map);
+  const std::optional<std::int64_t> deferred = Defer(copy, map, oldStatus);
   const std::int64_t records = deferred ? *deferred : CopyNow(copy, map);
   const auto whole = static_cast<std::int64_t>(oldLength / copy.oldLength);
   if (whole == 0) {

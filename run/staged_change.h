@@ -97,10 +97,13 @@ class StagedChange final : public DossierChange {
   // whole number of records). Returns the number of records the new file will hold, or
   // nothing when the copy is to be made now: the copy does not map records only, a file it
   // concerns is open, or the old file holds no record or more than its count can hold.
-  std::optional<std::int64_t> Defer(const RecordCopy& copy, const RecordMapper& map);
+  // `oldStatus`: the status of the file that holds the old file's bytes, when no copy of it is
+  // pending.
+  std::optional<std::int64_t> Defer(const RecordCopy& copy, const RecordMapper& map,
+                                    const std::optional<FileStatus>& oldStatus);
   // The length of a file on disk, by its status; nothing when it is missing or no regular
   // file (the copy is then made at once, and its open says why it fails).
-  std::optional<std::uint64_t> RegularLength(const std::string& path);
+  static std::optional<std::uint64_t> RegularLength(const std::optional<FileStatus>& status);
   // Makes the copy now, into the new file's shadow file.
   std::int64_t CopyNow(const RecordCopy& copy, const RecordMapper& map);
   // What a step is about to read, or change: the pending copies it concerns are made first.

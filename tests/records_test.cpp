@@ -137,6 +137,14 @@ void Double(ConstByteSpan in, ByteSpan out) {
   for (std::size_t i = 0; i < in.size(); ++i) out[2 * i] = out[2 * i + 1] = in[i];
 }
 
+// Converts through a staged change of the fixture's folder, put in place at once: made there
+// and then (`deferred` false), or taken on and made when the change is put in place.
+std::int64_t ConvertNow(DossierFixture& f, RecordCopy copy, const RecordMapper& map, bool deferred = false) {
+  copy.mapsRecordsOnly = deferred;
+  test::StepRun steps = f.Steps();
+  return steps.Change().Convert(copy, map);
+}
+
 TEST(CopyRecords, MapsWholeRecordsDropsPartialOneAndKeepsLongerNewFileTail) {
   struct Case {
     const char* name;
@@ -156,17 +164,20 @@ TEST(CopyRecords, MapsWholeRecordsDropsPartialOneAndKeepsLongerNewFileTail) {
       {"missing old file creates empty new file", "", true, "", true, "", 0},
       {"empty old file", "", false, "", true, "", 0},
   };
-  for (const Case& c : cases) {
-    DossierFixture f;
-    const std::string oldPath = f.File("OLD.ABC");
-    const std::string newPath = f.File("NEW.ABC");
-    if (!c.oldMissing) WriteFile(oldPath, c.oldBytes);
-    if (!c.newMissing) WriteFile(newPath, c.newBytes);
-    const std::int64_t n = CopyRecords(f.Context().fs, {oldPath, 2, newPath, 4}, Double);
-    EXPECT_EQ(n, c.converted) << c.name;
-    EXPECT_EQ(ReadFile(newPath), c.expected) << c.name;
-    EXPECT_EQ(test::FileExists(oldPath), !c.oldMissing) << c.name << ": the engine never deletes the old file";
-    EXPECT_EQ(test::Snapshot(f.Folder()).size(), c.oldMissing ? 1u : 2u) << c.name << ": no temporary file left";
+  for (const bool deferred : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (deferred ? ", made at the end" : ", made at once"));
+      DossierFixture f;
+      const std::string oldPath = f.File("OLD.ABC");
+      const std::string newPath = f.File("NEW.ABC");
+      if (!c.oldMissing) WriteFile(oldPath, c.oldBytes);
+      if (!c.newMissing) WriteFile(newPath, c.newBytes);
+      const std::int64_t n = ConvertNow(f, {oldPath, 2, newPath, 4}, Double, deferred);
+      EXPECT_EQ(n, c.converted);
+      EXPECT_EQ(ReadFile(newPath), c.expected);
+      EXPECT_EQ(test::FileExists(oldPath), !c.oldMissing) << "a conversion never deletes the old file";
+      EXPECT_EQ(test::Snapshot(f.Folder()).size(), c.oldMissing ? 1u : 2u) << "no file of the run's left";
+    }
   }
 }
 
@@ -174,7 +185,7 @@ TEST(CopyRecords, RewritesInPlaceKeepingATrailingPartialRecord) {
   DossierFixture f;
   const std::string path = f.File("J.ABC");
   WriteFile(path, "abcdefg");
-  CopyRecords(f.Context().fs, {path, 3, path, 3}, [](ConstByteSpan in, ByteSpan out) {
+  ConvertNow(f, {path, 3, path, 3}, [](ConstByteSpan in, ByteSpan out) {
     for (std::size_t i = 0; i < in.size(); ++i) out[i] = static_cast<Byte>(in[i] - 0x20);
   });
   EXPECT_EQ(ReadFile(path), "ABCDEFg");
@@ -187,13 +198,13 @@ TEST(CopyRecords, StreamsFilesLargerThanOneBlock) {
   for (int i = 0; i < 700000; ++i) old += static_cast<char>('a' + i % 26) + std::string("12");
   WriteFile(oldPath, old);
   const std::string newPath = f.File("NEW.ABC");
-  EXPECT_EQ(CopyRecords(f.Context().fs, {oldPath, 3, newPath, 4},
-                        [](ConstByteSpan in, ByteSpan out) {
-                          out[0] = in[0];
-                          out[1] = '-';
-                          out[2] = in[1];
-                          out[3] = in[2];
-                        }),
+  EXPECT_EQ(ConvertNow(f, {oldPath, 3, newPath, 4},
+                       [](ConstByteSpan in, ByteSpan out) {
+                         out[0] = in[0];
+                         out[1] = '-';
+                         out[2] = in[1];
+                         out[3] = in[2];
+                       }),
             700000);
   const ByteString result = ReadFile(newPath);
   ASSERT_EQ(result.size(), 2800000u);
@@ -205,9 +216,10 @@ TEST(CopyRecords, SixteenBitCopyRefusesBeforeWritingAnything) {
   DossierFixture f;
   const std::string oldPath = f.File("OLD.ABC");
   WriteFile(oldPath, ByteString(32768, 'x'));
-  EXPECT_THROW(CopyRecords(f.Context().fs, {oldPath, 1, f.File("NEW.ABC"), 2, CountWidth::k16}, Double),
-               DossierError);
-  EXPECT_FALSE(test::FileExists(f.File("NEW.ABC")));
+  for (const bool deferred : {false, true}) {
+    EXPECT_THROW(ConvertNow(f, {oldPath, 1, f.File("NEW.ABC"), 2, CountWidth::k16}, Double, deferred), DossierError);
+    EXPECT_EQ(test::Snapshot(f.Folder()).size(), 1u) << "nothing written beside the old file";
+  }
 }
 
 TEST(RunInParallel, RunsEveryPieceOnceAndHandsBackTheFirstFailure) {

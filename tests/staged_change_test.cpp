@@ -6,6 +6,9 @@
 #include <array>
 #include <cctype>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "run/commit_journal.h"
 #include "run/staged_change.h"
@@ -209,6 +212,31 @@ RecordMapper Append(std::string tail) {
     std::copy(tail.begin(), tail.end(), newRecord.begin() + static_cast<std::ptrdiff_t>(oldRecord.size()));
   };
 }
+
+#ifndef _WIN32
+// A conversion from a name that holds a link or a FIFO fails there and then, naming it: it is
+// never put off until the commit.
+TEST(StagedChange, ACopyFromAnEntryThatIsNoRegularFileFailsAtOnce) {
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link ? "a link" : "a FIFO");
+    DossierFixture f;
+    WriteFile(f.File("TARGET.ABC"), "a1a2");
+    if (link) {
+      ASSERT_EQ(::symlink("TARGET.ABC", f.File("OLD.ABC").c_str()), 0);
+    } else {
+      ASSERT_EQ(::mkfifo(f.File("OLD.ABC").c_str(), 0600), 0);
+    }
+    StagedChange change = ChangeOf(SystemFileSystem(), f);
+    try {
+      change.Convert({f.File("OLD.ABC"), 2, f.File("NEW.ABC"), 3, CountWidth::k32, true}, Append("n"));
+      ADD_FAILURE() << "the copy was taken on";
+    } catch (const FileError& error) {
+      EXPECT_NE(std::string(error.what()).find("OLD.ABC"), std::string::npos) << error.what();
+    }
+  }
+}
+
+#endif
 
 TEST(StagedChange, CopiesOfRecordsAreWrittenOnlyWhenTheirResultIsNeeded) {
   DossierFixture f;

@@ -272,6 +272,10 @@ std::int64_t StagedChange::CopyNow(const RecordCopy& copy, const RecordMapper& m
 }
 
 std::int64_t StagedChange::Convert(const RecordCopy& copy, const RecordMapper& map) {
+  return Convert(copy, map, false);
+}
+
+std::int64_t StagedChange::Convert(const RecordCopy& copy, const RecordMapper& map, bool newTold) {
   // The old file as the copy finds it (a copy still pending counted as made), and the status
   // of the file on disk that holds its bytes when none is pending.
   std::optional<FileStatus> oldStatus;
@@ -282,7 +286,7 @@ std::int64_t StagedChange::Convert(const RecordCopy& copy, const RecordMapper& m
     old = oldStatus->length;
   }
   const bool inPlace = copy.newPath == copy.oldPath;
-  const bool newExisted = inPlace ? old.has_value() : shadows_.Exists(copy.newPath);
+  const bool newExisted = newTold || (inPlace ? old.has_value() : shadows_.Exists(copy.newPath));
   const std::uint64_t oldLength = old.value_or(0);
   const std::optional<std::int64_t> deferred = Defer(copy, map, oldStatus);
   const std::int64_t records = deferred ? *deferred : CopyNow(copy, map);
@@ -298,6 +302,18 @@ std::int64_t StagedChange::Convert(const RecordCopy& copy, const RecordMapper& m
 }
 
 void StagedChange::GuardedConvert(const RecordCopy& copy, const RecordMapper& map) {
+  BeforeReading(copy.newPath);
+  if (!shadows_.Exists(copy.newPath)) {
+    // A missing new file holds no record: the conversion makes it, or it is created empty.
+    Tell({FileEventKind::kCreatedEmpty, copy.newPath});
+    if (!shadows_.Exists(copy.oldPath)) {
+      shadows_.Open(copy.newPath, OpenMode::kCreate);
+      return;
+    }
+    Convert(copy, map, true);
+    Remove(copy.oldPath);
+    return;
+  }
   bool convert = false;
   {
     RecordFile newRecords = ReadRecords(copy.newPath, copy.newLength);

@@ -104,6 +104,9 @@ class StagedChange final : public DossierChange {
   // The length of a file on disk, by its status; nothing when it is missing or no regular
   // file (the copy is then made at once, and its open says why it fails).
   static std::optional<std::uint64_t> RegularLength(const std::optional<FileStatus>& status);
+  // Convert, the new file already told of (`newTold`: as opened, so that a conversion with
+  // no whole record tells it read).
+  std::int64_t Convert(const RecordCopy& copy, const RecordMapper& map, bool newTold);
   // Makes the copy now, into the new file's shadow file.
   std::int64_t CopyNow(const RecordCopy& copy, const RecordMapper& map);
   // What a step is about to read, or change: the pending copies it concerns are made first.

@@ -489,14 +489,18 @@ TEST(HostileDossiers, FilesKeepTheirOwnersAndPermissions) {
     SCOPED_TRACE(testing::Message() << "mode " << std::oct << c.mode << ", umask " << c.umask << (c.asUser ? ", as the user" : ", as root"));
     const OwnedDossier owned(false);
     for (const auto& [name, bytes] : test::Snapshot(owned.Dossier().Folder())) owned.Own(owned.Dossier().Folder() + name, c.mode);
-    // The customers are more private than the rest: the file converted from them stays so.
+    // The customers and the first exercise's entry lines are more private than the rest: the
+    // files converted from them stay so, however many conversions lie between (the lines go
+    // through four files before their 17.1 one).
     owned.Own(owned.Dossier().Folder() + "C995_CLI.001", 0600);
+    owned.Own(owned.Dossier().Folder() + "S-VRN21.ABC", 0600);
 
     const test::RunResult run = owned.Update(c.umask, c.asUser);
 
     ASSERT_EQ(run.exitStatus, 0) << run.errorOutput;
     ASSERT_TRUE(test::FileExists(owned.Dossier().Folder() + "CLIEN_73.001"));
-    EXPECT_EQ(owned.Unexpected({{"CLIEN_73.001", 0600}}, c.mode), "");
+    ASSERT_TRUE(test::FileExists(owned.Dossier().Folder() + "LGN17-1.ABC"));
+    EXPECT_EQ(owned.Unexpected({{"CLIEN_73.001", 0600}, {"LGN17-1.ABC", 0600}}, c.mode), "");
   }
 }
 

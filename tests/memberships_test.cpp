@@ -220,9 +220,11 @@ TEST_F(MembershipTest, ANewFileHoldingRecordsIsNeverOverwritten) {
   EXPECT_EQ(kept55[212], 'A');  // the patterned byte 212 is neither 1 nor 2
 }
 
-// A file system that fails every opening, and every status, of a file whose name holds
-// `stopAt`, as a run that stops there would.
-class StoppingFileSystem final : public ForwardingFileSystem {
+// Stops a run at the first step that reaches a file whose name holds `stopAt`, before that
+// step stages anything of it: the file system fails every opening and every status of such a
+// file, and the run's listener fails once a step tells of one (a file no earlier step made is
+// not looked for on disk).
+class StoppingFileSystem final : public ForwardingFileSystem, public StepListener {
  public:
   explicit StoppingFileSystem(std::string stopAt) : stopAt_(std::move(stopAt)) {}
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
@@ -232,6 +234,9 @@ class StoppingFileSystem final : public ForwardingFileSystem {
   std::optional<FileStatus> Status(const std::string& path) override {
     if (path.find(stopAt_) != std::string::npos) throw FileError(op::kReadStatus, path, "the run stops here");
     return ForwardingFileSystem::Status(path);
+  }
+  void FileChanged(const FileEvent& event) override {
+    if (event.file.find(stopAt_) != std::string::npos) throw FileError(op::kOpen, event.file, "the run stops here");
   }
 
  private:
@@ -258,6 +263,7 @@ TEST_F(MembershipTest, ARunStoppedAfterTheRecodingRepeatsToTheSameResult) {
     StoppingFileSystem stopping(stopAt);
     SilentProgress progress;
     Dossier stopped(stopping, progress);
+    stopped.listener = &stopping;
     stopped.code = twice.Context().code;
     stopped.folder = twice.Folder();
     stopped.dataVersion = 62;

@@ -202,13 +202,14 @@ std::optional<CommitJournal> ReadCommitJournal(FileSystem& fs, const std::string
   return DecodeCommitJournal(text);
 }
 
-void ApplyCommitOperations(FileSystem& fs, const std::string& folder, const std::vector<CommitOperation>& operations) {
+void ApplyCommitOperations(FileSystem& fs, const std::string& folder, const std::vector<CommitOperation>& operations,
+                           bool partlyApplied) {
   for (const CommitOperation& operation : operations) {
     const std::string path = folder + operation.name;
     if (operation.kind == CommitOperation::Kind::kReplace) {
       const std::string shadow = path + std::string(kShadowSuffix);
-      if (Exists(fs, shadow)) fs.Rename(shadow, path);
-    } else if (Exists(fs, path)) {
+      if (!partlyApplied || Exists(fs, shadow)) fs.Rename(shadow, path);
+    } else if (!partlyApplied || Exists(fs, path)) {
       fs.Remove(path);
     }
   }

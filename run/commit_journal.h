@@ -70,6 +70,10 @@ std::optional<CommitJournal> ReadCommitJournal(FileSystem& fs, const std::string
 
 // Applies the operations in order to the files of `folder`. A replacement whose shadow file
 // is gone, or a deletion whose file is gone, was applied before and is skipped.
-void ApplyCommitOperations(FileSystem& fs, const std::string& folder, const std::vector<CommitOperation>& operations);
+// `partlyApplied`: the operations may have been applied, in part or whole, by a run that
+// stopped (each is then done only where it is still to do); false for a first application,
+// where every shadow file and every file to delete is there, as the journal found them.
+void ApplyCommitOperations(FileSystem& fs, const std::string& folder, const std::vector<CommitOperation>& operations,
+                           bool partlyApplied = true);
 
 }  // namespace du

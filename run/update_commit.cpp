@@ -48,7 +48,8 @@ std::unique_ptr<File> PublishStampedHeader(Dossier& dossier, const HeaderBytes& 
 std::unique_ptr<File> ApplyAndStamp(Dossier& dossier, const CommitJournal& journal, RecordFile& header,
                                     bool removeLeftovers) {
   FileSystem& fs = dossier.fs;
-  ApplyCommitOperations(fs, dossier.folder, journal.operations);
+  // A run that finishes an interrupted update may find the operations done in part.
+  ApplyCommitOperations(fs, dossier.folder, journal.operations, removeLeftovers);
   if (removeLeftovers) RemoveLeftoversOfInterruptedRun(fs, dossier.folder, dossier.code);
   fs.SyncFolder(dossier.folder);
   std::unique_ptr<File> stampedHeader = PublishStampedHeader(dossier, Stamped(journal.header), header);
@@ -115,16 +116,18 @@ bool FilesMatch(Dossier& dossier, const CommitJournal& journal) {
   return true;
 }
 
-// Counted once the operations are applied: the bytes are those of the files in place.
-CommitCounts CountsOf(Dossier& dossier, const std::vector<CommitOperation>& operations) {
+// The bytes are those of the shadow files as the journal fingerprinted them, whole and
+// flushed: the files in place once the operations are applied.
+CommitCounts CountsOf(const CommitJournal& journal) {
   CommitCounts counts;
-  for (const CommitOperation& operation : operations) {
+  for (const CommitOperation& operation : journal.operations) {
     if (operation.kind == CommitOperation::Kind::kDelete) {
       ++counts.filesRemoved;
       continue;
     }
     ++counts.filesConverted;
-    if (const auto file = dossier.fs.Status(dossier.folder + operation.name)) counts.bytesWritten += file->length;
+    const auto shadow = journal.files.find(ShadowName(operation.name));
+    if (shadow != journal.files.end() && shadow->second) counts.bytesWritten += shadow->second->length;
   }
   return counts;
 }
@@ -202,7 +205,7 @@ CommitCounts CommitUpdate(Dossier& dossier, StagedChange& change, CommitJournal 
   }
   if (watch != nullptr) watch->JournalWritten();
   stampedHeader = ApplyAndStamp(dossier, journal, header, false);
-  return CountsOf(dossier, journal.operations);
+  return CountsOf(journal);
 }
 
 std::optional<CommitCounts> FinishInterruptedUpdate(Dossier& dossier, RecordFile& header,
@@ -222,7 +225,7 @@ std::optional<CommitCounts> FinishInterruptedUpdate(Dossier& dossier, RecordFile
   }
   if (watch != nullptr) watch->BeforeFinishing(journal->backup);
   stampedHeader = ApplyAndStamp(dossier, *journal, header, true);
-  return CountsOf(dossier, journal->operations);
+  return CountsOf(*journal);
 }
 
 }  // namespace du

@@ -67,6 +67,12 @@ class UpdatePlan {
   std::set<std::string_view> counted16_;
 };
 
+// A warning of one file, its note telling its concern.
+FileWarning Warning(Concern concern, FileNote note) {
+  note.concern = concern;
+  return {concern, std::move(note)};
+}
+
 // The name of the new file a step makes of `name`, a file of its source stem: the same ending
 // after the target's stem.
 std::string TargetName(const PlanStep& step, const std::string& name) {
@@ -141,14 +147,16 @@ const char* FindingKindText(FindingKind kind) {
 
 FileNote NotRegularNote(const std::string& name, FileStatus::Kind kind) {
   switch (kind) {
-    case FileStatus::Kind::kSymbolicLink: return {name, Tr("is a symbolic link"), Tr("files are symbolic links")};
+    case FileStatus::Kind::kSymbolicLink:
+      return {name, Tr("is a symbolic link"), Tr("files are symbolic links"), Concern::kNotRegular};
     case FileStatus::Kind::kFolder:
-      return {name, Tr("is a folder, not a regular file"), Tr("files are folders, not regular files")};
+      return {name, Tr("is a folder, not a regular file"), Tr("files are folders, not regular files"),
+              Concern::kNotRegular};
     case FileStatus::Kind::kOther:
     case FileStatus::Kind::kRegular: break;
   }
   return {name, Tr("is a FIFO, a socket or a device, not a regular file"),
-          Tr("files are FIFOs, sockets or devices, not regular files")};
+          Tr("files are FIFOs, sockets or devices, not regular files"), Concern::kNotRegular};
 }
 
 std::optional<FileWarning> WarningOfFile(const DossierNames& names, const std::string& name, std::uint64_t length,
@@ -159,43 +167,43 @@ std::optional<FileWarning> WarningOfFile(const DossierNames& names, const std::s
     // it reads as version 0, which the person should know.
     if (failed) return std::nullopt;
     const std::string bytes = std::to_string(length);
-    return FileWarning{Concern::kShortHeader,
-                       {name, Substitute(TrPlural("holds {1} byte, too few for a data version: the update reads the "
-                                                  "dossier as version 0 and runs every stage",
-                                                  "holds {1} bytes, too few for a data version: the update reads the "
-                                                  "dossier as version 0 and runs every stage",
-                                                  static_cast<unsigned long>(length)),
-                                         {bytes})}};
+    return Warning(Concern::kShortHeader,
+                   {name, Substitute(TrPlural("holds {1} byte, too few for a data version: the update reads the "
+                                              "dossier as version 0 and runs every stage",
+                                              "holds {1} bytes, too few for a data version: the update reads the "
+                                              "dossier as version 0 and runs every stage",
+                                              static_cast<unsigned long>(length)),
+                                     {bytes})});
   }
   if (name == names.JournalName()) {
     if (failed) return std::nullopt;
-    return FileWarning{Concern::kCommitJournal,
-                       {name, Tr("the commit journal of an interrupted update: the update finishes that update")}};
+    return Warning(Concern::kCommitJournal,
+                   {name, Tr("the commit journal of an interrupted update: the update finishes that update")});
   }
   if (names.IsLeftover(name)) {
     if (staysAfter) {
-      return FileWarning{Concern::kLeftover, {name, Tr("left by an interrupted update; it stays"),
-                                              Tr("files left by an interrupted update; they stay")}};
+      return Warning(Concern::kLeftover, {name, Tr("left by an interrupted update; it stays"),
+                                          Tr("files left by an interrupted update; they stay")});
     }
-    return FileWarning{Concern::kLeftover, {name, Tr("left by an interrupted update; the update removes it"),
-                                            Tr("files left by an interrupted update; the update removes them")}};
+    return Warning(Concern::kLeftover, {name, Tr("left by an interrupted update; the update removes it"),
+                                        Tr("files left by an interrupted update; the update removes them")});
   }
   if (recordLength == 0) {
-    return FileWarning{Concern::kUnknownFile,
-                       {name, Tr("is not a file of the dossier that the update knows; it stays as it is"),
-                        Tr("files are none of the dossier's files that the update knows; they stay as they are")}};
+    return Warning(Concern::kUnknownFile,
+                   {name, Tr("is not a file of the dossier that the update knows; it stays as it is"),
+                    Tr("files are none of the dossier's files that the update knows; they stay as they are")});
   }
   if (length % recordLength != 0 && !staysAfter && !failed) {
     const std::uint64_t rest = length % recordLength;
-    return FileWarning{Concern::kPartialRecord,
-                       {name,
-                        Substitute(TrPlural("ends with {1} byte that is not a whole record of {2} bytes; the update "
-                                            "drops it",
-                                            "ends with {1} bytes that are not a whole record of {2} bytes; the update "
-                                            "drops them",
-                                            static_cast<unsigned long>(rest)),
-                                   {std::to_string(rest), std::to_string(recordLength)}),
-                        Tr("files end with bytes that are not a whole record; the update drops them")}};
+    return Warning(Concern::kPartialRecord,
+                   {name,
+                    Substitute(TrPlural("ends with {1} byte that is not a whole record of {2} bytes; the update "
+                                        "drops it",
+                                        "ends with {1} bytes that are not a whole record of {2} bytes; the update "
+                                        "drops them",
+                                        static_cast<unsigned long>(rest)),
+                               {std::to_string(rest), std::to_string(recordLength)}),
+                    Tr("files end with bytes that are not a whole record; the update drops them")});
   }
   return std::nullopt;
 }
@@ -206,7 +214,7 @@ FileNote KeptBesideNote(const std::string& from, const std::string& file, std::i
                               "stays as it is, not converted: '{1}' already holds {2} records",
                               static_cast<unsigned long>(records)),
                      {file, std::to_string(records)}),
-          Tr("files stay as they are, not converted: their new files already hold records")};
+          Tr("files stay as they are, not converted: their new files already hold records"), Concern::kKeptBeside};
 }
 
 std::vector<FileNote> SharedTradeCodeNotes(const std::string& code, const std::vector<std::string>& tradeCodes) {
@@ -220,7 +228,9 @@ std::vector<FileNote> SharedTradeCodeNotes(const std::string& code, const std::v
     notes.push_back({std::string(stem::C983_DOS.stem) + code,
                      Substitute(Tr("records {1} hold the same trade-dossier code '{2}': they share their files, which "
                                    "the update converts once for each"),
-                                {list, Windows1252ToUtf8(tradeCode)})});
+                                {list, Windows1252ToUtf8(tradeCode)}),
+                     {},
+                     Concern::kSharedTradeCode});
   }
   return notes;
 }

@@ -19,6 +19,23 @@
 
 namespace du {
 
+// What a finding, or a warning, is about.
+enum class Concern {
+  kNotRegular,       // a link, a folder or another entry that is no regular file
+  kLeftover,         // left by an interrupted update
+  kCommitJournal,    // the commit journal of an interrupted update
+  kUnknownFile,      // a regular file that is none of the dossier's data files
+  kOtherCase,        // a data file's name in another letter case
+  kPartialRecord,    // bytes after the last whole record
+  kShortHeader,      // a header too short to hold the data version
+  kMissingHeader,    // no header file
+  kDamagedHeader,    // a missing or short header beside files already converted
+  kTooManyRecords,   // more records than a 16-bit count of the update holds
+  kKeptBeside,       // an old file that stays beside its new file, which holds records
+  kSharedTradeCode,  // two trade dossiers of one code
+  kUnsafeTradeCode,  // a trade-dossier code that would leave the dossier folder
+};
+
 // Something to know about one file of the dossier folder.
 struct FileNote {
   std::string file;  // the file's name in the dossier folder, or its path; "" when none applies
@@ -26,6 +43,9 @@ struct FileNote {
   // What several notes of one kind say together, after their count: "files left by an
   // interrupted update; the update removes them" ("" for a note that is never grouped).
   std::string group = {};
+  // What a warning of the functions below is about; nothing for any other note (a refusal,
+  // a note of the whole run).
+  std::optional<Concern> concern = {};
 };
 
 // The names of the dossier's data files, by the naming module's grammar with the dossier's
@@ -67,22 +87,6 @@ enum class FindingKind { kHarmless, kUpdateWarns, kStopsUpdate };
 // (translate them where they are shown).
 const char* FindingKindText(FindingKind kind);
 
-// What a finding is about.
-enum class Concern {
-  kNotRegular,       // a link, a folder or another entry that is no regular file
-  kLeftover,         // left by an interrupted update
-  kCommitJournal,    // the commit journal of an interrupted update
-  kUnknownFile,      // a regular file that is none of the dossier's data files
-  kOtherCase,        // a data file's name in another letter case
-  kPartialRecord,    // bytes after the last whole record
-  kShortHeader,      // a header too short to hold the data version
-  kMissingHeader,    // no header file
-  kDamagedHeader,    // a missing or short header beside files already converted
-  kTooManyRecords,   // more records than a 16-bit count of the update holds
-  kKeptBeside,       // an old file that stays beside its new file, which holds records
-  kSharedTradeCode,  // two trade dossiers of one code
-  kUnsafeTradeCode,  // a trade-dossier code that would leave the dossier folder
-};
 
 // ------------------------------------------------------------------ the check's warnings
 

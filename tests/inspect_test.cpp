@@ -23,9 +23,9 @@
 #include "layouts/catalogue.h"
 #include "layouts/resize_rows.h"
 #include "records/file_system.h"
-#include "records/progress.h"
-#include "run/dossier_check.h"
+#include "tests/check_prediction.h"
 #include "tests/test_support.h"
+#include "tools/inspect_checked_folder.h"
 #include "tools/inspect_folder.h"
 #include "tools/inspect_layout.h"
 #include "tools/inspect_records.h"
@@ -577,7 +577,8 @@ TEST(InspectFolder, EachAnomalyIsFoundOnItsFile) {
     std::string anomaly;  // empty: nothing wrong
   };
   const std::vector<Expected> expected{
-      {"COTIS_73.001", "3 bytes after the last record do not make a whole record; the update drops them"},
+      // The update stops at the journals' count before it drops them: the check says nothing of them.
+      {"COTIS_73.001", "3 bytes after the last record do not make a whole record"},
       {"notes.txt", "a file that no release knows"},
       {"clien_73.002", "a name in another case than CLIEN_73.002"},
       {"JOURN_71.ABC.link", "a symbolic link (not followed)"},
@@ -613,33 +614,40 @@ TEST(InspectFolder, EachAnomalyIsFoundOnItsFile) {
 
   const RunResult listed = RunProgram(DU_INSPECT_EXE, {"ABC", base.Path()});
   EXPECT_EQ(listed.exitStatus, 2);
-  EXPECT_NE(listed.output.find("14 anomalies (stops the update: 1, the update warns: 10, harmless: 3)."),
+  EXPECT_NE(listed.output.find("14 anomalies (stops the update: 1, the update warns: 9, harmless: 4)."),
             std::string::npos)
       << listed.output;
 
-  // An interrupted update's journal: the next update finishes that one and runs no step, so
-  // no step counts the journals in 16 bits.
+  // A commit journal that no update wrote (a copy of the header): the update refuses it before
+  // any step, so no step counts the journals in 16 bits; the refusal is told on the journal.
   add("S-VRN_NM.ABC.dossier-update-commit", ReadFile(folder + "S-VRN_NM.ABC"));
   const inspect::FolderReport interrupted = inspect::InspectFolder(PosixFileSystem(), folder, "ABC");
   const inspect::FileReport* journal = Report(interrupted, "S-VRN_NM.ABC.dossier-update-commit");
   ASSERT_NE(journal, nullptr);
   ASSERT_EQ(journal->anomalies.size(), 1u);
-  EXPECT_EQ(journal->anomalies[0].kind, FindingKind::kUpdateWarns);
-  EXPECT_NE(journal->anomalies[0].text.find("the commit journal of an interrupted update (not read)"), std::string::npos);
+  EXPECT_EQ(journal->anomalies[0].kind, FindingKind::kStopsUpdate);
+  EXPECT_NE(journal->anomalies[0].text.find("is the damaged record of an interrupted update"), std::string::npos)
+      << journal->anomalies[0].text;
   EXPECT_TRUE(Report(interrupted, "JOURN_71.ABC")->anomalies.empty()) << Report(interrupted, "JOURN_71.ABC")->anomalies[0].text;
 }
 
-// Each kind of anomaly as dossier-inspect ranks it, and the same dossier as the check sees it:
-// what stops the update is the check's blocker, what the update warns of is the check's
-// warning on that file, and a harmless anomaly is neither.
-TEST(InspectFolder, AnomalyKindsAreTheChecksBlockersAndWarnings) {
+// Each kind of anomaly as dossier-inspect ranks it from the check of the dossier: what the
+// update refuses stops it, on the file the refusal concerns (or the dossier, for a refusal of
+// a file the folder does not hold), what the check warns of on a file is what the update
+// warns of, and what it says nothing of is harmless. The update stops at its first refusal:
+// nothing else stops it, and nothing that only an update that ends does is told.
+TEST(InspectFolder, AnomaliesAreRankedByWhatTheCheckSaysOfTheirFile) {
   using Damage = std::function<void(const std::string& folder)>;
+  using Kind = FindingKind;
   struct Case {
     std::string what;
     int version;
     Damage damage;
-    std::string file;  // "" for the dossier as a whole
-    FindingKind kind;
+    std::string file;   // "" for the dossier as a whole
+    Kind kind;          // the heaviest anomaly of the file
+    std::string words;  // in the text of that anomaly
+    std::size_t stops = 0;  // the anomalies of the whole report that stop the update
+    std::size_t count = 1;  // the anomalies of the file
   };
   const auto append = [](const std::string& path, const ByteString& bytes) { WriteFile(path, ReadFile(path) + bytes); };
   const auto replace = [](const std::string& path, const std::function<void(const std::string&)>& make) {
@@ -647,46 +655,93 @@ TEST(InspectFolder, AnomalyKindsAreTheChecksBlockersAndWarnings) {
     make(path);
   };
   const auto link = [](const std::string& path) { fs::create_symlink("/etc/hostname", path); };
+  const auto folderAt = [](const std::string& path) { fs::create_directory(path); };
+  const auto records = [](const std::string& path, std::uint64_t count) {
+    fs::resize_file(path, inspect::LayoutOfName(fs::path(path).filename().string())->file.recordLength * count);
+  };
+  // Leaves the header and files that only version 0 holds.
+  const auto oldFilesOnly = [](const std::string& f) {
+    for (const auto& entry : fs::directory_iterator(f)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "S-VRN_NM.ABC" && inspect::LayoutOfName(name)->versions.Holds(90)) fs::remove(entry.path());
+    }
+  };
+  const std::string journal = "S-VRN_NM.ABC.dossier-update-commit";
   const std::vector<Case> cases{
       {"a link the update opens", 0, [&](const std::string& f) { replace(f + "VERST_55.001", link); }, "VERST_55.001",
-       FindingKind::kStopsUpdate},
+       Kind::kStopsUpdate, "a symbolic link (not followed), where the update opens a file: it stops there", 1},
       {"a link no step opens", 150, [&](const std::string& f) { replace(f + "SECTR_71.ABC", link); }, "SECTR_71.ABC",
-       FindingKind::kUpdateWarns},
-      {"a folder the update opens", 150,
-       [&](const std::string& f) { replace(f + "COTIS_73.001", [](const std::string& p) { fs::create_directory(p); }); },
-       "COTIS_73.001", FindingKind::kStopsUpdate},
+       Kind::kUpdateWarns, "a symbolic link (not followed)"},
+      {"a folder the update opens", 150, [&](const std::string& f) { replace(f + "COTIS_73.001", folderAt); },
+       "COTIS_73.001", Kind::kStopsUpdate, "a folder, where the update opens a file", 1},
       {"a name in another case the update reads", 150,
        [](const std::string& f) { fs::rename(f + "JOURN_71.ABC", f + "journ_71.abc"); }, "journ_71.abc",
-       FindingKind::kStopsUpdate},
+       Kind::kStopsUpdate, "which the update reads: it stops until the file is renamed JOURN_71.ABC", 1},
       {"a name in another case no step reads", 150,
        [](const std::string& f) { fs::rename(f + "CLIEN_73.002", f + "clien_73.002"); }, "clien_73.002",
-       FindingKind::kUpdateWarns},
+       Kind::kUpdateWarns, "the update does not read it under this name"},
       {"an old file in another case", 0, [](const std::string& f) { fs::rename(f + "C995_CLI.001", f + "c995_cli.001"); },
-       "c995_cli.001", FindingKind::kStopsUpdate},
+       "c995_cli.001", Kind::kStopsUpdate, "it stops until the file is renamed C995_CLI.001", 1},
+      {"the header in another case", 150,
+       [](const std::string& f) { fs::rename(f + "S-VRN_NM.ABC", f + "s-vrn_nm.abc"); }, "", Kind::kStopsUpdate,
+       "no header file S-VRN_NM.ABC", 2},
       {"a short header beside converted files", 0, [](const std::string& f) { fs::resize_file(f + "S-VRN_NM.ABC", 100); },
-       "S-VRN_NM.ABC", FindingKind::kStopsUpdate},
+       "S-VRN_NM.ABC", Kind::kStopsUpdate, "is too short to hold the data version, but", 1, 2},  // and a partial record
+      {"a short header beside old files only", 0,
+       [&](const std::string& f) {
+         oldFilesOnly(f);
+         fs::resize_file(f + "S-VRN_NM.ABC", 100);
+       },
+       "S-VRN_NM.ABC", Kind::kUpdateWarns, "no data version in a header of 100 bytes: read as 0", 0, 2},
       {"no header beside converted files", 150, [](const std::string& f) { fs::remove(f + "S-VRN_NM.ABC"); }, "",
-       FindingKind::kStopsUpdate},
-      {"more records than a 16-bit count", 150,
-       [](const std::string& f) { fs::resize_file(f + "JOURN_71.ABC", 35 * 32768); }, "JOURN_71.ABC",
-       FindingKind::kStopsUpdate},
+       Kind::kStopsUpdate, "S-VRN_NM.ABC' is missing or empty, but", 1},
+      {"no header beside files of version 0", 0,
+       [&](const std::string& f) {
+         oldFilesOnly(f);
+         fs::remove(f + "S-VRN_NM.ABC");
+       },
+       "",
+       Kind::kHarmless, "no header file S-VRN_NM.ABC: an update reads the folder as data version 0"},
+      {"more records than a 16-bit count", 150, [&](const std::string& f) { records(f + "JOURN_71.ABC", 32768); },
+       "JOURN_71.ABC", Kind::kStopsUpdate, "32768 records, more than the 32767 the old releases count", 1},
+      {"more records than a 16-bit count in the file the update makes of it", 63,
+       [&](const std::string& f) { records(f + "S-VRN_J2.ABC", 32768); }, "", Kind::kStopsUpdate,
+       "JOURN_71.ABC': it holds 32768 records, more than the 32767", 1},
+      {"a trade-dossier code that leaves the folder", 150,
+       [](const std::string& f) {
+         ByteString dossiers = ReadFile(f + "C983_DOS.ABC");
+         dossiers.replace(542 + 539, 3, "0/2");
+         WriteFile(f + "C983_DOS.ABC", dossiers);
+       },
+       "C983_DOS.ABC", Kind::kStopsUpdate, "refusing the trade-dossier code of record 2", 1},
+      {"a damaged commit journal", 150, [&](const std::string& f) { WriteFile(f + journal, "junk"); }, journal,
+       Kind::kStopsUpdate, "is the damaged record of an interrupted update", 1},
+      {"the commit journal of an interrupted update", 150,
+       [](const std::string& f) { CrashDuringCommit(fs::path(f).parent_path().parent_path().string() + "/"); }, journal,
+       Kind::kUpdateWarns, "the commit journal of an interrupted update (not read): the next update finishes it"},
       {"a leftover", 150, [](const std::string& f) { WriteFile(f + "ECR13-1.ABC.dossier-update-new", "half"); },
-       "ECR13-1.ABC.dossier-update-new", FindingKind::kUpdateWarns},
+       "ECR13-1.ABC.dossier-update-new", Kind::kUpdateWarns, "left by an interrupted update"},
       {"an unknown file", 150, [](const std::string& f) { WriteFile(f + "notes.txt", "notes"); }, "notes.txt",
-       FindingKind::kUpdateWarns},
+       Kind::kUpdateWarns, "a file that no release knows"},
       {"a partial record the update drops", 150, [&](const std::string& f) { append(f + "ECR13-1.ABC", "xyz"); },
-       "ECR13-1.ABC", FindingKind::kUpdateWarns},
+       "ECR13-1.ABC", Kind::kUpdateWarns, "3 bytes after the last record do not make a whole record; the update drops"},
       {"a partial record in a file the update keeps", 150, [&](const std::string& f) { append(f + "CLIEN_73.001", "xyz"); },
-       "CLIEN_73.001", FindingKind::kHarmless},
+       "CLIEN_73.001", Kind::kHarmless, "3 bytes after the last record do not make a whole record"},
+      {"a partial record the update does not reach", 150,
+       [&](const std::string& f) {
+         append(f + "ECR13-1.ABC", "xyz");
+         replace(f + "COTIS_73.001", folderAt);
+       },
+       "ECR13-1.ABC", Kind::kHarmless, "3 bytes after the last record do not make a whole record", 1},
       {"two trade dossiers of one code", 150,
        [&](const std::string& f) { append(f + "C983_DOS.ABC", ReadFile(f + "C983_DOS.ABC").substr(0, 542)); },
-       "C983_DOS.ABC", FindingKind::kUpdateWarns},
+       "C983_DOS.ABC", Kind::kUpdateWarns, "hold the same trade-dossier code '001'"},
       {"an old file beside its filled new file", 119,
        [](const std::string& f) { WriteFile(f + "CLIEN_73.001", Repeat(std::string(622, ' '), 2)); }, "CLIEN_55.001",
-       FindingKind::kUpdateWarns},
+       Kind::kUpdateWarns, "stays as it is, not converted: 'CLIEN_73.001' already holds 2 records"},
       {"records of an old layout no step converts", 150,
        [](const std::string& f) { WriteFile(f + "C995_CLI.001", std::string(390, ' ')); }, "C995_CLI.001",
-       FindingKind::kHarmless},
+       Kind::kHarmless, "records in a layout older than the header's data version 150"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -704,35 +759,49 @@ TEST(InspectFolder, AnomalyKindsAreTheChecksBlockersAndWarnings) {
     ASSERT_TRUE(c.file.empty() || file != nullptr);
     const std::vector<inspect::Anomaly>& anomalies = file == nullptr ? report.anomalies : file->anomalies;
     ASSERT_FALSE(anomalies.empty());
-    FindingKind heaviest = FindingKind::kHarmless;
-    for (const inspect::Anomaly& anomaly : anomalies) heaviest = std::max(heaviest, anomaly.kind);
-    EXPECT_EQ(heaviest, c.kind) << anomalies.front().text;
-
-    SilentProgress progress;
-    Dossier dossier(SystemFileSystem(), progress);
-    dossier.code = "ABC";
-    dossier.folder = folder;
-    const CheckReport check = CheckDossier(dossier);
-    // A refusal names its file, or the header for a dossier without one; a name in another
-    // case is told in the message.
-    const bool blocked = std::any_of(check.blockers.begin(), check.blockers.end(), [&](const CheckNote& note) {
-      return note.file == (c.file.empty() ? "S-VRN_NM.ABC" : c.file) ||
-             (!c.file.empty() && note.message.find("'" + c.file + "'") != std::string::npos);
-    });
-    const bool warned = std::any_of(check.warnings.begin(), check.warnings.end(),
-                                    [&](const CheckNote& note) { return note.file == c.file; });
-    EXPECT_EQ(blocked, c.kind == FindingKind::kStopsUpdate) << (check.blockers.empty() ? "" : check.blockers[0].message);
-    EXPECT_EQ(check.blockers.empty(), c.kind != FindingKind::kStopsUpdate);
-    if (c.kind != FindingKind::kStopsUpdate) {
-      EXPECT_EQ(warned, c.kind == FindingKind::kUpdateWarns);
+    const auto lighter = [](const inspect::Anomaly& a, const inspect::Anomaly& b) { return a.kind < b.kind; };
+    const auto heaviest = std::max_element(anomalies.begin(), anomalies.end(), lighter);
+    EXPECT_EQ(heaviest->kind, c.kind) << heaviest->text;
+    EXPECT_NE(heaviest->text.find(c.words), std::string::npos) << heaviest->text;
+    EXPECT_EQ(anomalies.size(), c.count) << anomalies.back().text;
+    std::size_t stops = 0;
+    for (const inspect::Anomaly& anomaly : report.anomalies) stops += anomaly.kind == Kind::kStopsUpdate;
+    for (const inspect::FileReport& entry : report.files) {
+      for (const inspect::Anomaly& anomaly : entry.anomalies) stops += anomaly.kind == Kind::kStopsUpdate;
     }
+    EXPECT_EQ(stops, c.stops);
   }
 }
 
-// More than 32767 records are an anomaly only in a file that a step the dossier's update takes
-// counts in 16 bits: the journals are, while the update of a dossier at 150 runs; the entries
-// of release 13 are not (the release 17.1 copies count in 32 bits), nor is anything once the
-// dossier is current.
+// A refusal that names no file concerns the entries its message quotes: by their path in the
+// folder, or by their name alone after a quote or a space (the French quotes), never a name
+// that goes on, nor a folder of that name higher up.
+TEST(InspectFolder, ARefusalConcernsTheEntriesItsMessageQuotes) {
+  const std::string folder = "/srv/S-VRN.ABC/";
+  struct Case {
+    std::string message;
+    std::string name;
+    bool quoted;
+  };
+  for (const Case& c : {Case{"refusing the code of '/srv/S-VRN.ABC/C983_DOS.ABC' 'x/y'", "C983_DOS.ABC", true},
+                        Case{"its file 'JOURN_71.ABC' is missing, but the folder holds 'journ_71.abc'", "journ_71.abc",
+                             true},
+                        Case{"son fichier \xC2\xAB JOURN_71.ABC \xC2\xBB manque", "JOURN_71.ABC", true},
+                        Case{"journ_71.abc: at the start", "journ_71.abc", true},
+                        Case{"the folder holds 'journ_71.abc.dossier-update-new'", "journ_71.abc", false},
+                        Case{"the folder holds 'xjourn_71.abc'", "journ_71.abc", false},
+                        Case{"cannot update the dossier '/srv/S-VRN.ABC/': its file", "S-VRN.ABC", false},
+                        Case{"cannot read '/other/C983_DOS.ABC'", "C983_DOS.ABC", false},
+                        Case{"anything", "", false}}) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(inspect::QuotesEntry(c.message, folder, c.name), c.quoted) << c.name;
+  }
+}
+
+// More than 32767 records are an anomaly only in a file that the dossier's update counts in 16
+// bits: the journals are, while the update of a dossier at 150 runs, and so are the old
+// journals of version 0; the entries of release 13 are not (the release 17.1 copies count in
+// 32 bits), nor is anything once the dossier is current.
 TEST(InspectFolder, SixteenBitCountsFollowTheStepsTheUpdateTakes) {
   struct Case {
     std::int16_t version;
@@ -740,7 +809,8 @@ TEST(InspectFolder, SixteenBitCountsFollowTheStepsTheUpdateTakes) {
     bool stops;
   };
   for (const Case& c : {Case{150, "JOURN_71.ABC", true}, Case{150, "C983_DOS.ABC", true},
-                        Case{150, "ECR13-1.ABC", false}, Case{171, "JOURN_71.ABC", false}}) {
+                        Case{0, "S-VRN_J2.ABC", true}, Case{150, "ECR13-1.ABC", false},
+                        Case{171, "JOURN_71.ABC", false}}) {
     SCOPED_TRACE(c.name + " at " + std::to_string(c.version));
     DossierFixture dossier;
     WriteFile(dossier.File("S-VRN_NM.ABC"), HeaderBytesWithVersion(c.version));

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <string_view>
 
 #include "base/messages.h"
 #include "base/path_syntax.h"
 #include "layouts/shared_records.h"
 #include "records/record_file.h"
+#include "run/dossier_names.h"
+#include "run/folder_findings.h"
+#include "tools/inspect_checked_folder.h"
 #include "tools/inspect_layout.h"
 #include "tools/inspect_text.h"
 
@@ -26,42 +30,43 @@ std::string NotRegular(FileStatus::Kind kind) {
 
 std::string Count(std::uint64_t n) { return std::to_string(n); }
 
-void CheckDataFile(FileReport& file, const LayoutEntry& layout, std::uint64_t length,
-                   std::optional<std::int16_t> version, const FolderFindings& findings) {
+// The anomalies of a data file's length and layout. `partial`: what the check makes of bytes
+// after its last whole record; `stopsAtCount`: the update stops at this file, which holds
+// more records than a 16-bit count. Whether that count is told as the reason.
+bool CheckDataFile(FileReport& file, const LayoutEntry& layout, std::uint64_t length,
+                   std::optional<std::int16_t> version, FindingKind partial, bool stopsAtCount) {
   const std::int64_t count = static_cast<std::int64_t>(length / layout.file.recordLength);
   const std::uint64_t rest = length % layout.file.recordLength;
   file.records = count;
   if (rest != 0) {
-    const FindingKind kind = findings.KindOf(file.name, Concern::kPartialRecord);
     file.anomalies.push_back(
-        {kind, Substitute(kind == FindingKind::kUpdateWarns
-                              ? TrPlural("{1} byte after the last record does not make a whole record; the update "
-                                         "drops it",
-                                         "{1} bytes after the last record do not make a whole record; the update "
-                                         "drops them",
-                                         static_cast<unsigned long>(rest))
-                              : TrPlural("{1} byte after the last record does not make a whole record",
-                                         "{1} bytes after the last record do not make a whole record",
-                                         static_cast<unsigned long>(rest)),
-                          {Count(rest)})});
+        {partial, Substitute(partial == FindingKind::kUpdateWarns
+                                 ? TrPlural("{1} byte after the last record does not make a whole record; the update "
+                                            "drops it",
+                                            "{1} bytes after the last record do not make a whole record; the update "
+                                            "drops them",
+                                            static_cast<unsigned long>(rest))
+                                 : TrPlural("{1} byte after the last record does not make a whole record",
+                                            "{1} bytes after the last record do not make a whole record",
+                                            static_cast<unsigned long>(rest)),
+                             {Count(rest)})});
   }
-  if (!version) return;
-  if (*version < layout.versions.from) {
+  if (version && *version < layout.versions.from) {
     file.anomalies.push_back({FindingKind::kHarmless,
                               Substitute(Tr("a layout of release {1}, later than the header's data version {2}"),
                                          {ReleaseOf(layout.versions.from), std::to_string(*version)})});
-  } else if (!layout.versions.Holds(*version) && count > 0) {
+  } else if (version && !layout.versions.Holds(*version) && count > 0) {
     file.anomalies.push_back(
         {FindingKind::kHarmless,
          Substitute(Tr("records in a layout older than the header's data version {1}: no update converts them"),
                     {std::to_string(*version)})});
   }
-  if (findings.Find(file.name, Concern::kTooManyRecords) != nullptr) {
-    file.anomalies.push_back(
-        {FindingKind::kStopsUpdate,
-         Substitute(Tr("{1} records, more than the {2} the old releases count: the update stops at this file"),
-                    {std::to_string(count), std::to_string(kMaxCount16)})});
-  }
+  if (!stopsAtCount || count <= kMaxCount16) return false;
+  file.anomalies.push_back(
+      {FindingKind::kStopsUpdate,
+       Substitute(Tr("{1} records, more than the {2} the old releases count: the update stops at this file"),
+                  {std::to_string(count), std::to_string(kMaxCount16)})});
+  return true;
 }
 
 // Why a name is no data file of this dossier.
@@ -82,18 +87,17 @@ std::string UnknownFile(const std::string& name, const std::string& code, const 
   return Substitute(Tr("a file that no release knows: it starts as {1} files do but does not end with {2}"), {stem, code});
 }
 
-// What a name in another case than `expected` means to the update.
-Anomaly OtherCase(const FolderFindings& findings, const std::string& name, const std::string& expected) {
-  if (findings.KindOf(name, Concern::kOtherCase) == FindingKind::kStopsUpdate) {
-    return {FindingKind::kStopsUpdate,
-            Substitute(Tr("a name in another case than {1}, which the update reads: it stops until the file is "
-                          "renamed {1}"),
-                       {expected})};
+// What a name in another case than `expected` means to the update: it stops, or it warns
+// of it as of a file it does not know, or neither.
+Anomaly OtherCase(FindingKind kind, const std::string& expected) {
+  if (kind == FindingKind::kStopsUpdate) {
+    return {kind, Substitute(Tr("a name in another case than {1}, which the update reads: it stops until the file is "
+                                "renamed {1}"),
+                             {expected})};
   }
-  return {findings.KindOf(name, Concern::kOtherCase),
-          Substitute(Tr("a name in another case than {1}; the update does not read it under this name and leaves it "
-                        "as it is"),
-                     {expected})};
+  return {kind, Substitute(Tr("a name in another case than {1}; the update does not read it under this name and leaves "
+                              "it as it is"),
+                           {expected})};
 }
 
 }  // namespace
@@ -130,19 +134,33 @@ FolderReport InspectFolder(FileSystem& fs, const std::string& folder, const std:
   std::vector<std::string> names = fs.ListFolder(folder);
   std::sort(names.begin(), names.end());
 
-  const FolderFindings findings(fs, folder, code);
-  const DossierNames& dossierNames = findings.Names();
-  const std::string headerName = dossierNames.HeaderName();
+  const CheckedFolder checked(fs, folder, code);
   const std::string tradeDossiersName = std::string(stem::C983_DOS.stem) + code;
+  const DossierNames dossierNames(code, TradeCodesInUtf8(ReadTradeDossierCodes(fs, folder + tradeDossiersName)));
+  const std::string headerName = dossierNames.HeaderName();
   const std::optional<FileStatus> header = fs.Status(folder + headerName);
-  if (header && header->kind == FileStatus::Kind::kRegular) report.dataVersion = findings.Version();
+  if (header && header->kind == FileStatus::Kind::kRegular) report.dataVersion = checked.Report().version;
+  std::set<const CheckNote*> told;  // the refusals an anomaly tells
+  const auto stops = [&](const std::vector<const CheckNote*>& blockers, std::vector<Anomaly>& anomalies) {
+    for (const CheckNote* blocker : blockers) {
+      anomalies.push_back({FindingKind::kStopsUpdate, blocker->message});
+      told.insert(blocker);
+    }
+  };
   if (!header) {
-    if (const Finding* refused = findings.Find("", Concern::kDamagedHeader)) {
-      report.anomalies.push_back({FindingKind::kStopsUpdate, refused->note.message});
+    // The update refuses a dossier without a header beside files already converted, and one
+    // whose header is there in another case only.
+    const std::vector<const CheckNote*> blockers = checked.BlockersOf(headerName);
+    const bool inOtherCase = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+      return dossierNames.DataFileInOtherCase(name) == headerName;
+    });
+    if (!blockers.empty() && !inOtherCase) {
+      stops(blockers, report.anomalies);
     } else {
       report.anomalies.push_back(
-          {findings.KindOf("", Concern::kMissingHeader),
+          {blockers.empty() ? FindingKind::kHarmless : FindingKind::kStopsUpdate,
            Substitute(Tr("no header file {1}: an update reads the folder as data version 0"), {headerName})});
+      told.insert(blockers.begin(), blockers.end());
     }
   }
 
@@ -163,47 +181,75 @@ FolderReport InspectFolder(FileSystem& fs, const std::string& folder, const std:
       file.releases = ReleasesText(shown->versions);
       file.recordLength = shown->file.recordLength;
     }
+    // What the check says of this entry: the update stops at it, or warns of it, for each
+    // thing found; what the check says that nothing found here tells is shown as it says it.
+    const std::vector<const CheckNote*> blockers = checked.BlockersOf(name);
+    bool stopTold = blockers.empty();
+    std::set<Concern> asked;
+    const auto warned = [&](Concern concern) {
+      asked.insert(concern);
+      return checked.WarningOf(name, concern) != nullptr ? FindingKind::kUpdateWarns : FindingKind::kHarmless;
+    };
+    // A thing found that the update stops at, or else what the check warns of it.
+    const auto stopsOr = [&](Concern concern) {
+      const FindingKind warns = warned(concern);
+      if (stopTold) return warns;
+      stopTold = true;
+      return FindingKind::kStopsUpdate;
+    };
     if (journal) {
-      file.anomalies.push_back({findings.KindOf(name, Concern::kCommitJournal),
-                                Tr("the commit journal of an interrupted update (not read): the next update "
-                                   "finishes it")});
+      // A journal the update refuses is told by the refusal.
+      if (blockers.empty()) {
+        file.anomalies.push_back({warned(Concern::kCommitJournal),
+                                  Tr("the commit journal of an interrupted update (not read): the next update "
+                                     "finishes it")});
+      }
     } else if (leftover) {
-      file.anomalies.push_back({findings.KindOf(name, Concern::kLeftover),
+      file.anomalies.push_back({warned(Concern::kLeftover),
                                 Tr("left by an interrupted update: the next update of this dossier removes it")});
     } else if (expected) {
-      file.anomalies.push_back(OtherCase(findings, name, *expected));
+      file.anomalies.push_back(OtherCase(stopsOr(Concern::kUnknownFile), *expected));
     } else if (dataStem == nullptr) {
-      file.anomalies.push_back({findings.KindOf(name, Concern::kUnknownFile), UnknownFile(name, code, tradeDossiersName)});
+      file.anomalies.push_back({warned(Concern::kUnknownFile), UnknownFile(name, code, tradeDossiersName)});
     }
     if (status->kind != FileStatus::Kind::kRegular) {
-      const FindingKind kind = findings.KindOf(name, Concern::kNotRegular);
+      const FindingKind kind = stopsOr(Concern::kNotRegular);
       file.anomalies.push_back(
           {kind, kind == FindingKind::kStopsUpdate
                      ? Substitute(Tr("{1}, where the update opens a file: it stops there"), {NotRegular(status->kind)})
                      : NotRegular(status->kind)});
     } else if (shown != nullptr) {
-      CheckDataFile(file, *shown, status->length, report.dataVersion, findings);
-      if (const Finding* refused = findings.Find(name, Concern::kDamagedHeader)) {
-        file.anomalies.push_back({FindingKind::kStopsUpdate, refused->note.message});
-      } else if (name == headerName && !HoldsDataVersion(status->length)) {
+      if (CheckDataFile(file, *shown, status->length, report.dataVersion, warned(Concern::kPartialRecord), !stopTold)) {
+        stopTold = true;
+      }
+      // A header that holds no version and that the update refuses is told by the refusal.
+      if (name == headerName && !HoldsDataVersion(status->length) && blockers.empty()) {
         file.anomalies.push_back(
-            {findings.KindOf(name, Concern::kShortHeader),
+            {warned(Concern::kShortHeader),
              Substitute(TrPlural("no data version in a header of {1} byte: read as 0",
                                  "no data version in a header of {1} bytes: read as 0",
                                  static_cast<unsigned long>(status->length)),
                         {Count(status->length)})});
       }
     }
-    // What the update tells of this file that the listing above does not: an old file it
-    // keeps beside its new one, trade dossiers of one code, a code that leaves the folder.
-    for (const Finding& finding : findings.All()) {
-      if (finding.note.file == name && (finding.concern == Concern::kKeptBeside ||
-                                        finding.concern == Concern::kSharedTradeCode ||
-                                        finding.concern == Concern::kUnsafeTradeCode)) {
-        file.anomalies.push_back({finding.kind, finding.note.message});
+    if (stopTold) {
+      told.insert(blockers.begin(), blockers.end());
+    } else {
+      stops(blockers, file.anomalies);
+    }
+    // The check's other warnings of this file: an old file it keeps beside its new one, trade
+    // dossiers of one code.
+    for (const CheckNote* warning : checked.WarningsOf(name)) {
+      if (!warning->concern || !asked.contains(*warning->concern)) {
+        file.anomalies.push_back({FindingKind::kUpdateWarns, warning->message});
       }
     }
     report.files.push_back(std::move(file));
+  }
+
+  // A refusal that concerns no entry: of the dossier as a whole.
+  for (const CheckNote& blocker : checked.Report().blockers) {
+    if (!told.contains(&blocker)) report.anomalies.push_back({FindingKind::kStopsUpdate, blocker.message});
   }
   return report;
 }

@@ -1,11 +1,11 @@
 // dossier-inspect CODE BASEFOLDER, dossier-inspect FOLDER: what a dossier folder holds. The
 // header's data version, then every entry of the folder with the layout its name gives (stem,
 // releases, record length), its number of records, and what is wrong with it, ranked by what
-// an update makes of it (run/folder_findings.h): it stops the update, the update warns of
-// it, or it is harmless to the update. Only lengths and the few records that tell the
-// version, the exercises and the trade dossiers are read, so it takes no longer on a dossier
-// of any size; links and anything that is not a regular file are described, never followed
-// or opened.
+// an update makes of it, as the check of the dossier says (tools/inspect_checked_folder.h):
+// it stops the update, the update warns of it, or it is harmless to the update. Besides what
+// the check reads, only lengths and the records that tell the version and the trade dossiers
+// are read; links and anything that is not a regular file are described, never followed or
+// opened.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,7 @@
-// What a dossier folder holds that matters to its update, and how much: each rule once.
-//
-// The warnings the check gives (and the update gives once it has run) are made here, one
-// function per kind of file, from the folder as the update finds it: run/update_warnings.cpp
-// builds its list from them. FolderFindings reads a folder as the update would find it and
-// ranks each thing found by the same rules: what the check warns of, what the update
-// refuses (found by the update's own tests, before anything runs), and nothing else.
-// dossier-inspect ranks what it shows by them.
+// What a dossier folder holds that matters to its update: the warnings the check gives (and
+// the update gives once it has run), one function per kind of file, from the folder as the
+// update finds it; run/update_warnings.cpp builds its list from them. Each note says what it
+// is about, so that dossier-inspect ranks what it finds by the check's own notes.
 #pragma once
 
 #include <cstdint>
@@ -19,21 +15,16 @@
 
 namespace du {
 
-// What a finding, or a warning, is about.
+// What a warning is about.
 enum class Concern {
   kNotRegular,       // a link, a folder or another entry that is no regular file
   kLeftover,         // left by an interrupted update
   kCommitJournal,    // the commit journal of an interrupted update
   kUnknownFile,      // a regular file that is none of the dossier's data files
-  kOtherCase,        // a data file's name in another letter case
   kPartialRecord,    // bytes after the last whole record
   kShortHeader,      // a header too short to hold the data version
-  kMissingHeader,    // no header file
-  kDamagedHeader,    // a missing or short header beside files already converted
-  kTooManyRecords,   // more records than a 16-bit count of the update holds
   kKeptBeside,       // an old file that stays beside its new file, which holds records
   kSharedTradeCode,  // two trade dossiers of one code
-  kUnsafeTradeCode,  // a trade-dossier code that would leave the dossier folder
 };
 
 // Something to know about one file of the dossier folder.
@@ -80,21 +71,13 @@ class DossierNames {
 // Trade-dossier codes as their records hold them (Windows-1252), in UTF-8 as names hold them.
 std::vector<std::string> TradeCodesInUtf8(const std::vector<std::string>& codes);
 
-// How much a thing found in a dossier folder matters to the update.
-enum class FindingKind { kHarmless, kUpdateWarns, kStopsUpdate };
-
-// The words for a kind, in English: "harmless", "the update warns", "stops the update"
-// (translate them where they are shown).
-const char* FindingKindText(FindingKind kind);
-
-
 // ------------------------------------------------------------------ the check's warnings
 
 // An entry of the folder that is no regular file: the update never follows or reads it.
 FileNote NotRegularNote(const std::string& name, FileStatus::Kind kind);
 
+// The warning of one file: its note, whose concern tells what it is about.
 struct FileWarning {
-  Concern concern;
   FileNote note;
 };
 
@@ -111,42 +94,5 @@ FileNote KeptBesideNote(const std::string& from, const std::string& file, std::i
 // Trade dossiers that share one code (`tradeCodes`: record by record, Windows-1252): their
 // files are converted once for each.
 std::vector<FileNote> SharedTradeCodeNotes(const std::string& code, const std::vector<std::string>& tradeCodes);
-
-// ------------------------------------------------------------------ a folder, ranked
-
-struct Finding {
-  FindingKind kind;
-  Concern concern;
-  FileNote note;  // the file it is about ("" for the dossier as a whole) and what to say of it
-};
-
-// Reads the dossier folder `folder` (ending with "/") of the dossier `code` as an update
-// would find it, and ranks what it holds without running the update: the warnings the
-// check gives, and the refusals the update makes, found by the update's own tests (a name
-// in another case where it reads a data file, a link, folder or FIFO where it opens one, a
-// header too short beside files already converted, more records than its 16-bit counts
-// hold, a trade-dossier code that would leave the folder). The files an update opens or
-// removes are those of the steps its plan takes at the header's data version. Only lengths,
-// the header, the exercises' count and the trade-dossier codes are read.
-class FolderFindings {
- public:
-  FolderFindings(FileSystem& fs, const std::string& folder, const std::string& code);
-
-  // The header's data version as the update reads it (a missing or short header is 0);
-  // nothing when the header's name holds no regular file.
-  std::optional<std::int16_t> Version() const { return version_; }
-  const DossierNames& Names() const { return names_; }
-  const std::vector<Finding>& All() const { return findings_; }
-  // The heaviest kind found of `file` for `concern`; harmless when nothing was.
-  FindingKind KindOf(std::string_view file, Concern concern) const;
-  const Finding* Find(std::string_view file, Concern concern) const;
-
- private:
-  void Add(FindingKind kind, Concern concern, FileNote note);
-
-  std::optional<std::int16_t> version_;
-  DossierNames names_;
-  std::vector<Finding> findings_;
-};
 
 }  // namespace du

@@ -625,7 +625,7 @@ TEST(InspectFolder, EachAnomalyIsFoundOnItsFile) {
   const inspect::FileReport* journal = Report(interrupted, "S-VRN_NM.ABC.dossier-update-commit");
   ASSERT_NE(journal, nullptr);
   ASSERT_EQ(journal->anomalies.size(), 1u);
-  EXPECT_EQ(journal->anomalies[0].kind, FindingKind::kStopsUpdate);
+  EXPECT_EQ(journal->anomalies[0].kind, inspect::FindingKind::kStopsUpdate);
   EXPECT_NE(journal->anomalies[0].text.find("is the damaged record of an interrupted update"), std::string::npos)
       << journal->anomalies[0].text;
   EXPECT_TRUE(Report(interrupted, "JOURN_71.ABC")->anomalies.empty()) << Report(interrupted, "JOURN_71.ABC")->anomalies[0].text;
@@ -638,7 +638,7 @@ TEST(InspectFolder, EachAnomalyIsFoundOnItsFile) {
 // nothing else stops it, and nothing that only an update that ends does is told.
 TEST(InspectFolder, AnomaliesAreRankedByWhatTheCheckSaysOfTheirFile) {
   using Damage = std::function<void(const std::string& folder)>;
-  using Kind = FindingKind;
+  using Kind = inspect::FindingKind;
   struct Case {
     std::string what;
     int version;
@@ -857,10 +857,10 @@ TEST(InspectFolder, TheListingFitsTheWidthAndBreaksBetweenWords) {
       "a file that no release knows, copied here from another dossier folder by someone who meant to keep it "
       "beside the contributions while the association changed its accounting software";
   inspect::FolderReport report{"/srv/compta/S-VRN.ABC/", "ABC", 150, {}, {}};
-  report.anomalies.push_back({FindingKind::kStopsUpdate, longAnomaly});
+  report.anomalies.push_back({inspect::FindingKind::kStopsUpdate, longAnomaly});
   report.files.push_back({"COTIS_73.001", "COTIS_73.", "12.0-17.0", 280, 3, {}});
-  report.files.push_back({longName, {}, {}, 0, std::nullopt, {{FindingKind::kUpdateWarns, longAnomaly},
-                                                             {FindingKind::kHarmless, "a second one"}}});
+  report.files.push_back({longName, {}, {}, 0, std::nullopt, {{inspect::FindingKind::kUpdateWarns, longAnomaly},
+                                                             {inspect::FindingKind::kHarmless, "a second one"}}});
   std::ostringstream out;
   inspect::PrintFolderReport(report, 80, out);
   const std::string text = out.str();

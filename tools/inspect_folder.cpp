@@ -102,6 +102,15 @@ Anomaly OtherCase(FindingKind kind, const std::string& expected) {
 
 }  // namespace
 
+const char* FindingKindText(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::kStopsUpdate: return TrLater("stops the update");
+    case FindingKind::kUpdateWarns: return TrLater("the update warns");
+    case FindingKind::kHarmless: break;
+  }
+  return TrLater("harmless");
+}
+
 std::size_t FolderReport::AnomalyCount() const {
   std::size_t count = anomalies.size();
   for (const FileReport& file : files) count += file.anomalies.size();

@@ -15,9 +15,15 @@
 #include <vector>
 
 #include "records/file_system.h"
-#include "run/folder_findings.h"
 
 namespace du::inspect {
+
+// How much a thing found in a dossier folder matters to the update.
+enum class FindingKind { kHarmless, kUpdateWarns, kStopsUpdate };
+
+// The words for a kind, in English: "harmless", "the update warns", "stops the update"
+// (translate them where they are shown).
+const char* FindingKindText(FindingKind kind);
 
 // Something wrong with a file or a dossier, and how much it matters to the update.
 struct Anomaly {

@@ -43,7 +43,7 @@
 
 #ifdef DU_WITH_WINDOW
 #include "app/window_failure.h"
-#include "app/window_progress.h"
+#include "app/window_loader.h"
 #endif
 #ifdef _WIN32
 #include "app/windows_process.h"
@@ -61,7 +61,7 @@ struct ProgressDisplay {
 ProgressDisplay OpenProgressDisplay([[maybe_unused]] bool windowWanted, bool quiet) {
 #ifdef DU_WITH_WINDOW
   if (windowWanted) {
-    if (auto window = du::WindowProgress::Open()) return {std::move(window), true};
+    if (auto window = du::OpenProgressWindow()) return {std::move(window), true};
   }
 #endif
   if (quiet) return {std::make_unique<du::SilentProgress>(), false};

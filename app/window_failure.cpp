@@ -1,4 +1,4 @@
-#include "app/window_failure.h"
+#include "app/window_module.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <string>
 
-#include "base/messages.h"
-#include "base/terminal_text.h"
 
 namespace du {
 namespace {
@@ -38,8 +36,8 @@ void CloseWindow(Fl_Widget* widget, void*) { widget->window()->hide(); }
 
 }  // namespace
 
-void ShowFailureWindow(std::string_view message) {
-  const std::string safe = TerminalSafe(message);
+void ShowFailureText(std::string_view message, std::string_view close) {
+  const std::string safe(message);
   const std::string text = LabelText(safe);
   // The message's size once wrapped to the longest line.
   fl_font(kFont, kFontSize);
@@ -56,9 +54,9 @@ void ShowFailureWindow(std::string_view message) {
   label.labelfont(kFont);
   label.labelsize(kFontSize);
   label.align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT | FL_ALIGN_WRAP);
-  const std::string close = Tr("Close");
+  const std::string closeLabel(close);
   Fl_Return_Button button(width - kMargin - kButtonWidth, height - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
-  button.copy_label(close.c_str());
+  button.copy_label(closeLabel.c_str());
   button.callback(CloseWindow);
   window.end();
   // The window's icon name is the message itself: a desktop that lists windows by it, or a

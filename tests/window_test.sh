@@ -2,7 +2,8 @@
 # The progress window on a virtual X display: the utility updates a dossier of version 0 while
 # its window is on screen; the test checks the window's title and size, that closing it does not
 # stop the update, and that its label shows dark text on the window's light background. Then
-# the busy pointer over the window, --no-window, and the window that shows a failure.
+# the busy pointer over the window, --no-window, the window that shows a failure, and a window
+# module that another user could have changed, which is never loaded.
 #
 # usage: window_test.sh DOSSIER_UPDATE HELPERS_DIR|none WORKDIR
 # HELPERS_DIR holds send-window-close and busy-pointer-check. Exit status 77 (skipped) when the
@@ -113,3 +114,20 @@ grep -qF "dossier-update: $message" "$work/failing-stderr" || fail "the failure'
 grep -qF "dossier-update: $message" "$work/failing-plain-stderr" || fail "--no-window: the message is not on standard error"
 ! xwininfo -name dossier-update >/dev/null 2>&1 || fail "a window is left on the desktop"
 echo "PASSED: screenshots in $work"
+
+# The window module is loaded only from a file that no one but its owner (root or the user)
+# may change: a copy of the program beside a module that its group may write shows no window
+# and writes its progress to standard error; the same module made private again shows it.
+mkdir -p "$work/module"
+cp "$update" "$work/module/dossier-update"
+cp "$(dirname "$update")/dossier-update-window.so" "$work/module/"
+mkdir -p "$work/module-base/S-VRN.ABC"
+head -c 141 /dev/zero >"$work/module-base/S-VRN.ABC/S-VRN_NM.ABC"
+chmod 664 "$work/module/dossier-update-window.so"
+"$work/module/dossier-update" ABC "$work/module-base/" 2>"$work/module-stderr" || fail "the run beside a writable module failed"
+grep -q 'Mise' "$work/module-stderr" || fail "a module its group may write was loaded: no progress text on standard error"
+rm -rf "$work/module-base/S-VRN.ABC" && mkdir -p "$work/module-base/S-VRN.ABC"
+head -c 141 /dev/zero >"$work/module-base/S-VRN.ABC/S-VRN_NM.ABC"
+chmod 644 "$work/module/dossier-update-window.so"
+"$work/module/dossier-update" ABC "$work/module-base/" 2>"$work/module-stderr" || fail "the run beside its own module failed"
+! grep -q 'Mise' "$work/module-stderr" || fail "the program's own module was not loaded: the progress text went to standard error"

@@ -31,7 +31,7 @@ using test::ReadFile;
 using test::Snapshot;
 using test::WriteFile;
 using test::TextBytes;
-using Kind = CommitOperation::Kind;
+using OperationKind = CommitOperation::Kind;
 
 ByteString ReadAll(File& file) {
   ByteString bytes(static_cast<std::size_t>(file.Length()), '\0');
@@ -116,7 +116,7 @@ TEST(StagedChange, AReaderSeesItsFileAsTheRunChangesItAndKeepsItsBytesOnceRemove
   // A name outside the folder is never changed.
   EXPECT_THROW(change.ReplaceRecords(f.Base() + "outside", 2, grow), std::logic_error);
 
-  EXPECT_EQ(change.TakeOperations(), (std::vector<CommitOperation>{{Kind::kDelete, "A.ABC"}}));
+  EXPECT_EQ(change.TakeOperations(), (std::vector<CommitOperation>{{OperationKind::kDelete, "A.ABC"}}));
 }
 
 #endif
@@ -138,7 +138,7 @@ TEST(StagedChange, CommitOperationsMakeTheRunsViewTheFolderAndCanBeRepeated) {
     operations = change.TakeOperations();
   }
   EXPECT_EQ(operations, (std::vector<CommitOperation>{
-                            {Kind::kReplace, "IN_PLACE.ABC"}, {Kind::kReplace, "NEW.ABC"}, {Kind::kDelete, "OLD.ABC"}}));
+                            {OperationKind::kReplace, "IN_PLACE.ABC"}, {OperationKind::kReplace, "NEW.ABC"}, {OperationKind::kDelete, "OLD.ABC"}}));
   for (int pass = 0; pass < 2; ++pass) {
     ApplyCommitOperations(SystemFileSystem(), f.Folder(), operations);
     EXPECT_EQ(Snapshot(f.Folder()), (std::map<std::string, ByteString>{
@@ -372,9 +372,9 @@ TEST(CommitJournal, RoundTripsAnyFileNameAndRefusesDamage) {
   journal.files = {{"S-VRN_EX.ABC", FileStatus{FileStatus::Kind::kRegular, 2574, -1234567890123, 2049, 7}},
                    {"C983_DOS.ABC", std::nullopt},
                    {"RECOU_17.\xE9t\xE9.dossier-update-new", FileStatus{FileStatus::Kind::kRegular, 0, 1, 1, ~0ULL}}};
-  journal.operations = {{Kind::kReplace, "RECOU_17.\xE9t\xE9"},
-                        {Kind::kReplace, "ODD.\n 7 end 0\n"},
-                        {Kind::kDelete, "C983_REC.001"}};
+  journal.operations = {{OperationKind::kReplace, "RECOU_17.\xE9t\xE9"},
+                        {OperationKind::kReplace, "ODD.\n 7 end 0\n"},
+                        {OperationKind::kDelete, "C983_REC.001"}};
   const std::string bytes = EncodeCommitJournal(journal);
   EXPECT_EQ(DecodeCommitJournal(bytes), journal);
 
@@ -388,11 +388,11 @@ TEST(CommitJournal, RoundTripsAnyFileNameAndRefusesDamage) {
   EXPECT_FALSE(DecodeCommitJournal("").has_value());
   for (const char* name : {"../S-VRN.XYZ/FILE", "", ".."}) {
     CommitJournal outside = journal;
-    outside.operations = {{Kind::kDelete, name}};
+    outside.operations = {{OperationKind::kDelete, name}};
     EXPECT_FALSE(DecodeCommitJournal(EncodeCommitJournal(outside)).has_value()) << name;
   }
   CommitJournal zeroByte = journal;
-  zeroByte.operations = {{Kind::kDelete, std::string("A\0B", 3)}};
+  zeroByte.operations = {{OperationKind::kDelete, std::string("A\0B", 3)}};
   EXPECT_FALSE(DecodeCommitJournal(EncodeCommitJournal(zeroByte)).has_value());
 }
 

@@ -82,7 +82,13 @@ void ApplyOwnership(int fd, const std::string& path, const struct stat& target, 
     }
   }
   struct stat now {};
-  const bool sameGroup = ::fstat(fd, &now) == 0 && now.st_gid == group;
+  if (::fstat(fd, &now) != 0) {
+    // The group is not known: never guessed, since a guess would take the group's bits away.
+    const int error = errno;
+    ::close(fd);
+    throw FileError(op::kSetPermissions, path, SystemReason(error));
+  }
+  const bool sameGroup = now.st_gid == group;
   const mode_t allowed = AllowedBits(mode, target);
   if (::fchmod(fd, sameGroup ? allowed : allowed & ~mode_t{02070}) != 0) {
     const int error = errno;

@@ -128,20 +128,20 @@ std::vector<std::string> ReadTradeDossierCodes(FileSystem& fs, const std::string
 std::string CaseFolded(std::string_view name) {
   std::string folded;
   folded.reserve(name.size());
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto lead = static_cast<unsigned char>(name[i]);
-    if (lead < 0x80) {
-      folded += static_cast<char>(UpperCase(lead));
-    } else if ((lead & 0xE0) == 0xC0 && i + 1 < name.size()) {
+  // By the one UTF-8 rule of every reader of names: a byte that starts no well-formed
+  // sequence stays as it is, and never takes the next byte with it.
+  ForEachUtf8Character(name, [&folded](std::string_view sequence, std::uint32_t codePoint) {
+    if (codePoint == kNotUtf8 || codePoint >= 0x800) {
+      folded += sequence;
+    } else if (codePoint < 0x80) {
+      folded += static_cast<char>(UpperCase(codePoint));
+    } else {
       // Every letter of Windows-1252 takes two bytes in UTF-8, in either case.
-      const char32_t c = UpperCase(static_cast<char32_t>(((lead & 0x1F) << 6) | (static_cast<unsigned char>(name[i + 1]) & 0x3F)));
+      const char32_t c = UpperCase(codePoint);
       folded += static_cast<char>(0xC0 | (c >> 6));
       folded += static_cast<char>(0x80 | (c & 0x3F));
-      ++i;
-    } else {
-      folded += name[i];
     }
-  }
+  });
   return folded;
 }
 

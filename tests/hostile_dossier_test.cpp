@@ -14,10 +14,12 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <utility>
 
 #include "conversions/catalogue.h"
 #include "run/dossier_run.h"
+#include "run/migration.h"
 #include "run/shadow_files.h"
 #include "records/published_file.h"
 #include "conversions/text_helpers.h"
@@ -400,6 +402,21 @@ TEST(HostileDossiers, NamesInAnotherCaseAreRefusedNamingBoth) {
   }
 }
 
+// A byte that starts no UTF-8 sequence is no letter: a name that holds one never differs from
+// a data file's name "in letter case only" by taking the next byte with it ("\xC3" then "A"
+// read as one letter would be the "\xC3\x81" of the code "\xC3\x81" "12").
+TEST(HostileDossiers, AByteThatIsNoUtf8IsNoOtherCaseOfALetter) {
+  test::DossierFixture fixture("\xC3\x81" "12");
+  test::WriteFile(fixture.File("S-VRN_NM." "\xC3\x81" "12"), ByteString(141, '\0'));
+  const std::string stray = "S-VRN_G2.\xC3" "A12";
+  test::WriteFile(fixture.File(stray), "the user's");
+
+  RunReport report;
+  ASSERT_NO_THROW(report = RunMigration(fixture.Context()));
+  EXPECT_EQ(report.versionAfter, kFinalVersion);
+  EXPECT_EQ(test::ReadFile(fixture.File(stray)), "the user's");
+}
+
 // What an interrupted run may leave is removed; any other name stays, however it ends.
 TEST(HostileDossiers, OnlyTheUpdatesOwnLeftoversAreRemoved) {
   const SampleInBase dossier;
@@ -518,6 +535,76 @@ TEST(HostileDossiers, ANewDossierTakesTheFoldersOwnerAndReadWriteBits) {
     EXPECT_EQ(owned.Unexpected({}, 0660), "");
   }
 }
+// An I/O error at any one status the update asks of the system (by name or of an open file)
+// while it gives its files their owners and permissions ends the run, after which the same
+// command gives the clean run's result, or the run succeeds with that very result: never a
+// file whose bytes or permission bits differ (a failed status of an open file once took the
+// group's bits away from it, and the run ended with 0).
+TEST(HostileDossiers, AnErrorAtAnyStatusOfTheCommitFailsTheRunOrLeavesTheCleanResult) {
+  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace to inject the errors";
+  const test::TempFolder work;
+  const auto write = [&work](const std::string& name) {
+    sample::SampleOptions options;
+    options.out = work.Path() + name + "/";
+    options.tradeDossiers = 1;
+    options.exercises = 1;
+    options.records = 2;
+    const std::string folder = sample::WriteSampleDossier(options);
+    for (const auto& [file, bytes] : test::Snapshot(folder)) ::chmod((folder + file).c_str(), 0660);
+    ::chmod((folder + "C995_CLI.001").c_str(), 0640);
+    return options.out;
+  };
+  const auto state = [](const std::string& base) {
+    const std::string folder = base + "S-VRN.ABC/";
+    std::map<std::string, ByteString> files = test::Snapshot(folder);
+    for (auto& [name, bytes] : files) {
+      struct stat st {};
+      ::lstat((folder + name).c_str(), &st);
+      bytes += " mode " + std::to_string(st.st_mode & 07777);
+    }
+    return files;
+  };
+  const auto update = [&work](const std::string& base, const std::string& inject) {
+    std::vector<std::string> arguments{"-f", "-o", work.Path() + "trace", "-e", "trace=newfstatat,fchmod"};
+    if (!inject.empty()) arguments.insert(arguments.end(), {"-e", inject});
+    arguments.insert(arguments.end(), {DU_UPDATE_EXE, "--no-window", "ABC", base});
+    return test::RunProgram("/usr/bin/strace", arguments);
+  };
+  const std::string clean = write("clean");
+  ASSERT_EQ(update(clean, "").exitStatus, 0);
+  const auto expected = state(clean);
+  // The statuses asked from the first permissions given to the last: every fourth of them,
+  // so that each step of the few a file's permissions take comes in turn (and the test
+  // takes seconds, not a minute).
+  int count = 0;
+  int first = 0;
+  int last = 0;
+  {
+    std::istringstream trace(test::ReadFile(work.Path() + "trace"));
+    for (std::string line; std::getline(trace, line);) {
+      if (line.find("fchmod(") != std::string::npos) {
+        if (first == 0) first = count + 1;
+        last = count;
+      }
+      if (line.find("newfstatat(") != std::string::npos && line.find("resumed") == std::string::npos) ++count;
+    }
+  }
+  ASSERT_GT(first, 0) << "the clean run gave no file its permissions";
+
+  int failed = 0;
+  for (int n = first; n <= last; n += 4) {
+    const std::string base = write("run" + std::to_string(n));
+    const test::RunResult run = update(base, "inject=newfstatat:error=EIO:when=" + std::to_string(n));
+    if (run.exitStatus != 0) {
+      ++failed;
+      ASSERT_EQ(update(base, "").exitStatus, 0) << "call " << n << ": the run again";
+    }
+    ASSERT_EQ(state(base), expected) << "call " << n << (run.exitStatus == 0 ? ", the run ended with 0" : "");
+    std::filesystem::remove_all(base);
+  }
+  EXPECT_GT(failed, 0) << "no injected error ended a run";
+}
+
 #endif  // the POSIX links, special files, hard links, owners and permissions
 
 }  // namespace

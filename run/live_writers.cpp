@@ -32,9 +32,10 @@ std::string WhoWrites(File& file) {
 WritersKeptAway::WritersKeptAway(Dossier& dossier, File* header)
     : fs_(dossier.fs),
       code_(dossier.code),
+      headerName_(FileName(dossier, stem::S_VRN_NM).substr(dossier.folder.size())),
       folder_(dossier.folder),
       renamesOverOpenFiles_(dossier.fs.Capabilities().renameReplacesOpenFiles) {
-  const std::string headerName = FileName(dossier, stem::S_VRN_NM).substr(dossier.folder.size());
+  const std::string& headerName = headerName_;
   std::vector<std::string> names = dossier.fs.ListFolder(dossier.folder);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
@@ -86,11 +87,15 @@ void WritersKeptAway::CheckNoneCame() const {
       refuse(held.name);
     }
   }
-  // A data file that was not there, written meanwhile: the commit would put its own over it.
+  // A data file that was not there, made meanwhile, even empty (a program that creates a file
+  // writes it later): the commit would put its own over it. The header that this run made
+  // itself is the only one.
   for (const std::string& name : fs_.ListFolder(folder_)) {
-    if (known.contains(name) || !IsDataFileName(name, code_) || IsUpdateFileName(name, code_)) continue;
+    if (known.contains(name) || name == headerName_ || !IsDataFileName(name, code_) || IsUpdateFileName(name, code_)) {
+      continue;
+    }
     const std::optional<FileStatus> status = fs_.Status(folder_ + name);
-    if (status && status->kind == FileStatus::Kind::kRegular && status->length > 0) refuse(name);
+    if (status && status->kind == FileStatus::Kind::kRegular) refuse(name);
   }
 }
 

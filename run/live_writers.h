@@ -61,6 +61,7 @@ class WritersKeptAway {
   };
   FileSystem& fs_;
   std::string code_;
+  std::string headerName_;  // the header's name in the folder
   std::string folder_;
   bool renamesOverOpenFiles_ = true;
   std::vector<Held> held_;

@@ -173,15 +173,17 @@ TEST(LiveWriters, AFileReplacedOrCreatedDuringTheRunStopsItBeforeItsCommit) {
     const char* what;
     const char* name;
     bool replaced;  // else created
+    bool empty;     // created empty, to be written later (the program holds it open)
   };
-  for (const Case c : {Case{"a copy renamed over a data file", "C995_CLI.001", true},
-                       Case{"a data file the folder did not hold", "C203_CLI.002", false}}) {
+  for (const Case c : {Case{"a copy renamed over a data file", "C995_CLI.001", true, false},
+                       Case{"a data file the folder did not hold", "C203_CLI.002", false, false},
+                       Case{"an empty data file the folder did not hold", "C203_CLI.002", false, true}}) {
     SCOPED_TRACE(c.what);
     const TempFolder base;
     const std::string folder = WriteLiveSample(base.Path());
     const std::string path = folder + c.name;
     ASSERT_EQ(FileExists(path), c.replaced);
-    const ByteString bytes = (c.replaced ? ReadFile(path) : ByteString()) + ByteString(390, 'R');
+    const ByteString bytes = c.empty ? ByteString() : (c.replaced ? ReadFile(path) : ByteString()) + ByteString(390, 'R');
     auto expected = SnapshotTree(folder);
     expected[c.name] = bytes;
     StartingAWriter starting([&] {

@@ -26,6 +26,11 @@
 namespace du {
 namespace {
 
+constexpr const char* kOtherNames =
+    TrLater("it has other names (hard links), and what is written to it would be written to a file elsewhere");
+
+
+
 [[noreturn]] void Fail(const FileOperation& operation, const std::string& path) {
   throw FileError(operation, path, SystemReason(errno));
 }
@@ -72,6 +77,12 @@ mode_t AllowedBits(mode_t mode, const struct stat& target) {
 // as for any file it creates, and the group the wanted one when the process belongs to it.
 // A group the file could not be given gets no access: never more than was asked.
 void ApplyOwnership(int fd, const std::string& path, const struct stat& target, uid_t owner, gid_t group, mode_t mode) {
+  // A file of other names (a hard link someone made to a file elsewhere) is no file of the
+  // caller's: giving it an owner or bits would give them to that file.
+  if (S_ISREG(target.st_mode) && target.st_nlink > 1) {
+    ::close(fd);
+    throw FileError(op::kSetPermissions, path, Tr(kOtherNames));
+  }
   if (target.st_uid != owner || target.st_gid != group) {
     if (::fchown(fd, owner, group) != 0) {
       if (errno != EPERM || (::fchown(fd, static_cast<uid_t>(-1), group) != 0 && errno != EPERM)) {
@@ -241,6 +252,12 @@ class PosixNames final : public FolderView {
     if (!S_ISREG(st.st_mode)) {
       ::close(fd);
       throw FileError(op::kOpen, path, WhatModeIs(st.st_mode));
+    }
+    // Nothing is written into a file of other names (a hard link someone made to a file
+    // elsewhere, under a name the update writes): it would be written there too.
+    if (mode != OpenMode::kRead && st.st_nlink > 1) {
+      ::close(fd);
+      throw FileError(op::kOpen, path, Tr(kOtherNames));
     }
     // Emptied only now that it is known to be a regular file. O_NONBLOCK stays: it changes
     // nothing for a regular file's reads and writes (open(2)).

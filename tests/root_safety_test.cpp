@@ -10,15 +10,19 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
 #include "records/file_system.h"
 #include "records/folder_copying.h"
+#include "records/progress.h"
 #include "run/backup.h"
 #include "run/batch.h"
 #include "run/restore.h"
+#include "run/dossier_names.h"
+#include "run/dossier_run.h"
 #include "base/sha256.h"
 #include "tests/test_support.h"
 #include "tools/sample_writer.h"
@@ -332,9 +336,80 @@ TEST(RootSafety, ALogThatIsAHardLinkIsNeverWritten) {
       test::RunProgram(DU_UPDATE_EXE, {"--no-window", "--log", logs.Path() + "update.log", "ABC", dossier.Base()});
 
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.errorOutput.find("it has other names (hard links), which a log is never written through"), std::string::npos)
+  EXPECT_NE(run.errorOutput.find("'" + logs.Path() + "update.log': it has other names (hard links)"), std::string::npos)
       << run.errorOutput;
   EXPECT_EQ(test::ReadFile(logs.Path() + "victim"), "root's own\n");
+}
+
+// The dossier's owner, who may write in its folder, hard-links a file of someone else's under
+// every name the run will give its new files, the moment the run makes its first one: the
+// run writes into none of them and gives none of them an owner or bits; it ends before its
+// commit journal, the dossier as it was, and the file elsewhere is as it was.
+class PlantingLinks final : public test::ForwardingFileSystem {
+ public:
+  enum class When {
+    kBeforeTheRunsFiles,  // at the run's first file of its own: under the names not taken yet
+    kOverTheRunsFiles,    // once the run gives its files their owners: in place of each of them
+  };
+  PlantingLinks(std::string victim, std::vector<std::string> names, When when)
+      : victim_(std::move(victim)), names_(std::move(names)), when_(when) {}
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
+    if (when_ == When::kBeforeTheRunsFiles && path.ends_with(".dossier-update-new")) Plant();
+    return ForwardingFileSystem::Open(path, mode);
+  }
+  void CopyPermissions(const std::string& from, const std::string& to) override {
+    if (when_ == When::kOverTheRunsFiles) Plant();
+    ForwardingFileSystem::CopyPermissions(from, to);
+  }
+
+ private:
+  void Plant() {
+    if (std::exchange(planted_, true)) return;
+    for (const std::string& name : names_) {
+      if (when_ == When::kBeforeTheRunsFiles) {
+        ::link(victim_.c_str(), name.c_str());  // a name taken already stays the run's
+      } else if (test::FileExists(name)) {
+        const std::string planted = name + ".planted";
+        ASSERT_EQ(::link(victim_.c_str(), planted.c_str()), 0);
+        ASSERT_EQ(::rename(planted.c_str(), name.c_str()), 0);
+      }
+    }
+  }
+
+  std::string victim_;
+  std::vector<std::string> names_;
+  When when_;
+  bool planted_ = false;
+};
+
+TEST(RootSafety, AFileLinkedUnderTheRunsOwnNamesIsNeverWrittenNorGivenOwners) {
+  const SafetySample clean;
+  SilentProgress quiet;
+  DossierRun cleanRun;
+  UpdateDossier(SystemFileSystem(), quiet, LocateDossier("ABC", clean.Base()), DossierRunOptions{}, cleanRun);
+  for (const auto when : {PlantingLinks::When::kBeforeTheRunsFiles, PlantingLinks::When::kOverTheRunsFiles}) {
+    SCOPED_TRACE(when == PlantingLinks::When::kBeforeTheRunsFiles ? "before the run's files" : "over the run's files");
+    const SafetySample dossier;
+    std::vector<std::string> shadows;
+    for (const auto& [name, bytes] : test::Snapshot(clean.Folder())) shadows.push_back(dossier.Folder() + name + ".dossier-update-new");
+    const TempFolder elsewhere;
+    const std::string victim = elsewhere.Path() + "victim";
+    test::WriteFile(victim, "someone else's\n");
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    const auto before = test::SnapshotTree(dossier.Folder());
+
+    PlantingLinks planting(victim, shadows, when);
+    DossierRun run;
+    EXPECT_THROW(UpdateDossier(planting, quiet, LocateDossier("ABC", dossier.Base()), DossierRunOptions{}, run), FileError);
+
+    EXPECT_EQ(test::ReadFile(victim), "someone else's\n");
+    EXPECT_EQ(SafetyModeOf(victim), 0600u);
+    EXPECT_EQ(SafetyStatOf(victim).st_uid, ::geteuid());
+    // The names planted are the run's own leftovers: the next run removes them.
+    auto after = test::SnapshotTree(dossier.Folder());
+    std::erase_if(after, [](const auto& entry) { return entry.first.ends_with(".dossier-update-new"); });
+    EXPECT_EQ(after, before);
+  }
 }
 
 // The user points their backup at another user's dossier: by the manifest's code, by the

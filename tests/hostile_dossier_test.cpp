@@ -565,7 +565,9 @@ TEST(HostileDossiers, AnErrorAtAnyStatusOfTheCommitFailsTheRunOrLeavesTheCleanRe
     return files;
   };
   const auto update = [&work](const std::string& base, const std::string& inject) {
-    std::vector<std::string> arguments{"-f", "-o", work.Path() + "trace", "-e", "trace=newfstatat,fchmod"};
+    // (A program built with the leak checker ends with 1 when traced: it cannot check then.)
+    std::vector<std::string> arguments{"-f", "-o", work.Path() + "trace", "-e", "trace=newfstatat,fchmod",
+                                       "-E", "ASAN_OPTIONS=detect_leaks=0"};
     if (!inject.empty()) arguments.insert(arguments.end(), {"-e", inject});
     arguments.insert(arguments.end(), {DU_UPDATE_EXE, "--no-window", "ABC", base});
     return test::RunProgram("/usr/bin/strace", arguments);

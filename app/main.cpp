@@ -41,10 +41,7 @@
 #include "base/terminal_text.h"
 #include "records/file_system.h"
 
-#ifdef DU_WITH_WINDOW
-#include "app/window_failure.h"
 #include "app/window_loader.h"
-#endif
 #ifdef _WIN32
 #include "app/windows_process.h"
 #endif
@@ -55,17 +52,19 @@ namespace {
 // --quiet (which leaves only errors on the terminal).
 struct ProgressDisplay {
   std::unique_ptr<du::Progress> progress;
-  bool window = false;  // the progress window is on the desktop
+  std::optional<du::DesktopWindows> windows;  // the progress window is on the desktop
 };
 
 ProgressDisplay OpenProgressDisplay([[maybe_unused]] bool windowWanted, bool quiet) {
 #ifdef DU_WITH_WINDOW
   if (windowWanted) {
-    if (auto window = du::OpenProgressWindow()) return {std::move(window), true};
+    if (auto windows = du::DesktopWindows::Find()) {
+      if (auto window = windows->OpenProgress()) return {std::move(window), windows};
+    }
   }
 #endif
-  if (quiet) return {std::make_unique<du::SilentProgress>(), false};
-  return {std::make_unique<du::TerminalProgress>(), false};
+  if (quiet) return {std::make_unique<du::SilentProgress>(), std::nullopt};
+  return {std::make_unique<du::TerminalProgress>(), std::nullopt};
 }
 
 // Tells a failure of a single dossier's run: on standard error, and, when the progress window
@@ -74,10 +73,10 @@ ProgressDisplay OpenProgressDisplay([[maybe_unused]] bool windowWanted, bool qui
 int TellFailure(const std::exception& error, ProgressDisplay& display) {
   std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n' << std::flush;
 #ifdef DU_WITH_WINDOW
-  if (display.window) {
+  if (display.windows) {
     display.progress.reset();
     try {
-      du::ShowFailureWindow(error.what());
+      display.windows->ShowFailure(error.what());
     } catch (const std::exception&) {
       // The message is on standard error already.
     }

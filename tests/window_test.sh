@@ -116,18 +116,38 @@ grep -qF "dossier-update: $message" "$work/failing-plain-stderr" || fail "--no-w
 echo "PASSED: screenshots in $work"
 
 # The window module is loaded only from a file that no one but its owner (root or the user)
-# may change: a copy of the program beside a module that its group may write shows no window
-# and writes its progress to standard error; the same module made private again shows it.
+# may change, in folders that no one else may change either (a folder others may write in
+# only when it is sticky), never through a link, and never waited on: a module that its group
+# may write, a module in a folder others may write, a link to the program's own module, or a
+# FIFO under its name, shows no window, and the progress goes to standard error at once; the
+# module made private again, in a sticky folder or a private one, shows it.
+module_run() {  # module_run WHAT EXPECTATION(window|terminal)
+  rm -rf "$work/module-base" && mkdir -p "$work/module-base/S-VRN.ABC"
+  head -c 141 /dev/zero >"$work/module-base/S-VRN.ABC/S-VRN_NM.ABC"
+  timeout 20 "$work/module/dossier-update" ABC "$work/module-base/" 2>"$work/module-stderr" ||
+    fail "$1: the run failed or waited (status $?)"
+  if [[ $2 == terminal ]]; then
+    grep -q 'Mise' "$work/module-stderr" || fail "$1: the module was loaded (no progress text on standard error)"
+  else
+    ! grep -q 'Mise' "$work/module-stderr" || fail "$1: the module was not loaded (the progress text went to standard error)"
+  fi
+}
 mkdir -p "$work/module"
+chmod 755 "$work/module"
 cp "$update" "$work/module/dossier-update"
-cp "$(dirname "$update")/dossier-update-window.so" "$work/module/"
-mkdir -p "$work/module-base/S-VRN.ABC"
-head -c 141 /dev/zero >"$work/module-base/S-VRN.ABC/S-VRN_NM.ABC"
-chmod 664 "$work/module/dossier-update-window.so"
-"$work/module/dossier-update" ABC "$work/module-base/" 2>"$work/module-stderr" || fail "the run beside a writable module failed"
-grep -q 'Mise' "$work/module-stderr" || fail "a module its group may write was loaded: no progress text on standard error"
-rm -rf "$work/module-base/S-VRN.ABC" && mkdir -p "$work/module-base/S-VRN.ABC"
-head -c 141 /dev/zero >"$work/module-base/S-VRN.ABC/S-VRN_NM.ABC"
-chmod 644 "$work/module/dossier-update-window.so"
-"$work/module/dossier-update" ABC "$work/module-base/" 2>"$work/module-stderr" || fail "the run beside its own module failed"
-! grep -q 'Mise' "$work/module-stderr" || fail "the program's own module was not loaded: the progress text went to standard error"
+module="$work/module/dossier-update-window.so"
+cp "$(dirname "$update")/dossier-update-window.so" "$module"
+chmod 664 "$module"
+module_run "a module its group may write" terminal
+chmod 644 "$module"
+chmod 777 "$work/module"
+module_run "a module in a folder that others may write" terminal
+chmod 1777 "$work/module"
+module_run "a module in a sticky folder" window
+chmod 755 "$work/module"
+module_run "the program's own module" window
+mv "$module" "$module.real" && ln -s "$module.real" "$module"
+module_run "a link to the module" terminal
+rm "$module" && mkfifo "$module"
+module_run "a FIFO under the module's name" terminal
+rm "$module" && mv "$module.real" "$module"

@@ -175,6 +175,16 @@ class FileSystem {
   // missing `from` is an error; so is an open `to` where !Capabilities().renameReplacesOpenFiles.
   // Durable once the folders are flushed (SyncFolder), where they can be.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Renames `from` to `to` only while no entry has the name `to`: true when it did, false when
+  // `to` was taken, `from` then as it was. Atomic where the system can tell (POSIX:
+  // renameat2 with RENAME_NOREPLACE); elsewhere, and by default, `to` is looked for first and
+  // then Rename is called, so that a file system built over another one keeps every rename
+  // its own.
+  virtual bool RenameIfFree(const std::string& from, const std::string& to) {
+    if (Status(to).has_value()) return false;
+    Rename(from, to);
+    return true;
+  }
   // Gives `to` the permission bits of `from`, and its owner and group where allowed. A file
   // `to` takes read and write bits only, never an execute, set-user-ID, set-group-ID or
   // sticky bit; a folder `to` takes those and its search and set-group-ID bits (a backup's

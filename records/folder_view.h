@@ -69,6 +69,7 @@ class ConfinedFolderView final : public FolderView {
   std::optional<FileStatus> Status(const std::string& path) override { return files_.Status(path); }
   void Remove(const std::string& path) override { files_.Remove(path); }
   void Rename(const std::string& from, const std::string& to) override { files_.Rename(from, to); }
+  bool RenameIfFree(const std::string& from, const std::string& to) override { return files_.RenameIfFree(from, to); }
   void CopyPermissions(const std::string& from, const std::string& to) override { files_.CopyPermissions(from, to); }
   void SyncFolder(const std::string& folder) override { files_.SyncFolder(folder); }
   void SyncAll(const std::string& folder) override { files_.SyncAll(folder); }

@@ -285,6 +285,17 @@ class PosixNames final : public FolderView {
     if (::renameat(at_, Name(from, op::kRename).c_str(), at_, Name(to, operation).c_str()) != 0) Fail(operation, to);
   }
 
+  // renameat2(RENAME_NOREPLACE) where the file system has it; elsewhere the default.
+  bool RenameIfFree(const std::string& from, const std::string& to) override {
+    const FileOperation operation = op::kRenameTo.On(from);
+    if (::renameat2(at_, Name(from, op::kRename).c_str(), at_, Name(to, operation).c_str(), RENAME_NOREPLACE) == 0) {
+      return true;
+    }
+    if (errno == EEXIST) return false;
+    if (errno == EINVAL || errno == ENOSYS) return FileSystem::RenameIfFree(from, to);
+    Fail(operation, to);
+  }
+
   // renameat2(RENAME_EXCHANGE): Linux 3.15 on, where the file system has it.
   bool ExchangeNames(const std::string& a, const std::string& b) override {
     const FileOperation operation = op::kSwapNamesWith.On(a);

@@ -1,5 +1,9 @@
 #include "run/commit_journal.h"
 
+#include "base/errors.h"
+#include "base/file_operations.h"
+#include "base/messages.h"
+
 #include <charconv>
 
 #include "base/path_syntax.h"
@@ -203,12 +207,19 @@ std::optional<CommitJournal> ReadCommitJournal(FileSystem& fs, const std::string
 }
 
 void ApplyCommitOperations(FileSystem& fs, const std::string& folder, const std::vector<CommitOperation>& operations,
-                           bool partlyApplied) {
+                           bool partlyApplied, const std::set<std::string>& freeNames) {
   for (const CommitOperation& operation : operations) {
     const std::string path = folder + operation.name;
     if (operation.kind == CommitOperation::Kind::kReplace) {
       const std::string shadow = path + std::string(kShadowSuffix);
-      if (!partlyApplied || Exists(fs, shadow)) fs.Rename(shadow, path);
+      if (partlyApplied && !Exists(fs, shadow)) continue;
+      if (!freeNames.contains(operation.name)) {
+        fs.Rename(shadow, path);
+      } else if (!fs.RenameIfFree(shadow, path)) {
+        throw FileError(op::kRenameTo.On(shadow), path,
+                        Tr("another program made that file while the update put its new files in place; move it out of "
+                           "the dossier folder, then run the update again to finish it"));
+      }
     } else if (!partlyApplied || Exists(fs, path)) {
       fs.Remove(path);
     }

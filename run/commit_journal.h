@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <set>
 #include <vector>
 
 #include "records/file_system.h"
@@ -73,7 +74,10 @@ std::optional<CommitJournal> ReadCommitJournal(FileSystem& fs, const std::string
 // `partlyApplied`: the operations may have been applied, in part or whole, by a run that
 // stopped (each is then done only where it is still to do); false for a first application,
 // where every shadow file and every file to delete is there, as the journal found them.
+// A replacement of a name in `freeNames` (one the dossier did not hold when the journal was
+// written) takes only a free name: a file another program made there meanwhile is never
+// replaced, and ends the commit with a FileError naming it.
 void ApplyCommitOperations(FileSystem& fs, const std::string& folder, const std::vector<CommitOperation>& operations,
-                           bool partlyApplied = true);
+                           bool partlyApplied = true, const std::set<std::string>& freeNames = {});
 
 }  // namespace du

@@ -48,8 +48,13 @@ std::unique_ptr<File> PublishStampedHeader(Dossier& dossier, const HeaderBytes& 
 std::unique_ptr<File> ApplyAndStamp(Dossier& dossier, const CommitJournal& journal, RecordFile& header,
                                     bool removeLeftovers) {
   FileSystem& fs = dossier.fs;
-  // A run that finishes an interrupted update may find the operations done in part.
-  ApplyCommitOperations(fs, dossier.folder, journal.operations, removeLeftovers);
+  // A run that finishes an interrupted update may find the operations done in part. A name
+  // the dossier did not hold when the journal was written is taken only while it is free.
+  std::set<std::string> freeNames;
+  for (const auto& [name, fingerprint] : journal.files) {
+    if (!fingerprint) freeNames.insert(name);
+  }
+  ApplyCommitOperations(fs, dossier.folder, journal.operations, removeLeftovers, freeNames);
   if (removeLeftovers) RemoveLeftoversOfInterruptedRun(fs, dossier.folder, dossier.code);
   fs.SyncFolder(dossier.folder);
   std::unique_ptr<File> stampedHeader = PublishStampedHeader(dossier, Stamped(journal.header), header);

@@ -240,6 +240,53 @@ TEST(LiveWriters, AWriterThatComesDuringTheCommitIsToldAsALoss) {
 
 // Run by a user who owns neither the files nor the right to leases: nothing keeps other
 // programs away, and the run says so, and that it could not look into other users' programs.
+// A program that makes, while the commit puts the new files in place, a file under a name
+// the dossier did not hold: its file is never replaced. The update stops, interrupted, and
+// says to move the file away; once it is moved, the next run finishes the update.
+TEST(LiveWriters, AFileMadeUnderANewNameDuringTheCommitIsNeverReplaced) {
+  const TempFolder cleanBase;
+  const std::string cleanFolder = WriteLiveSample(cleanBase.Path());
+  const auto originals = Snapshot(cleanFolder);
+  SilentProgress progress;
+  DossierRun cleanRun;
+  UpdateDossier(SystemFileSystem(), progress, LocateDossier("ABC", cleanBase.Path()), DossierRunOptions{}, cleanRun);
+  const auto expected = Snapshot(cleanFolder);
+  std::vector<std::string> made;  // the names the update gives files the folder did not hold
+  for (const auto& [name, bytes] : expected) {
+    if (!originals.contains(name)) made.push_back(name);
+  }
+  ASSERT_FALSE(made.empty());
+
+  const TempFolder base;
+  const std::string folder = WriteLiveSample(base.Path());
+  StartingAWriter starting(
+      [&] {
+        for (const std::string& name : made) {
+          if (!FileExists(folder + name)) WriteFile(folder + name, "the program's");
+        }
+      },
+      StartingAWriter::When::kDuringTheCommit);
+  DossierRun run;
+  try {
+    UpdateDossier(starting, progress, LocateDossier("ABC", base.Path()), DossierRunOptions{}, run);
+    ADD_FAILURE() << "the update replaced the other program's files";
+  } catch (const DossierError& error) {
+    EXPECT_NE(std::string(error.what()).find("another program made that file"), std::string::npos) << error.what();
+  }
+  EXPECT_TRUE(run.interrupted);
+  int kept = 0;
+  for (const std::string& name : made) {
+    if (!FileExists(folder + name) || ReadFile(folder + name) != "the program's") continue;
+    ++kept;
+    std::filesystem::remove(folder + name);  // moved away, as the message says
+  }
+  EXPECT_GT(kept, 0) << "no file of the other program's is left as it wrote it";
+
+  DossierRun again;
+  UpdateDossier(SystemFileSystem(), progress, LocateDossier("ABC", base.Path()), DossierRunOptions{}, again);
+  EXPECT_EQ(Snapshot(folder), expected);
+}
+
 TEST(LiveWriters, WithoutLeasesTheRunSaysThatNothingKeptWritersAway) {
   if (!RunningAsRoot()) GTEST_SKIP() << "needs root, to play another user";
   const TempFolder base;

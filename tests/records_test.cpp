@@ -289,6 +289,20 @@ TEST(FileSystemWrapper, ForwardsWhatItDoesNotOverride) {
 // The system's file system does what its capabilities say of renames over an open file: the
 // rename replaces it, and the open file still reads what it held; or the rename fails and
 // both files stay as they were.
+// A rename to a free name only: a taken name is left as it is, and so is the file to rename.
+TEST(SystemFileSystem, RenamesIfFreeOnlyWhereTheNameIsFree) {
+  DossierFixture f;
+  std::unique_ptr<FileSystem> folder = SystemFileSystem().OpenFolder(f.Folder());
+  test::WriteFile(f.File("A.ABC"), "a");
+  test::WriteFile(f.File("TAKEN.ABC"), "someone's");
+  EXPECT_FALSE(folder->RenameIfFree(f.File("A.ABC"), f.File("TAKEN.ABC")));
+  EXPECT_EQ(ReadFile(f.File("TAKEN.ABC")), "someone's");
+  EXPECT_EQ(ReadFile(f.File("A.ABC")), "a");
+  EXPECT_TRUE(folder->RenameIfFree(f.File("A.ABC"), f.File("FREE.ABC")));
+  EXPECT_EQ(ReadFile(f.File("FREE.ABC")), "a");
+  EXPECT_FALSE(test::FileExists(f.File("A.ABC")));
+}
+
 TEST(SystemFileSystem, RenamesOverAnOpenFileAsItsCapabilitiesSay) {
   test::TempFolder temp;
   FileSystem& fs = SystemFileSystem();

@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "base/windows_text.h"
 #include "records/file_kind_text.h"
+#include "records/windows_handles.h"
 
 namespace du {
 namespace {
@@ -17,16 +18,6 @@ namespace {
 // anyone from reading or writing the file's bytes, as an advisory lock does elsewhere.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 constexpr DWORD kLockOffsetLow = 0xFFFFFFF0;
-
-// Reads and writes go in pieces the system's 32-bit lengths can carry.
-constexpr std::size_t kLargestPiece = std::size_t{1} << 30;
-
-OVERLAPPED At(std::uint64_t offset) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  return at;
-}
 
 }  // namespace
 
@@ -114,34 +105,15 @@ WindowsFile::~WindowsFile() {
 }
 
 std::size_t WindowsFile::ReadAt(std::uint64_t offset, ByteSpan dst) {
-  std::size_t done = 0;
-  while (done < dst.size()) {
-    const DWORD want = static_cast<DWORD>(std::min(dst.size() - done, kLargestPiece));
-    OVERLAPPED at = At(offset + done);
-    DWORD got = 0;
-    if (!::ReadFile(handle_, dst.data() + done, want, &got, &at)) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_HANDLE_EOF) break;
-      FailWith(op::kRead, path_, error);
-    }
-    if (got == 0) break;
-    done += got;
-  }
+  unsigned long error = 0;
+  const std::size_t done = ReadThroughHandle(handle_, offset, dst, error);
+  if (error != 0) FailWith(op::kRead, path_, error);
   return done;
 }
 
 void WindowsFile::WriteAt(std::uint64_t offset, ConstByteSpan src) {
   if (written_ == nullptr) FailWith(op::kWrite, path_, ERROR_ACCESS_DENIED);  // opened for reading only
-  std::size_t done = 0;
-  while (done < src.size()) {
-    const DWORD want = static_cast<DWORD>(std::min(src.size() - done, kLargestPiece));
-    OVERLAPPED at = At(offset + done);
-    // Both offsets all ones: the write goes at the file's end, as it is then.
-    if (append_) at.Offset = at.OffsetHigh = 0xFFFFFFFFU;
-    DWORD put = 0;
-    if (!::WriteFile(handle_, src.data() + done, want, &put, &at)) FailWithLastError(op::kWrite, path_);
-    done += put;
-  }
+  if (const unsigned long error = WriteThroughHandle(handle_, offset, src, append_)) FailWith(op::kWrite, path_, error);
   // Listed once the bytes are written, so that the run's next flush takes them.
   if (!src.empty()) written_->Wrote(path_);
 }

@@ -165,4 +165,49 @@ SystemStatus FreeBytesOf(HANDLE handle, std::uint64_t& free) {
   return 0;
 }
 
+namespace {
+
+constexpr std::size_t kLargestPiece = std::size_t{1} << 30;
+
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+}  // namespace
+
+std::size_t ReadThroughHandle(HANDLE handle, std::uint64_t offset, std::span<std::uint8_t> dst, unsigned long& error) {
+  error = 0;
+  std::size_t done = 0;
+  while (done < dst.size()) {
+    const DWORD want = static_cast<DWORD>(std::min(dst.size() - done, kLargestPiece));
+    OVERLAPPED at = At(offset + done);
+    DWORD got = 0;
+    if (!::ReadFile(handle, dst.data() + done, want, &got, &at)) {
+      const DWORD failed = ::GetLastError();
+      if (failed != ERROR_HANDLE_EOF) error = failed;
+      break;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+unsigned long WriteThroughHandle(HANDLE handle, std::uint64_t offset, std::span<const std::uint8_t> src, bool atEnd) {
+  std::size_t done = 0;
+  while (done < src.size()) {
+    const DWORD want = static_cast<DWORD>(std::min(src.size() - done, kLargestPiece));
+    OVERLAPPED at = At(offset + done);
+    // Both offsets all ones: the write goes at the file's end, as it is then.
+    if (atEnd) at.Offset = at.OffsetHigh = 0xFFFFFFFFU;
+    DWORD put = 0;
+    if (!::WriteFile(handle, src.data() + done, want, &put, &at)) return ::GetLastError();
+    done += put;
+  }
+  return 0;
+}
+
 }  // namespace du

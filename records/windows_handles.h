@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +111,14 @@ SystemStatus ListedAttributes(HANDLE folder, std::wstring_view name, std::option
 
 // The bytes this user may still write on the volume of the open `handle`, within any quota.
 SystemStatus FreeBytesOf(HANDLE handle, std::uint64_t& free);
+
+// Reads into `dst` from `offset` through an open file's handle, in pieces the system's 32-bit
+// lengths carry, until `dst` is full or the file ends; returns the bytes read. A failed read
+// leaves its error code (as GetLastError gives) in `error`, else 0.
+std::size_t ReadThroughHandle(HANDLE handle, std::uint64_t offset, std::span<std::uint8_t> dst, unsigned long& error);
+// Writes all of `src` at `offset` (at the file's end, as it is then, when `atEnd`); returns 0,
+// or the error code of the write that failed.
+unsigned long WriteThroughHandle(HANDLE handle, std::uint64_t offset, std::span<const std::uint8_t> src, bool atEnd = false);
 
 }  // namespace du
 

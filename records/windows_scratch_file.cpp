@@ -10,19 +10,10 @@
 #include "base/errors.h"
 #include "base/windows_text.h"
 #include "records/scratch_file.h"
+#include "records/windows_handles.h"
 
 namespace du {
 namespace {
-
-// Reads and writes go in pieces the system's 32-bit lengths can carry.
-constexpr std::size_t kLargestPiece = std::size_t{1} << 30;
-
-OVERLAPPED At(std::uint64_t offset) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  return at;
-}
 
 class WindowsScratchFile final : public File {
  public:
@@ -32,31 +23,14 @@ class WindowsScratchFile final : public File {
   WindowsScratchFile& operator=(const WindowsScratchFile&) = delete;
 
   std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override {
-    std::size_t done = 0;
-    while (done < dst.size()) {
-      const DWORD want = static_cast<DWORD>(std::min(dst.size() - done, kLargestPiece));
-      OVERLAPPED at = At(offset + done);
-      DWORD got = 0;
-      if (!::ReadFile(handle_, dst.data() + done, want, &got, &at)) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_HANDLE_EOF) break;
-        Fail(op::kReadScratch, error);
-      }
-      if (got == 0) break;
-      done += got;
-    }
+    unsigned long error = 0;
+    const std::size_t done = ReadThroughHandle(handle_, offset, dst, error);
+    if (error != 0) Fail(op::kReadScratch, error);
     return done;
   }
 
   void WriteAt(std::uint64_t offset, ConstByteSpan src) override {
-    std::size_t done = 0;
-    while (done < src.size()) {
-      const DWORD want = static_cast<DWORD>(std::min(src.size() - done, kLargestPiece));
-      OVERLAPPED at = At(offset + done);
-      DWORD put = 0;
-      if (!::WriteFile(handle_, src.data() + done, want, &put, &at)) Fail(op::kWriteScratch, ::GetLastError());
-      done += put;
-    }
+    if (const unsigned long error = WriteThroughHandle(handle_, offset, src)) Fail(op::kWriteScratch, error);
   }
 
   std::uint64_t Length() override {

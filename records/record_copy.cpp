@@ -10,7 +10,7 @@ namespace du {
 namespace {
 
 // About a megabyte of old records per read: large enough that system calls do not count.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
 
 }  // namespace
 

@@ -59,7 +59,8 @@ class ShadowFile final : public File {
   bool forWriting_;
 };
 
-ShadowFiles::ShadowFiles(FileSystem& base, std::string folder) : base_(base), folder_(std::move(folder)) {}
+ShadowFiles::ShadowFiles(FileSystem& base, std::string folder, MemoryBudget budget)
+    : base_(base), store_(base, budget), folder_(std::move(folder)) {}
 
 ShadowFiles::~ShadowFiles() {
   if (committing_) return;
@@ -70,7 +71,7 @@ ShadowFiles::~ShadowFiles() {
   }
   for (const std::string& path : own) {
     try {
-      if (du::Exists(base_, path)) base_.Remove(path);
+      store_.RemoveIfPresent(path);
     } catch (...) {
       // Already failing: the next run removes what is left.
     }
@@ -140,7 +141,7 @@ std::shared_ptr<ShadowFiles::Content> ShadowFiles::OpenContent(const std::string
   }
   if (auto live = LiveContent(path)) {
     if (forWriting && !live->original && !live->writable) {
-      live->file = base_.Open(live->physical, OpenMode::kCreate);
+      live->file = store_.Open(live->physical, OpenMode::kCreate);
       live->writable = true;
     }
     return live;
@@ -155,7 +156,7 @@ std::shared_ptr<ShadowFiles::Content> ShadowFiles::OpenContent(const std::string
     content->original = true;
   } else {
     content->physical = ShadowOf(path);
-    content->file = base_.Open(content->physical, forWriting ? OpenMode::kCreate : OpenMode::kRead);
+    content->file = store_.Open(content->physical, forWriting ? OpenMode::kCreate : OpenMode::kRead);
     content->writable = forWriting;
   }
   nodes_[path] = Node{state, content};
@@ -183,8 +184,8 @@ std::shared_ptr<ShadowFiles::Content> ShadowFiles::ReplaceContent(const std::str
 // be written to disk for nothing, and cost as much again to delete. Nothing here needs to
 // survive a crash: the shadows of a run that did not commit are thrown away.
 std::unique_ptr<File> ShadowFiles::NewShadowFile(const std::string& path) {
-  if (Current(path) == State::kShadow) base_.Remove(ShadowOf(path));
-  return base_.Open(ShadowOf(path), OpenMode::kReplace);
+  if (Current(path) == State::kShadow && store_.Exists(ShadowOf(path))) store_.Remove(ShadowOf(path));
+  return store_.Open(ShadowOf(path), OpenMode::kReplace);
 }
 
 std::optional<ShadowFiles::DiskFile> ShadowFiles::ClosedFileOf(const std::string& path) {
@@ -214,7 +215,7 @@ void ShadowFiles::RemoveKeepingFile(const std::string& path, const std::string& 
   }
   CheckInFolder(path);
   CheckInFolder(keptPath);
-  base_.Rename(ShadowOf(path), keptPath);
+  store_.Rename(ShadowOf(path), keptPath);
   keptPaths_.insert(keptPath);
   if (const auto live = LiveContent(path)) {
     // Open handles keep reading the bytes; no name of the run reaches them any more.
@@ -229,15 +230,16 @@ void ShadowFiles::CopyOnWrite(Content& content) {
   const std::string target = named ? ShadowOf(content.name)
                                    : content.physical + ".unnamed-" + std::to_string(++unnamedFiles_) +
                                          std::string(kShadowSuffix);
-  std::unique_ptr<File> copy = base_.Open(target, OpenMode::kReplace);
+  std::unique_ptr<File> copy = store_.Open(target, OpenMode::kReplace);
   CopyBytes(*content.file, 0, *copy);
-  base_.CopyPermissions(content.physical, target);
+  // (A file in memory takes the original's permissions at the commit.)
+  if (!store_.InMemory(target)) base_.CopyPermissions(content.physical, target);
   // Bytes no name reaches any more (their name was deleted or renamed over) stay readable
   // through the open file only, as a removed file does.
   if (named) {
     nodes_[content.name].state = State::kShadow;
   } else {
-    base_.Remove(target);
+    store_.Remove(target);
   }
   content.file = std::move(copy);
   content.physical = named ? target : std::string();
@@ -263,13 +265,13 @@ std::unique_ptr<File> ShadowFiles::Open(const std::string& path, OpenMode mode) 
   CheckInFolder(path);
   std::shared_ptr<Content> content;
   if (!state) {
-    content = ReplaceContent(path, base_.Open(ShadowOf(path), OpenMode::kReplace));
+    content = ReplaceContent(path, store_.Open(ShadowOf(path), OpenMode::kReplace));
   } else if (mode == OpenMode::kCreate) {
     content = OpenContent(path, *state, true);
   } else if (*state == State::kOriginal) {
     base_.Open(path, OpenMode::kRead);  // a name that holds no file it could read fails here
-    std::unique_ptr<File> empty = base_.Open(ShadowOf(path), OpenMode::kReplace);
-    base_.CopyPermissions(path, ShadowOf(path));
+    std::unique_ptr<File> empty = store_.Open(ShadowOf(path), OpenMode::kReplace);
+    if (!store_.InMemory(ShadowOf(path))) base_.CopyPermissions(path, ShadowOf(path));
     content = ReplaceContent(path, std::move(empty));
   } else {
     content = ReplaceContent(path, NewShadowFile(path));
@@ -280,7 +282,7 @@ std::unique_ptr<File> ShadowFiles::Open(const std::string& path, OpenMode mode) 
 std::optional<FileStatus> ShadowFiles::Status(const std::string& path) {
   const auto state = Current(path);
   if (!state) return std::nullopt;
-  return base_.Status(*state == State::kShadow ? ShadowOf(path) : path);
+  return store_.Status(*state == State::kShadow ? ShadowOf(path) : path);
 }
 
 void ShadowFiles::Remove(const std::string& path) {
@@ -289,7 +291,7 @@ void ShadowFiles::Remove(const std::string& path) {
   CheckInFolder(path);
   const auto live = LiveContent(path);
   if (*state == State::kShadow && nodes_.at(path).onDisk) {
-    base_.Remove(ShadowOf(path));
+    store_.Remove(ShadowOf(path));
     if (live) live->physical.clear();
   }
   // An original stays on disk until the commit; open files keep reading it.

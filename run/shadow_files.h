@@ -24,10 +24,9 @@
 #include <vector>
 
 #include "records/file_system.h"
+#include "run/shadow_store.h"
 
 namespace du {
-
-inline constexpr std::string_view kShadowSuffix = ".dossier-update-new";
 
 // One step of the commit: a file name inside the dossier folder and its final state.
 struct CommitOperation {
@@ -43,8 +42,9 @@ struct CommitOperation {
 
 class ShadowFiles final {
  public:
-  // `base`: the dossier's folder, where the originals are and the shadow files go.
-  ShadowFiles(FileSystem& base, std::string folder);
+  // `base`: the dossier's folder, where the originals are and the shadow files go (those
+  // that fit in `budget` stay in memory until the commit: run/shadow_store.h).
+  ShadowFiles(FileSystem& base, std::string folder, MemoryBudget budget = {});
   // A run that did not reach its commit takes its shadow files away again (best effort).
   ~ShadowFiles();
   ShadowFiles(const ShadowFiles&) = delete;
@@ -81,12 +81,14 @@ class ShadowFiles final {
   // then belongs to the caller, who removes it. `keptPath` ends with kShadowSuffix, so that
   // a run that stops takes it away with its shadow files.
   void RemoveKeepingFile(const std::string& path, const std::string& keptPath);
-  // The file system beneath, where the files that ClosedFileOf names are.
-  FileSystem& Disk() const { return base_; }
+  // Where the files that ClosedFileOf names are: the originals on disk, the shadow files in
+  // memory or on disk.
+  ShadowStore& Store() { return store_; }
 
   // What turns the dossier on disk into the run's view: every replacement first, then every
   // deletion, each name once. From this call on, the shadow files are the commit's and the
-  // shadow files are no longer removed here.
+  // shadow files are no longer removed here. The caller has written every shadow file held
+  // in memory to the disk first (ShadowStore::Settle...).
   std::vector<CommitOperation> TakeOperations();
 
   // The original file whose owner, group and permissions the run's file of this name is to
@@ -128,6 +130,7 @@ class ShadowFiles final {
   void Forget(const std::string& path);
 
   FileSystem& base_;
+  ShadowStore store_;
   std::string folder_;
   std::map<std::string, Node> nodes_;
   bool committing_ = false;

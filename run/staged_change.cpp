@@ -12,9 +12,8 @@
 namespace du {
 
 StagedChange::StagedChange(FileSystem& disk, std::string folder, unsigned threads, CommitCopies commitCopies,
-                           StepListener* listener)
-    : shadows_(disk, folder),
-      disk_(disk),
+                           StepListener* listener, MemoryBudget memory)
+    : shadows_(disk, folder, memory),
       folder_(std::move(folder)),
       threads_(disk.Capabilities().threadSafe ? std::max(threads, 1U) : 1U),
       commitCopies_(commitCopies),
@@ -62,7 +61,7 @@ std::optional<std::int64_t> StagedChange::Defer(const RecordCopy& copy, const Re
     // leave nothing of it but its permissions.
     const auto target = shadows_.ClosedFileOf(copy.newPath);
     if (!target || target->original || pending_.contains(copy.newPath) || CopiesRead(copy.newPath) ||
-        RegularLength(disk_.Status(target->path)) != std::uint64_t{0}) {
+        RegularLength(shadows_.Store().Status(target->path)) != std::uint64_t{0}) {
       return std::nullopt;
     }
   } else {
@@ -111,7 +110,7 @@ void StagedChange::MakeCopiesReading(const std::string& path) {
 void StagedChange::Release(const std::string& source) {
   if (!keptFiles_.contains(source)) return;
   if (usesOf_.contains(source)) return;
-  disk_.Remove(source);
+  shadows_.Store().Remove(source);
   keptFiles_.erase(source);
 }
 
@@ -125,9 +124,10 @@ void StagedChange::Drop(const std::string& path) {
 }
 
 void StagedChange::Write(const PendingCopy& copy, bool final, RecordBlocks& blocks) {
+  ShadowStore& store = shadows_.Store();
   if (final && commitCopies_ == CommitCopies::kLengthOnly) {
     const Byte last{0};
-    disk_.Open(copy.target, OpenMode::kCreate)
+    store.OpenOnDisk(copy.target, OpenMode::kCreate)
         ->WriteAt(static_cast<std::uint64_t>(copy.records) * copy.NewLength() - 1, ConstByteSpan(&last, 1));
     return;
   }
@@ -138,8 +138,11 @@ void StagedChange::Write(const PendingCopy& copy, bool final, RecordBlocks& bloc
     map = ChainMappers(std::move(map), length, copy.steps[i].map);
     length = copy.steps[i].newLength;
   }
-  const std::unique_ptr<File> in = disk_.Open(copy.source, OpenMode::kRead);
-  const std::unique_ptr<File> out = disk_.Open(copy.target, OpenMode::kCreate);
+  // A copy made for the commit goes to the disk, where the commit wants it; one made earlier
+  // may stay in memory.
+  const std::unique_ptr<File> in = store.Open(copy.source, OpenMode::kRead);
+  const std::unique_ptr<File> out =
+      final ? store.OpenOnDisk(copy.target, OpenMode::kCreate) : store.Open(copy.target, OpenMode::kCreate);
   MapRecords(*in, copy.records, copy.sourceLength, *out, length, map, blocks);
   // A copy made for the commit is flushed next: the disk can start on it while the next
   // copies are made. (An intermediate file is not: it may be deleted before it is written.)
@@ -158,8 +161,10 @@ void StagedChange::Make(const std::string& path) {
 }
 
 std::vector<CommitOperation> StagedChange::TakeOperations() {
+  ShadowStore& store = shadows_.Store();
   std::vector<std::shared_ptr<const PendingCopy>> copies;
   for (auto& [path, copy] : pending_) {
+    store.ForgetEmpty(copy->target);  // the copy writes it on the disk
     copies.push_back(std::move(copy));
     shadows_.Written(path);  // just below, or the run fails
   }
@@ -170,12 +175,20 @@ std::vector<CommitOperation> StagedChange::TakeOperations() {
   std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) {
     return a->records * static_cast<std::int64_t>(a->NewLength()) > b->records * static_cast<std::int64_t>(b->NewLength());
   });
+  // Beside the copies, the files held in memory go to the disk, each under its name (not
+  // those kept for the copies, which go once they are made).
+  std::vector<std::string> inMemory = store.FilesInMemory();
+  std::erase_if(inMemory, [this](const std::string& path) { return keptFiles_.contains(path); });
   // Each copy reads a file nothing changes any more and writes its own shadow file.
   // Each thread takes buffers from the pool and gives them back for the next copy.
   std::mutex poolLock;
   std::vector<std::unique_ptr<RecordBlocks>> pool;
   pool.push_back(std::make_unique<RecordBlocks>(std::move(blocks_)));
-  RunInParallel(copies.size(), threads_, [&](std::size_t i) {
+  RunInParallel(copies.size() + inMemory.size(), threads_, [&](std::size_t i) {
+    if (i >= copies.size()) {
+      store.SettleOne(inMemory[i - copies.size()]);
+      return;
+    }
     std::unique_ptr<RecordBlocks> blocks;
     {
       const std::lock_guard<std::mutex> lock(poolLock);
@@ -191,6 +204,7 @@ std::vector<CommitOperation> StagedChange::TakeOperations() {
     pool.push_back(std::move(blocks));
   });
   for (const auto& copy : copies) Release(copy->source);
+  store.Settled();
   return shadows_.TakeOperations();
 }
 
@@ -251,7 +265,7 @@ std::int64_t StagedChange::CopyNow(const RecordCopy& copy, const RecordMapper& m
     if (shadows_.IsOriginal(copy.newPath)) {
       // The original stays as it is until the commit: its records, and a partial last
       // record after them, go to a new shadow file with its permissions.
-      const std::unique_ptr<File> original = disk_.Open(copy.oldPath, OpenMode::kRead);
+      const std::unique_ptr<File> original = shadows_.Store().Disk().Open(copy.oldPath, OpenMode::kRead);
       const std::unique_ptr<File> out = shadows_.Open(copy.newPath, OpenMode::kReplace);
       MapRecords(*original, count, copy.oldLength, *out, copy.newLength, map, blocks_);
       CopyBytes(*original, static_cast<std::uint64_t>(count) * copy.oldLength, *out);

@@ -51,9 +51,10 @@ class StagedChange final : public DossierChange {
   // shadow files written. `threads`: how many copies may be made at once at the commit; one
   // whatever it says when the files of `disk` may not be used from several threads at once
   // (its Capabilities().threadSafe). `listener` (none: nobody) hears every operation's event,
-  // each file named by its name inside `folder`.
+  // each file named by its name inside `folder`. `memory`: how much of the run's own files
+  // may stay in memory until the commit (run/shadow_store.h).
   StagedChange(FileSystem& disk, std::string folder, unsigned threads, CommitCopies commitCopies,
-               StepListener* listener);
+               StepListener* listener, MemoryBudget memory = {});
   StagedChange(const StagedChange&) = delete;
   StagedChange& operator=(const StagedChange&) = delete;
 
@@ -131,7 +132,6 @@ class StagedChange final : public DossierChange {
   void Tell(FileEvent event) const;
 
   ShadowFiles shadows_;
-  FileSystem& disk_;
   std::string folder_;
   unsigned threads_;
   CommitCopies commitCopies_;

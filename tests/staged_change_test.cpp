@@ -48,8 +48,11 @@ RecordChange Put(std::int64_t number, std::string_view text) {
   return {number, ConstByteSpan(reinterpret_cast<const Byte*>(text.data()), text.size())};
 }
 
-StagedChange ChangeOf(FileSystem& disk, const DossierFixture& f, unsigned threads = 1) {
-  return StagedChange(disk, f.Folder(), threads, CommitCopies::kWhole, nullptr);
+// The run's own files all on the disk from the start, as they are when they do not fit in memory.
+constexpr MemoryBudget kAllOnDisk{0, 0};
+
+StagedChange ChangeOf(FileSystem& disk, const DossierFixture& f, unsigned threads = 1, MemoryBudget memory = {}) {
+  return StagedChange(disk, f.Folder(), threads, CommitCopies::kWhole, nullptr, memory);
 }
 
 #ifndef _WIN32  // Windows files take the permissions of their folder
@@ -71,7 +74,7 @@ TEST(StagedChange, OriginalFilesStayAsTheyAreWhileTheRunSeesItsOwnChanges) {
 #endif
   const auto before = Snapshot(f.Folder());
   {
-    StagedChange change = ChangeOf(SystemFileSystem(), f);
+    StagedChange change = ChangeOf(SystemFileSystem(), f, 1, kAllOnDisk);
     const std::array edit{Put(2, "ab")};
     change.ReplaceRecords(f.File("EDIT.ABC"), 2, edit);
     change.Remove(f.File("GONE.ABC"));
@@ -254,7 +257,7 @@ TEST(StagedChange, CopiesOfRecordsAreWrittenOnlyWhenTheirResultIsNeeded) {
   };
   const auto shadow = [&](const std::string& name) { return f.File(name) + std::string(kShadowSuffix); };
   {
-    StagedChange change = ChangeOf(disk, f);
+    StagedChange change = ChangeOf(disk, f, 1, kAllOnDisk);
     // A chain of copies from an original, each old file deleted, writes only its last file.
     EXPECT_EQ(copy(change, "A.ABC", 2, "B.ABC", "b"), 3);
     change.Remove(f.File("A.ABC"));
@@ -362,6 +365,62 @@ TEST(StagedChange, CopiesMadeAtOnceAtTheCommitAreWholeOrTheRunFailsNamingTheFile
     ByteString expected;
     for (int r = 0; r < (i + 1) * 1000; ++r) expected += letter + letter + letter + "!";
     EXPECT_EQ(after.at("G" + std::to_string(i) + ".ABC"), expected) << i;
+  }
+}
+
+// The run's own files stay in memory while they fit: one deleted before the commit never
+// reaches the disk, one that grows past its share moves there at once, and the commit
+// writes the others once each.
+TEST(StagedChange, FilesOfTheRunStayInMemoryUntilTheCommitWhileTheyFit) {
+  DossierFixture f;
+  WriteFile(f.File("A.ABC"), "a1a2");
+  const auto shadow = [&](const std::string& name) { return f.File(name) + std::string(kShadowSuffix); };
+  const auto put = [&](StagedChange& change, const std::string& name, std::size_t length, std::string_view record) {
+    const std::array changes{Put(1, record)};
+    change.ReplaceRecords(f.File(name), length, changes);
+  };
+  const auto before = Snapshot(f.Folder());
+  for (const bool commit : {false, true}) {
+    WriteCounter disk;
+    {
+      StagedChange change = ChangeOf(disk, f, 1, MemoryBudget{8, 12});
+      // An intermediate file: written, copied from by a copy put off until the commit, deleted.
+      put(change, "MID.ABC", 3, "m1x");
+      EXPECT_EQ(change.Convert({f.File("MID.ABC"), 3, f.File("OUT.ABC"), 4, CountWidth::k32, true}, Append("!")), 1);
+      change.Remove(f.File("MID.ABC"));
+      EXPECT_EQ(ReadThrough(change, f.File("OUT.ABC")), "m1x!");
+      // Past its own share (8 bytes): on the disk from then on, whole.
+      put(change, "BIG.ABC", 10, "0123456789");
+      EXPECT_EQ(disk.written[shadow("BIG.ABC")], 10U);
+      // Within its share, but past what all may hold together (12 bytes, 4 of them taken).
+      put(change, "SMALL.ABC", 6, "abcdef");
+      put(change, "MORE.ABC", 4, "wxyz");
+      EXPECT_EQ(disk.written[shadow("SMALL.ABC")], 0U);
+      EXPECT_EQ(disk.written[shadow("MORE.ABC")], 4U);
+      change.Remove(f.File("BIG.ABC"));
+      EXPECT_EQ(ReadThrough(change, f.File("SMALL.ABC")), "abcdef");
+      // On the disk: the originals and the file that moved there, nothing else.
+      auto onDisk = before;
+      onDisk[std::string("MORE.ABC") + std::string(kShadowSuffix)] = "wxyz";
+      EXPECT_EQ(Snapshot(f.Folder()), onDisk);
+      // A file that moved to the disk is changed there, as it stands.
+      put(change, "MORE.ABC", 2, "WX");
+      EXPECT_EQ(ReadThrough(change, f.File("MORE.ABC")), "WXyz");
+      if (commit) {
+        ApplyCommitOperations(SystemFileSystem(), f.Folder(), change.TakeOperations());
+        EXPECT_EQ(disk.written[shadow("MID.ABC")], 0U);
+        EXPECT_EQ(disk.written[shadow("SMALL.ABC")], 6U);
+        EXPECT_EQ(disk.written[shadow("OUT.ABC")], 4U);
+      }
+    }
+    if (!commit) {
+      EXPECT_EQ(Snapshot(f.Folder()), before) << "a run that did not commit leaves nothing of its own";
+      continue;
+    }
+    EXPECT_EQ(Snapshot(f.Folder()), (std::map<std::string, ByteString>{{"A.ABC", "a1a2"},
+                                                                      {"MORE.ABC", "WXyz"},
+                                                                      {"OUT.ABC", "m1x!"},
+                                                                      {"SMALL.ABC", "abcdef"}}));
   }
 }
 

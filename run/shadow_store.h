@@ -1,0 +1,91 @@
+// Where the bytes of the run's own files rest until the commit: in memory while they are
+// small, in the dossier's folder otherwise.
+//
+// Many files a run produces are read by a later step and deleted before the commit (an
+// intermediate release of a file converted several times over). Held in memory, such a file
+// never reaches the disk: no file is created, written, renamed or deleted for it. A file
+// that grows past its share of the memory (MemoryBudget) moves to the disk, under its own
+// name, and stays there. At the commit every file still held in memory is written to the
+// disk under its name (Settle), so that from there on the commit sees only files on disk.
+//
+// The run's own files are those whose names the update gives (shadow files and the files
+// kept for pending copies); the folder holds none of them when the run starts, since the
+// leftovers of an earlier run are removed first. Any other path is passed to the disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/file_system.h"
+
+namespace du {
+
+// The ending of every name of the run's own files.
+inline constexpr std::string_view kShadowSuffix = ".dossier-update-new";
+
+struct MemoryBudget {
+  std::size_t perFile = std::size_t{4} << 20;  // a file that grows past this moves to the disk
+  std::size_t total = std::size_t{16} << 20;   // what all the files in memory may hold at once
+};
+
+class ShadowStore final {
+ public:
+  ShadowStore(FileSystem& disk, MemoryBudget budget);
+  ShadowStore(const ShadowStore&) = delete;
+  ShadowStore& operator=(const ShadowStore&) = delete;
+
+  // As FileSystem::Open. A file of the run's own that is neither in memory nor on disk is
+  // created in memory (kCreate, kReplace); kReplace of one in memory empties it. Files
+  // opened here share their bytes, as open files of one file on disk do.
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode);
+  // Opens, on the disk, a file of the run's own that no file in memory holds: safe from
+  // several threads at once while nothing else here is called (the commit's copies).
+  std::unique_ptr<File> OpenOnDisk(const std::string& path, OpenMode mode) const;
+  std::optional<FileStatus> Status(const std::string& path);
+  bool Exists(const std::string& path) { return Status(path).has_value(); }
+  // The name is gone; files open keep reading its bytes.
+  void Remove(const std::string& path);
+  void Rename(const std::string& from, const std::string& to);
+  // Removes the file wherever it is, asking the disk itself (a run that fails takes its files
+  // away, also those OpenOnDisk made); nothing when there is none.
+  void RemoveIfPresent(const std::string& path);
+  // Whether the file is held in memory now.
+  bool InMemory(const std::string& path) const { return memory_.contains(path); }
+  // Forgets a file held in memory that holds no byte (a copy made at the commit writes it on
+  // the disk instead). Anything else is a logic error.
+  void ForgetEmpty(const std::string& path);
+
+  // The files held in memory, each written to the disk by SettleOne (several at once, while
+  // nothing else here is called but OpenOnDisk and the reads of open files), then Settled.
+  std::vector<std::string> FilesInMemory() const;
+  void SettleOne(const std::string& path) const;
+  void Settled();
+
+  FileSystem& Disk() const { return disk_; }
+
+  struct Bytes;
+
+ private:
+  friend class StoredFile;
+
+  bool IsOwnFile(const std::string& path) const;
+  // Moves a file of memory to the disk under its name, as it is.
+  void Spill(Bytes& bytes);
+  // Whether a file in memory may grow to `newSize` bytes within the budget.
+  bool MayGrow(const Bytes& bytes, std::size_t newSize) const;
+
+  FileSystem& disk_;
+  MemoryBudget budget_;
+  std::map<std::string, std::shared_ptr<Bytes>> memory_;  // by path
+  std::set<std::string> onDisk_;  // the run's own files this store put on the disk
+  std::size_t memoryBytes_ = 0;
+};
+
+}  // namespace du

@@ -45,6 +45,7 @@ WritersKeptAway::WritersKeptAway(Dossier& dossier, File* header)
     held_.push_back({name, nullptr, dossier.fs.Open(dossier.folder + name, OpenMode::kRead), {}});
     held_.back().file = held_.back().own.get();
   }
+  for (const Held& held : held_) heldFiles_.emplace(folder_ + held.name, held.file);
   if (header != nullptr) held_.push_back({headerName, header, nullptr, {}});
   for (Held& held : held_) {
     held.status = held.file->Status();
@@ -100,7 +101,9 @@ void WritersKeptAway::CheckNoneCame() const {
 }
 
 void WritersKeptAway::LetGoWhereRenamesNeedIt() {
-  if (!renamesOverOpenFiles_) held_.clear();
+  if (renamesOverOpenFiles_) return;
+  heldFiles_.clear();
+  held_.clear();
 }
 
 void WritersKeptAway::CheckNoneCameDuringTheCommit() const {

@@ -14,6 +14,7 @@
 // file open for writing instead, and tells that nothing kept others away.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -49,6 +50,9 @@ class WritersKeptAway {
   // update, which the dossier no longer holds: what it writes there is lost, and the run says
   // so rather than end well.
   void CheckNoneCameDuringTheCommit() const;
+  // The data files the run holds open, by path, to be read through (read only: they hold its
+  // leases); emptied when the run lets go of them.
+  const std::map<std::string, File*>& HeldFiles() const { return heldFiles_; }
   // What the outcome tells of them: that the system kept nothing away.
   std::vector<FileNote> Notes() const;
 
@@ -65,6 +69,7 @@ class WritersKeptAway {
   std::string folder_;
   bool renamesOverOpenFiles_ = true;
   std::vector<Held> held_;
+  std::map<std::string, File*> heldFiles_;
   std::string unavailable_;  // why the system gave no lease, where it gave none
   bool unseenSaid_ = false;  // that other users' programs could not be looked into
 };

@@ -172,7 +172,8 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   try {
     CommitJournal journal = StartCommitJournal(dossier);
     WarningsAndListener listener(warnings, dossier.listener);
-    StagedChange change(dossier.fs, dossier.folder, settings.copyThreads, settings.commitCopies, &listener);
+    StagedChange change(dossier.fs, dossier.folder, settings.copyThreads, settings.commitCopies, &listener, {},
+                        &writers.HeldFiles());
     StagedDossier staged(dossier, change, dossier.progress);
     PlanWatch planWatch;
     if (settings.onStage) planWatch.stageStarts = [&](std::int16_t stage) { settings.onStage(stage, change); };

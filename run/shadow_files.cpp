@@ -59,8 +59,8 @@ class ShadowFile final : public File {
   bool forWriting_;
 };
 
-ShadowFiles::ShadowFiles(FileSystem& base, std::string folder, MemoryBudget budget)
-    : base_(base), store_(base, budget), folder_(std::move(folder)) {}
+ShadowFiles::ShadowFiles(FileSystem& base, std::string folder, MemoryBudget budget, const HeldFiles* held)
+    : base_(base), store_(base, budget, held), folder_(std::move(folder)) {}
 
 ShadowFiles::~ShadowFiles() {
   if (committing_) return;
@@ -152,7 +152,7 @@ std::shared_ptr<ShadowFiles::Content> ShadowFiles::OpenContent(const std::string
     // Only read: its bytes are never written here (a write goes to a shadow file), and an
     // original open for writing would keep this run from holding its lease on it.
     content->physical = path;
-    content->file = base_.Open(path, OpenMode::kRead);
+    content->file = store_.Open(path, OpenMode::kRead);
     content->original = true;
   } else {
     content->physical = ShadowOf(path);
@@ -269,7 +269,7 @@ std::unique_ptr<File> ShadowFiles::Open(const std::string& path, OpenMode mode) 
   } else if (mode == OpenMode::kCreate) {
     content = OpenContent(path, *state, true);
   } else if (*state == State::kOriginal) {
-    base_.Open(path, OpenMode::kRead);  // a name that holds no file it could read fails here
+    store_.Open(path, OpenMode::kRead);  // a name that holds no file it could read fails here
     std::unique_ptr<File> empty = store_.Open(ShadowOf(path), OpenMode::kReplace);
     if (!store_.InMemory(ShadowOf(path))) base_.CopyPermissions(path, ShadowOf(path));
     content = ReplaceContent(path, std::move(empty));

@@ -44,7 +44,8 @@ class ShadowFiles final {
  public:
   // `base`: the dossier's folder, where the originals are and the shadow files go (those
   // that fit in `budget` stay in memory until the commit: run/shadow_store.h).
-  ShadowFiles(FileSystem& base, std::string folder, MemoryBudget budget = {});
+  // `held`: see ShadowStore.
+  ShadowFiles(FileSystem& base, std::string folder, MemoryBudget budget = {}, const HeldFiles* held = nullptr);
   // A run that did not reach its commit takes its shadow files away again (best effort).
   ~ShadowFiles();
   ShadowFiles(const ShadowFiles&) = delete;

@@ -79,7 +79,25 @@ class StoredFile final : public File {
   bool writable_;
 };
 
-ShadowStore::ShadowStore(FileSystem& disk, MemoryBudget budget) : disk_(disk), budget_(budget) {}
+// An original the run holds open, read through that open file; closing this one leaves it open.
+class HeldOriginal final : public File {
+ public:
+  HeldOriginal(File& file, std::string path) : file_(file), path_(std::move(path)) {}
+  std::size_t ReadAt(std::uint64_t offset, ByteSpan dst) override { return file_.ReadAt(offset, dst); }
+  void WriteAt(std::uint64_t, ConstByteSpan) override { throw FileError(op::kWrite, path_, SystemReason(EBADF)); }
+  std::uint64_t Length() override { return file_.Length(); }
+  void Sync() override {}
+  bool TryLockExclusive() override { return file_.TryLockExclusive(); }
+  const std::string& Path() const override { return path_; }
+  FileStatus Status() override { return file_.Status(); }
+
+ private:
+  File& file_;
+  std::string path_;
+};
+
+ShadowStore::ShadowStore(FileSystem& disk, MemoryBudget budget, const HeldFiles* held)
+    : disk_(disk), budget_(budget), held_(held) {}
 
 bool ShadowStore::IsOwnFile(const std::string& path) const { return path.ends_with(kShadowSuffix); }
 
@@ -111,6 +129,9 @@ std::unique_ptr<File> ShadowStore::Open(const std::string& path, OpenMode mode) 
   }
   const bool inMemory = (mode == OpenMode::kCreate || mode == OpenMode::kReplace || mode == OpenMode::kCreateNew) &&
                         IsOwnFile(path) && !onDisk_.contains(path);
+  if (mode == OpenMode::kRead && held_ != nullptr) {
+    if (const auto found = held_->find(path); found != held_->end()) return std::make_unique<HeldOriginal>(*found->second, path);
+  }
   if (!inMemory) {
     std::unique_ptr<File> file = disk_.Open(path, mode);
     if (mode != OpenMode::kRead && IsOwnFile(path)) onDisk_.insert(path);

@@ -35,13 +35,19 @@ struct MemoryBudget {
   std::size_t total = std::size_t{16} << 20;   // what all the files in memory may hold at once
 };
 
+// Files the run already holds open, by path: an original is read through the open file
+// rather than opened again (read only; the map may be emptied, never changed otherwise, while
+// the store uses it).
+using HeldFiles = std::map<std::string, File*>;
+
 class ShadowStore final {
  public:
-  ShadowStore(FileSystem& disk, MemoryBudget budget);
+  // `held`: none, or the originals the run holds open (it outlives the store).
+  ShadowStore(FileSystem& disk, MemoryBudget budget, const HeldFiles* held = nullptr);
   ShadowStore(const ShadowStore&) = delete;
   ShadowStore& operator=(const ShadowStore&) = delete;
 
-  // As FileSystem::Open. A file of the run's own that is neither in memory nor on disk is
+  // As FileSystem::Open; an original held open is read through its open file. A file of the run's own that is neither in memory nor on disk is
   // created in memory (kCreate, kReplace); kReplace of one in memory empties it. Files
   // opened here share their bytes, as open files of one file on disk do.
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode);
@@ -83,6 +89,7 @@ class ShadowStore final {
 
   FileSystem& disk_;
   MemoryBudget budget_;
+  const HeldFiles* held_;
   std::map<std::string, std::shared_ptr<Bytes>> memory_;  // by path
   std::set<std::string> onDisk_;  // the run's own files this store put on the disk
   std::size_t memoryBytes_ = 0;

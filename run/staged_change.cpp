@@ -12,8 +12,8 @@
 namespace du {
 
 StagedChange::StagedChange(FileSystem& disk, std::string folder, unsigned threads, CommitCopies commitCopies,
-                           StepListener* listener, MemoryBudget memory)
-    : shadows_(disk, folder, memory),
+                           StepListener* listener, MemoryBudget memory, const HeldFiles* held)
+    : shadows_(disk, folder, memory, held),
       folder_(std::move(folder)),
       threads_(disk.Capabilities().threadSafe ? std::max(threads, 1U) : 1U),
       commitCopies_(commitCopies),
@@ -265,7 +265,7 @@ std::int64_t StagedChange::CopyNow(const RecordCopy& copy, const RecordMapper& m
     if (shadows_.IsOriginal(copy.newPath)) {
       // The original stays as it is until the commit: its records, and a partial last
       // record after them, go to a new shadow file with its permissions.
-      const std::unique_ptr<File> original = shadows_.Store().Disk().Open(copy.oldPath, OpenMode::kRead);
+      const std::unique_ptr<File> original = shadows_.Store().Open(copy.oldPath, OpenMode::kRead);
       const std::unique_ptr<File> out = shadows_.Open(copy.newPath, OpenMode::kReplace);
       MapRecords(*original, count, copy.oldLength, *out, copy.newLength, map, blocks_);
       CopyBytes(*original, static_cast<std::uint64_t>(count) * copy.oldLength, *out);

@@ -52,9 +52,10 @@ class StagedChange final : public DossierChange {
   // whatever it says when the files of `disk` may not be used from several threads at once
   // (its Capabilities().threadSafe). `listener` (none: nobody) hears every operation's event,
   // each file named by its name inside `folder`. `memory`: how much of the run's own files
-  // may stay in memory until the commit (run/shadow_store.h).
+  // may stay in memory until the commit, `held` the originals the run holds open
+  // (run/shadow_store.h).
   StagedChange(FileSystem& disk, std::string folder, unsigned threads, CommitCopies commitCopies,
-               StepListener* listener, MemoryBudget memory = {});
+               StepListener* listener, MemoryBudget memory = {}, const HeldFiles* held = nullptr);
   StagedChange(const StagedChange&) = delete;
   StagedChange& operator=(const StagedChange&) = delete;
 

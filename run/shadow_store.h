@@ -31,8 +31,8 @@ namespace du {
 inline constexpr std::string_view kShadowSuffix = ".dossier-update-new";
 
 struct MemoryBudget {
-  std::size_t perFile = std::size_t{4} << 20;  // a file that grows past this moves to the disk
-  std::size_t total = std::size_t{16} << 20;   // what all the files in memory may hold at once
+  std::size_t perFile = std::size_t{5} << 18;  // a file that grows past this moves to the disk
+  std::size_t total = std::size_t{8} << 20;    // what all the files in memory may hold at once
 };
 
 // Files the run already holds open, by path: an original is read through the open file

@@ -9,7 +9,8 @@
 namespace du {
 namespace {
 
-// About a megabyte of old records per read: large enough that system calls do not count.
+// About a quarter of a megabyte of old records per read: large enough that system calls do not
+// count, small enough that the buffers of a small file are touched little.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
 
 }  // namespace
@@ -40,7 +41,7 @@ void CopyBytes(File& from, std::uint64_t start, File& to) {
 void MapRecords(File& in, std::int64_t count, std::size_t oldLength, File& out, std::size_t newLength,
                 const RecordMapper& map, RecordBlocks& blocks) {
   if (count <= 0) return;
-  // Blocks of about a megabyte, or the whole file when it is smaller.
+  // Blocks of about a quarter of a megabyte, or the whole file when it is smaller.
   const std::size_t perBlock =
       std::min(std::max<std::size_t>(1, kBlockBytes / oldLength), static_cast<std::size_t>(count));
   const ByteSpan oldBlock = blocks.Old(perBlock * oldLength);

@@ -9,9 +9,13 @@
 namespace du {
 namespace {
 
-// About a quarter of a megabyte of old records per read: large enough that system calls do not
-// count, small enough that the buffers of a small file are touched little.
+// Old records per read: a quarter of a megabyte for a file of up to 16 MiB, so that the buffers
+// of a small file are touched little; a megabyte beyond, where the calls would count.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
+constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
+constexpr std::uint64_t kLargeFileBytes = std::uint64_t{16} << 20;
+
+std::size_t BlockBytesFor(std::uint64_t fileBytes) { return fileBytes > kLargeFileBytes ? kLargeBlockBytes : kBlockBytes; }
 
 }  // namespace
 
@@ -27,7 +31,7 @@ ByteSpan RecordBlocks::Grown(std::unique_ptr<Byte[]>& buffer, std::size_t& size,
 void CopyBytes(File& from, std::uint64_t start, File& to) {
   const std::uint64_t end = from.Length();
   if (end <= start) return;
-  const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, end - start));
+  const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(BlockBytesFor(end - start), end - start));
   const std::unique_ptr<Byte[]> buffer = std::make_unique_for_overwrite<Byte[]>(size);
   for (std::uint64_t at = start; at < end;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, end - at));
@@ -41,9 +45,9 @@ void CopyBytes(File& from, std::uint64_t start, File& to) {
 void MapRecords(File& in, std::int64_t count, std::size_t oldLength, File& out, std::size_t newLength,
                 const RecordMapper& map, RecordBlocks& blocks) {
   if (count <= 0) return;
-  // Blocks of about a quarter of a megabyte, or the whole file when it is smaller.
-  const std::size_t perBlock =
-      std::min(std::max<std::size_t>(1, kBlockBytes / oldLength), static_cast<std::size_t>(count));
+  // Blocks of BlockBytesFor the file, or the whole file when it is smaller.
+  const std::size_t blockBytes = BlockBytesFor(static_cast<std::uint64_t>(count) * oldLength);
+  const std::size_t perBlock = std::min(std::max<std::size_t>(1, blockBytes / oldLength), static_cast<std::size_t>(count));
   const ByteSpan oldBlock = blocks.Old(perBlock * oldLength);
   const ByteSpan newBlock = blocks.New(perBlock * newLength);
   for (std::int64_t done = 0; done < count;) {

@@ -33,7 +33,7 @@ class RecordBlocks {
 
 // The block loop of the engine: maps the first `count` records of `in` (records of
 // `oldLength` bytes, zeros read past its end) into the first `count` records of `out`, in
-// blocks of about a quarter of a megabyte held in `blocks`.
+// blocks of a quarter of a megabyte (a megabyte for a file of more than 16 MiB) held in `blocks`.
 void MapRecords(File& in, std::int64_t count, std::size_t oldLength, File& out, std::size_t newLength,
                 const RecordMapper& map, RecordBlocks& blocks);
 
@@ -41,7 +41,7 @@ void MapRecords(File& in, std::int64_t count, std::size_t oldLength, File& out, 
 RecordMapper ChainMappers(RecordMapper first, std::size_t middleLength, RecordMapper second);
 
 // Copies the bytes of `from` from offset `start` to its end to the same offsets in `to`, a
-// block of about a quarter of a megabyte at a time.
+// block of a quarter of a megabyte (a megabyte past 16 MiB) at a time.
 void CopyBytes(File& from, std::uint64_t start, File& to);
 
 }  // namespace du

@@ -107,7 +107,8 @@ bool ShadowStore::MayGrow(const Bytes& bytes, std::size_t newSize) const {
 }
 
 void ShadowStore::Spill(Bytes& bytes) {
-  std::unique_ptr<File> file = disk_.Open(bytes.path, OpenMode::kReplace);
+  // Created here: a file that someone else put under the name is never written through.
+  std::unique_ptr<File> file = disk_.Open(bytes.path, OpenMode::kCreateNew);
   if (!bytes.data.empty()) file->WriteAt(0, bytes.data);
   memoryBytes_ -= bytes.data.size();
   std::vector<Byte>().swap(bytes.data);
@@ -172,7 +173,12 @@ void ShadowStore::Remove(const std::string& path) {
 }
 
 void ShadowStore::RemoveIfPresent(const std::string& path) {
-  if (memory_.contains(path) || disk_.Status(path)) Remove(path);
+  // Both: a file in memory may have met a file of that name on the disk as it moved there.
+  if (memory_.contains(path)) Remove(path);
+  if (disk_.Status(path)) {
+    disk_.Remove(path);
+    onDisk_.erase(path);
+  }
 }
 
 void ShadowStore::Rename(const std::string& from, const std::string& to) {
@@ -192,10 +198,14 @@ void ShadowStore::Rename(const std::string& from, const std::string& to) {
   memory_.emplace(to, std::move(bytes));
 }
 
-void ShadowStore::ForgetEmpty(const std::string& path) {
+void ShadowStore::Vacate(const std::string& path) {
   const auto found = memory_.find(path);
-  if (found == memory_.end()) return;
+  if (found == memory_.end()) {
+    if (onDisk_.contains(path)) Remove(path);
+    return;
+  }
   if (!found->second->data.empty()) throw std::logic_error("the update drops its file '" + path + "', which holds bytes");
+  memoryBytes_ -= found->second->data.size();
   found->second->path.clear();
   memory_.erase(found);
 }
@@ -209,7 +219,7 @@ std::vector<std::string> ShadowStore::FilesInMemory() const {
 
 void ShadowStore::SettleOne(const std::string& path) const {
   const Bytes& bytes = *memory_.at(path);
-  const std::unique_ptr<File> file = disk_.Open(path, OpenMode::kReplace);
+  const std::unique_ptr<File> file = disk_.Open(path, OpenMode::kCreateNew);
   if (!bytes.data.empty()) file->WriteAt(0, bytes.data);
   file->StartWriteBack();
 }

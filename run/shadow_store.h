@@ -10,7 +10,9 @@
 //
 // The run's own files are those whose names the update gives (shadow files and the files
 // kept for pending copies); the folder holds none of them when the run starts, since the
-// leftovers of an earlier run are removed first. Any other path is passed to the disk.
+// leftovers of an earlier run are removed first. Any other path is passed to the disk. A file
+// the store puts on the disk is created there (OpenMode::kCreateNew): one that another program
+// put under that name meanwhile ends the run rather than being written through.
 #pragma once
 
 #include <cstddef>
@@ -64,9 +66,10 @@ class ShadowStore final {
   void RemoveIfPresent(const std::string& path);
   // Whether the file is held in memory now.
   bool InMemory(const std::string& path) const { return memory_.contains(path); }
-  // Forgets a file held in memory that holds no byte (a copy made at the commit writes it on
-  // the disk instead). Anything else is a logic error.
-  void ForgetEmpty(const std::string& path);
+  // Takes away an empty file of the run's own, so that a copy made at the commit creates it on
+  // the disk itself (OpenOnDisk with OpenMode::kCreateNew). A file in memory that holds bytes
+  // is a logic error.
+  void Vacate(const std::string& path);
 
   // The files held in memory, each written to the disk by SettleOne (several at once, while
   // nothing else here is called but OpenOnDisk and the reads of open files), then Settled.

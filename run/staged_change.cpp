@@ -127,7 +127,7 @@ void StagedChange::Write(const PendingCopy& copy, bool final, RecordBlocks& bloc
   ShadowStore& store = shadows_.Store();
   if (final && commitCopies_ == CommitCopies::kLengthOnly) {
     const Byte last{0};
-    store.OpenOnDisk(copy.target, OpenMode::kCreate)
+    store.OpenOnDisk(copy.target, OpenMode::kCreateNew)
         ->WriteAt(static_cast<std::uint64_t>(copy.records) * copy.NewLength() - 1, ConstByteSpan(&last, 1));
     return;
   }
@@ -142,7 +142,7 @@ void StagedChange::Write(const PendingCopy& copy, bool final, RecordBlocks& bloc
   // may stay in memory.
   const std::unique_ptr<File> in = store.Open(copy.source, OpenMode::kRead);
   const std::unique_ptr<File> out =
-      final ? store.OpenOnDisk(copy.target, OpenMode::kCreate) : store.Open(copy.target, OpenMode::kCreate);
+      final ? store.OpenOnDisk(copy.target, OpenMode::kCreateNew) : store.Open(copy.target, OpenMode::kCreate);
   MapRecords(*in, copy.records, copy.sourceLength, *out, length, map, blocks);
   // A copy made for the commit is flushed next: the disk can start on it while the next
   // copies are made. (An intermediate file is not: it may be deleted before it is written.)
@@ -164,7 +164,7 @@ std::vector<CommitOperation> StagedChange::TakeOperations() {
   ShadowStore& store = shadows_.Store();
   std::vector<std::shared_ptr<const PendingCopy>> copies;
   for (auto& [path, copy] : pending_) {
-    store.ForgetEmpty(copy->target);  // the copy writes it on the disk
+    store.Vacate(copy->target);  // the copy creates it on the disk
     copies.push_back(std::move(copy));
     shadows_.Written(path);  // just below, or the run fails
   }

@@ -316,7 +316,7 @@ class FailingDisk : public test::ForwardingFileSystem {
  public:
   explicit FailingDisk(std::string failing) : failing_(std::move(failing)) {}
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
-    if (path == failing_ && mode == OpenMode::kCreate) throw FileError(op::kOpen, path, "Input/output error");
+    if (path == failing_ && mode != OpenMode::kRead) throw FileError(op::kOpen, path, "Input/output error");
     return ForwardingFileSystem::Open(path, mode);
   }
 
@@ -421,6 +421,35 @@ TEST(StagedChange, FilesOfTheRunStayInMemoryUntilTheCommitWhileTheyFit) {
                                                                       {"MORE.ABC", "WXyz"},
                                                                       {"OUT.ABC", "m1x!"},
                                                                       {"SMALL.ABC", "abcdef"}}));
+  }
+}
+
+// A file that another program puts under the name of one of the run's files before the
+// commit writes it (a copy made at the commit, a file held in memory) ends the run: the run
+// never writes through a file it did not create.
+TEST(StagedChange, AFilePutUnderTheNameOfAFileOfTheRunEndsTheRun) {
+  for (const bool copy : {true, false}) {
+    DossierFixture f;
+    WriteFile(f.File("A.ABC"), "a1a2");
+    const auto before = Snapshot(f.Folder());
+    const std::string planted = f.File("B.ABC") + std::string(kShadowSuffix);
+    {
+      StagedChange change = ChangeOf(SystemFileSystem(), f);
+      if (copy) {
+        EXPECT_EQ(change.Convert({f.File("A.ABC"), 2, f.File("B.ABC"), 3, CountWidth::k32, true}, Append("!")), 2);
+      } else {
+        const std::array added{Put(1, "b1")};
+        change.ReplaceRecords(f.File("B.ABC"), 2, added);
+      }
+      WriteFile(planted, "someone else's bytes");
+      try {
+        change.TakeOperations();
+        ADD_FAILURE() << "the run wrote through a file it did not create";
+      } catch (const FileError& error) {
+        EXPECT_NE(std::string(error.what()).find(planted), std::string::npos) << error.what();
+      }
+    }
+    EXPECT_EQ(Snapshot(f.Folder()), before) << (copy ? "copy" : "file in memory");
   }
 }
 

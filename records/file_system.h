@@ -37,6 +37,14 @@ struct Ownership {
   bool operator==(const Ownership&) const = default;
 };
 
+// What a process may do with the names of a folder (FileSystem::AccessToNames).
+struct FolderAccess {
+  std::string denied;     // why it may not create, rename and remove names there; "" when it may
+  std::string ownerElse;  // the folder's owner when that is another user (its login name, else
+                          // "user N"); "" when it is this process's own user, or unknown
+  bool privileged = false;  // the process acts as any user (root): being another would not help
+};
+
 // What the file system holds under a name. A symbolic link is described as itself, never
 // followed.
 struct FileStatus {
@@ -185,6 +193,11 @@ class FileSystem {
     Rename(from, to);
     return true;
   }
+  // Whether this process may create, rename and remove names in `folder`, as the system
+  // decides for its effective user and groups (nothing is created to find out). This default
+  // says yes: where the system has no such question (Windows, memory), a refusal is met when
+  // it comes. Failure (a missing folder): FileError.
+  virtual FolderAccess AccessToNames(const std::string& folder);
   // Gives `to` the permission bits of `from`, and its owner and group where allowed. A file
   // `to` takes read and write bits only, never an execute, set-user-ID, set-group-ID or
   // sticky bit; a folder `to` takes those and its search and set-group-ID bits (a backup's

@@ -83,6 +83,12 @@ std::unique_ptr<FileSystem> ConfinedFileSystem::OpenFolder(const std::string& fo
   return std::make_unique<ConfinedFileSystem>(Target(), folder);
 }
 
+FolderAccess FileSystem::AccessToNames(const std::string&) { return {}; }
+
+FolderAccess ConfinedFileSystem::AccessToNames(const std::string& folder) {
+  return FileSystemWrapper::AccessToNames(Checked(folder, op::kReadPermissions));
+}
+
 std::unique_ptr<FileSystem> FileSystem::OpenFolder(const std::string& folder) {
   return std::make_unique<ConfinedFileSystem>(*this, folder);
 }

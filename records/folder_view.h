@@ -48,6 +48,7 @@ class ConfinedFileSystem final : public FileSystemWrapper {
   void SyncFolder(const std::string& folder) override;
   void SyncAll(const std::string& folder) override;
   std::vector<std::string> ListFolder(const std::string& folder) override;
+  FolderAccess AccessToNames(const std::string& folder) override;
   std::unique_ptr<FileSystem> OpenFolder(const std::string& folder) override;
 
   // Checks that `path` is the folder or one of its entries.
@@ -74,6 +75,7 @@ class ConfinedFolderView final : public FolderView {
   void SyncFolder(const std::string& folder) override { files_.SyncFolder(folder); }
   void SyncAll(const std::string& folder) override { files_.SyncAll(folder); }
   std::vector<std::string> ListFolder(const std::string& folder) override { return files_.ListFolder(folder); }
+  FolderAccess AccessToNames(const std::string& folder) override { return files_.AccessToNames(folder); }
   std::unique_ptr<FileSystem> OpenFolder(const std::string& folder) override { return files_.OpenFolder(folder); }
 
   std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) override;

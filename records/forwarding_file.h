@@ -52,6 +52,7 @@ class FileSystemWrapper : public FileSystem {
   void SyncFolder(const std::string& folder) override { target_.SyncFolder(folder); }
   void SyncAll(const std::string& folder) override { target_.SyncAll(folder); }
   std::vector<std::string> ListFolder(const std::string& folder) override { return target_.ListFolder(folder); }
+  FolderAccess AccessToNames(const std::string& folder) override { return target_.AccessToNames(folder); }
 
   // The file system beneath.
   FileSystem& Target() const { return target_; }

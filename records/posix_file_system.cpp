@@ -1,6 +1,7 @@
 // POSIX implementation of the file-system seam.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/messages.h"
@@ -25,6 +27,18 @@
 
 namespace du {
 namespace {
+
+// The login name of a user, else "user N".
+std::string UserName(uid_t uid) {
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr && found->pw_name != nullptr &&
+      found->pw_name[0] != '\0') {
+    return found->pw_name;
+  }
+  return Substitute(Tr("user {1}"), {std::to_string(uid)});
+}
 
 constexpr const char* kOtherNames =
     TrLater("it has other names (hard links), and what is written to it would be written to a file elsewhere");
@@ -433,6 +447,19 @@ class PosixNames final : public FolderView {
     ::close(fd);
     if (result != 0) throw FileError(op::kReadFreeSpace, Shown(folder), SystemReason(error));
     return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
+  }
+
+  FolderAccess AccessToNames(const std::string& folder) override {
+    const int fd = OpenFolderHandle(folder, op::kReadPermissions);
+    FolderAccess access;
+    access.privileged = ::geteuid() == 0;
+    // Asked of the system for the effective user and groups: creating, renaming and removing
+    // a name take writing and searching the folder.
+    if (::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0) access.denied = SystemReason(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid != ::geteuid()) access.ownerElse = UserName(st.st_uid);
+    ::close(fd);
+    return access;
   }
 
   void ReflinkOrCopy(File& from, const std::string& to) override { ReflinkOrCopyReading(from, to, {}); }

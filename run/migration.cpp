@@ -106,6 +106,23 @@ class RunWatch final : public CommitWatch {
   bool accepted_ = false;
 };
 
+// A folder in which this user may not create, rename or remove names: refused before
+// anything is done, as the check foretells, with what would help.
+void RefuseFolderThatCannotChange(Dossier& dossier) {
+  const FolderAccess access = dossier.fs.AccessToNames(dossier.folder);
+  if (access.denied.empty()) return;
+  const char* pattern =
+      access.privileged
+          ? TrLater("cannot update the dossier '{1}': no file can be created, renamed or removed in its folder ({2}); the "
+                    "dossier was not changed")
+      : access.ownerElse.empty()
+          ? TrLater("cannot update the dossier '{1}': this user may not create, rename or remove files in its folder ({2}); "
+                    "give its owner write permission on the folder, or run the update as root; the dossier was not changed")
+          : TrLater("cannot update the dossier '{1}': this user may not create, rename or remove files in its folder ({2}); "
+                    "the folder belongs to {3}: run the update as that user, or as root; the dossier was not changed");
+  throw DossierError(Substitute(Tr(pattern), {dossier.folder, access.denied, access.ownerElse}), dossier.folder);
+}
+
 }  // namespace
 
 RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const RunSettings& settings) {
@@ -114,6 +131,7 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
   // The header stays open, and locked, until the end: one run at a time per dossier. Once
   // stamped, the new header is locked as well, until the end.
   const bool hadHeader = Exists(dossier.fs, FileName(dossier, stem::S_VRN_NM));
+  if (!hadHeader) RefuseFolderThatCannotChange(dossier);
   RecordFile header = OpenLockedHeader(dossier);
   std::optional<CreatedHeader> created;
   if (!hadHeader) created.emplace(dossier, header.Raw().Status());
@@ -134,6 +152,7 @@ RunReport RunMigration(Dossier& dossier, const BeforeChange& beforeChange, const
     report.versionAfter = dossier.dataVersion;
     return report;
   }
+  if (hadHeader) RefuseFolderThatCannotChange(dossier);
   // No other program writes the dossier's files from here to the end of the run.
   WritersKeptAway writers(dossier, created ? nullptr : &header.Raw());
   RunWatch watch(settings.commitWatch, writers);

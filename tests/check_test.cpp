@@ -172,6 +172,130 @@ TEST(Check, BlockersCarryTheUpdatesOwnMessage) {
   EXPECT_EQ(CheckIn(base.Path()).ExitStatus(), 0) << "the check let go of the lock it tried";
 }
 
+#ifndef _WIN32
+// What a run of the check and then of the update printed, run as the user of the cases.
+struct CheckThenUpdate {
+  int check = -1;
+  int update = -1;
+  std::string checkOutput;
+  std::string updateError;
+};
+
+// Runs `--check` and then the update of dossier "ABC" of `base`: as root, both as another user
+// (who owns nothing there unless a case gives it), each told through a file of `scratch`.
+CheckThenUpdate CheckThenUpdateAsCaseUser(const std::string& base, const std::string& scratch) {
+  const auto both = [&] {
+    const test::RunResult check = test::RunProgram(DU_UPDATE_EXE, {"--check", "ABC", base});
+    const test::RunResult update = test::RunUpdate("ABC", base);
+    return CheckThenUpdate{check.exitStatus, update.exitStatus, check.output, update.errorOutput};
+  };
+  if (!test::RunningAsRoot()) return both();
+  const bool ran = test::AsOtherUser([&] {
+    const CheckThenUpdate result = both();
+    test::WriteFile(scratch + "check", std::to_string(result.check) + "\n" + result.checkOutput);
+    test::WriteFile(scratch + "update", std::to_string(result.update) + "\n" + result.updateError);
+  });
+  if (!ran) return {};
+  const auto split = [](const std::string& text, int& status, std::string& rest) {
+    const std::size_t end = text.find('\n');
+    status = std::stoi(text.substr(0, end));
+    rest = text.substr(end + 1);
+  };
+  CheckThenUpdate result;
+  split(test::ReadFile(scratch + "check"), result.check, result.checkOutput);
+  split(test::ReadFile(scratch + "update"), result.update, result.updateError);
+  return result;
+}
+
+// The check never says a dossier can be updated when its update then fails for a reason that
+// could be known beforehand: in each case it is blocked exactly when the update fails, with
+// the update's own words, and a failed update leaves the dossier as it was.
+TEST(Check, IsBlockedExactlyWhenTheUpdateFails) {
+  const bool root = test::RunningAsRoot();
+  // As root the cases run as another user, to whom a case gives the dossier; otherwise as this
+  // user, from whom a case takes the folder's write permission.
+  const auto giveToUser = [root](const std::string& folder) {
+    if (!root) return;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      ASSERT_EQ(::lchown(entry.path().c_str(), test::kOtherUser, test::kOtherUser), 0);
+    }
+    ASSERT_EQ(::chown(folder.c_str(), test::kOtherUser, test::kOtherUser), 0);
+  };
+  const auto takeWriting = [root](const std::string& folder) {
+    // Root's folder is not the other user's; this user's folder loses its write permission.
+    if (!root) ::chmod(folder.c_str(), 0555);
+  };
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& folder)> arrange;
+    bool fails;
+    std::string said;  // in the failure's message
+  };
+  const std::vector<Case> cases{
+      {"a dossier the user may change", giveToUser, false, ""},
+      {"a folder the user may not write in", takeWriting, true,
+       root ? "the folder belongs to root: run the update as that user, or as root"
+            : "give its owner write permission on the folder, or run the update as root"},
+      {"a folder without a header that the user may not write in",
+       [&](const std::string& folder) {
+         std::filesystem::remove(folder + "S-VRN_NM.ABC");
+         takeWriting(folder);
+       },
+       true, "may not create, rename or remove files in its folder (Permission denied)"},
+      {"a data file the user may not read",
+       [&](const std::string& folder) {
+         giveToUser(folder);
+         if (root) {
+           ASSERT_EQ(::chown((folder + "C201_CDM.001").c_str(), 0, 0), 0);
+         }
+         ::chmod((folder + "C201_CDM.001").c_str(), 0);
+       },
+       true, "C201_CDM.001"},
+      {"a dossier already current in a folder the user may not write in",
+       [&](const std::string& folder) {
+         test::TempFolder current;
+         test::SampleScenarios(5).front().write(current.Path());
+         ASSERT_EQ(test::RunUpdate("ABC", current.Path()).exitStatus, 0);
+         std::filesystem::remove_all(folder);
+         std::filesystem::copy(current.Path() + "S-VRN.ABC", folder);
+         takeWriting(folder);
+       },
+       false, ""},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder base;
+    test::TempFolder scratch;
+    ::chmod(base.Path().c_str(), 0755);
+    ::chmod(scratch.Path().c_str(), 0777);
+    test::SampleScenarios(5).front().write(base.Path());
+    const std::string folder = base.Path() + "S-VRN.ABC/";
+    c.arrange(folder);
+    // The files as they are, read with this user's rights (a file no one may read is made
+    // readable for a moment).
+    const auto snapshot = [&] {
+      const std::string hidden = folder + "C201_CDM.001";
+      struct stat st {};
+      const bool unreadable = ::stat(hidden.c_str(), &st) == 0 && (st.st_mode & 0444) == 0;
+      if (unreadable) ::chmod(hidden.c_str(), 0444);
+      auto files = test::SnapshotTree(base.Path());
+      if (unreadable) ::chmod(hidden.c_str(), 0);
+      return files;
+    };
+    const auto before = snapshot();
+    const CheckThenUpdate run = CheckThenUpdateAsCaseUser(base.Path(), scratch.Path());
+    ::chmod(folder.c_str(), 0755);  // for the folder to be read and removed
+    ASSERT_GE(run.check, 0) << c.name << ": the runs as the other user did not happen";
+    EXPECT_EQ(run.update != 0, c.fails) << c.name << ": " << run.updateError;
+    EXPECT_EQ(run.check == 1, run.update != 0) << c.name << ": the check said\n" << run.checkOutput << "and the update\n"
+                                               << run.updateError;
+    if (!c.fails) continue;
+    EXPECT_NE(run.updateError.find(c.said), std::string::npos) << c.name << ": " << run.updateError;
+    EXPECT_NE(run.checkOutput.find(c.said), std::string::npos) << c.name << ": " << run.checkOutput;
+    EXPECT_EQ(snapshot(), before) << c.name << ": the failed update changed the dossier";
+  }
+}
+#endif
+
 TEST(Check, TheExecutableTellsItsOutcomeByItsExitStatusAndItsJsonDocument) {
   test::TempFolder base;
   test::SampleScenarios(3).back().write(base.Path());

@@ -252,10 +252,11 @@ CheckReport CheckDossier(const Dossier& dossier) {
     // The update's own warnings, as it tells them once it has run, and what only a check
     // can tell beforehand.
     report.warnings = warnings.Found(report.after, !finished);
-    if (report.spaceAvailable && report.spaceNeeded > *report.spaceAvailable) {
-      report.warnings.push_back({"", Substitute(Tr("the update needs {1} of free space for its new files, and the "
-                                                   "disk of the dossier has {2}"),
-                                                {SizeText(report.spaceNeeded), SizeText(*report.spaceAvailable)})});
+    // Too little space is known for certain beforehand: the update would refuse, as it does
+    // before its commit writes anything.
+    if (finished && report.spaceAvailable && report.spaceNeeded > *report.spaceAvailable) {
+      report.blockers.push_back(
+          {"", TooLittleSpaceMessage(dossier.folder, report.spaceNeeded, *report.spaceAvailable)});
     }
   }
   return report;

@@ -85,6 +85,7 @@ class ShadowFiles final {
   // Where the files that ClosedFileOf names are: the originals on disk, the shadow files in
   // memory or on disk.
   ShadowStore& Store() { return store_; }
+  const ShadowStore& Store() const { return store_; }
 
   // What turns the dossier on disk into the run's view: every replacement first, then every
   // deletion, each name once. From this call on, the shadow files are the commit's and the

@@ -217,6 +217,12 @@ std::vector<std::string> ShadowStore::FilesInMemory() const {
   return paths;
 }
 
+std::map<std::string, std::uint64_t> ShadowStore::MemoryFileLengths() const {
+  std::map<std::string, std::uint64_t> lengths;
+  for (const auto& [path, bytes] : memory_) lengths.emplace(path, bytes->data.size());
+  return lengths;
+}
+
 void ShadowStore::SettleOne(const std::string& path) const {
   const Bytes& bytes = *memory_.at(path);
   const std::unique_ptr<File> file = disk_.Open(path, OpenMode::kCreateNew);

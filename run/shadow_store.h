@@ -74,6 +74,8 @@ class ShadowStore final {
   // The files held in memory, each written to the disk by SettleOne (several at once, while
   // nothing else here is called but OpenOnDisk and the reads of open files), then Settled.
   std::vector<std::string> FilesInMemory() const;
+  // Each file held in memory, by path, with its length.
+  std::map<std::string, std::uint64_t> MemoryFileLengths() const;
   void SettleOne(const std::string& path) const;
   void Settled();
 

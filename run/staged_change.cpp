@@ -160,6 +160,17 @@ void StagedChange::Make(const std::string& path) {
   Release(copy->source);
 }
 
+std::uint64_t StagedChange::SpaceStillNeeded() const {
+  constexpr std::uint64_t kBlock = 4096;
+  const auto blocks = [](std::uint64_t bytes) { return (bytes + kBlock - 1) / kBlock * kBlock; };
+  std::uint64_t needed = 0;
+  for (const auto& [path, copy] : pending_) needed += blocks(static_cast<std::uint64_t>(copy->records) * copy->NewLength());
+  for (const auto& [path, bytes] : shadows_.Store().MemoryFileLengths()) {
+    if (!keptFiles_.contains(path)) needed += blocks(bytes);
+  }
+  return needed;
+}
+
 std::vector<CommitOperation> StagedChange::TakeOperations() {
   ShadowStore& store = shadows_.Store();
   std::vector<std::shared_ptr<const PendingCopy>> copies;

@@ -10,6 +10,8 @@
 #include "run/dossier_names.h"
 #include "records/published_file.h"
 #include "records/record_copy.h"
+#include "records/folder_copying.h"
+#include "base/size_text.h"
 
 namespace du {
 namespace {
@@ -171,6 +173,12 @@ void PrepareAndWriteJournal(Dossier& dossier, StagedChange& change, CommitJourna
 
 }  // namespace
 
+std::string TooLittleSpaceMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free) {
+  return Substitute(Tr("cannot update the dossier '{1}': it needs {2} of free space for its new files, and the disk of the "
+                       "dossier has {3}; free some space on that disk, then run the update again; the dossier was not changed"),
+                    {folder, SizeText(needed), SizeText(free)});
+}
+
 std::string CommitJournalPath(const Dossier& dossier) { return HeaderPath(dossier) + std::string(kCommitJournalSuffix); }
 
 CommitJournal StartCommitJournal(Dossier& dossier) {
@@ -186,6 +194,16 @@ CommitCounts CommitUpdate(Dossier& dossier, StagedChange& change, CommitJournal 
   // file the commit puts in place takes the owner, group and permissions of the file it
   // replaces or was converted from, else of the header; then every shadow file reaches the
   // disk before the journal that names it.
+  if (auto* const copying = dynamic_cast<FolderCopying*>(&dossier.fs)) {
+    const std::uint64_t needed = change.SpaceStillNeeded();
+    std::optional<std::uint64_t> free;
+    try {
+      free = copying->FreeSpace(dossier.folder);
+    } catch (const FileError&) {
+      // Not told: the writes say it if there is too little.
+    }
+    if (free && needed > *free) throw DossierError(TooLittleSpaceMessage(dossier.folder, needed, *free), dossier.folder);
+  }
   journal.operations = change.TakeOperations();
   try {
     PrepareAndWriteJournal(dossier, change, journal, watch);

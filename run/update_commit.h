@@ -51,6 +51,12 @@ std::string CommitJournalPath(const Dossier& dossier);
 // The journal's start, taken when the stages start: the header record as read at start-up.
 CommitJournal StartCommitJournal(Dossier& dossier);
 
+// The refusal of an update that needs `needed` bytes of free space in `folder` where `free`
+// are free, in the words the check uses too.
+std::string TooLittleSpaceMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free);
+
+// Refuses the commit, before it writes anything, when the disk of the dossier has less free
+// space than the files still to be written take (where its file system tells).
 // Gives the files the stages wrote their owners and permissions, flushes them, writes the
 // journal with the fingerprints of the files it names, applies it, publishes the header
 // stamped with version 171 (read through `header`, open and locked by the driver) and

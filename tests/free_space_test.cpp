@@ -80,13 +80,21 @@ TEST(FreeSpace, AnUpdateHasAllTheSpaceTheCheckAsksFor) {
     const RunResult run = RunUpdate("ABC", disk.Path());
     EXPECT_EQ(run.exitStatus, 0) << "the check asked for " << needed << " bytes: " << run.errorOutput;
 
-    // With less than that, the check says so.
+    // With less than that, the check says the update would be refused, and the update refuses
+    // in the same words before it writes anything, the dossier as it was.
     const SmallDisk smaller(dossier + needed / 2);
     ASSERT_TRUE(smaller.Mounted());
     std::filesystem::copy(source.Path() + "S-VRN.ABC", smaller.Path() + "S-VRN.ABC", std::filesystem::copy_options::recursive);
+    const auto before = SnapshotTree(smaller.Path());
     const RunResult short_ = RunProgram(DU_UPDATE_EXE, {"--check", "ABC", smaller.Path()});
-    EXPECT_EQ(short_.exitStatus, 2) << short_.output;
-    EXPECT_NE(short_.output.find("free space"), std::string::npos) << short_.output;
+    EXPECT_EQ(short_.exitStatus, 1) << short_.output;
+    const std::string refusal = "of free space for its new files, and the disk of the dossier has";
+    EXPECT_NE(short_.output.find(refusal), std::string::npos) << short_.output;
+    const RunResult refused = RunUpdate("ABC", smaller.Path());
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.errorOutput.find(refusal), std::string::npos) << refused.errorOutput;
+    EXPECT_EQ(refused.errorOutput.find(".dossier-update-new"), std::string::npos) << refused.errorOutput;
+    EXPECT_EQ(SnapshotTree(smaller.Path()), before);
   }
 }
 

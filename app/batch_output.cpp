@@ -97,24 +97,25 @@ void BatchDisplay::Finished(std::size_t index, const BatchResult& result) {
       if (result.error || !result.run.report.warnings.empty()) {
         ClearBar();
         out_ << DossierLine(dossiers_[index], result) << '\n' << std::flush;
-        ShowWarnings(index, result);
+        ShowProblems(index, result);
       }
       Draw();
       break;
     case Mode::kLines:
       out_ << DossierLine(dossiers_[index], result) << '\n' << std::flush;
-      ShowWarnings(index, result);
+      ShowProblems(index, result);
       break;
     case Mode::kQuiet:
-      if (result.error) {
-        error_ << "dossier-update: " << TerminalSafe(dossiers_[index].location.code) << ": " << TerminalSafe(*result.error) << '\n';
-      }
+      ShowProblems(index, result);
       break;
   }
 }
 
-void BatchDisplay::ShowWarnings(std::size_t index, const BatchResult& result) {
-  if (result.error) return;
+void BatchDisplay::ShowProblems(std::size_t index, const BatchResult& result) {
+  if (result.error) {
+    error_ << FailureLine(dossiers_[index], result) << '\n' << std::flush;
+    return;
+  }
   for (const std::string& line : WarningLines(dossiers_[index].location.code, result.run.report)) error_ << line << '\n';
   error_ << std::flush;
 }
@@ -143,11 +144,24 @@ void BatchDisplay::ClearBar() {
 
 std::string DossierLine(const BatchDossier& dossier, const BatchResult& result) {
   if (result.error) {
-    return Substitute(result.run.interrupted ? Tr("{1}: interrupted: {2}") : Tr("{1}: failed: {2}"),
-                      {TerminalSafe(dossier.location.code), TerminalSafe(*result.error)});
+    return Substitute(result.run.interrupted ? Tr("{1}: interrupted") : Tr("{1}: failed"), {TerminalSafe(dossier.location.code)});
   }
   return OutcomeLine(dossier.location.code, result.run.report, result.run.seconds);
 }
+
+std::string FailureLine(const BatchDossier& dossier, const BatchResult& result) {
+  return "dossier-update: " + TerminalSafe(dossier.location.code) + ": " + TerminalSafe(result.error.value_or(""));
+}
+
+namespace {
+
+// A failure as the summary recalls it: "XYZ: failed: <message>".
+std::string SummaryFailureLine(const BatchDossier& dossier, const BatchResult& result) {
+  return Substitute(result.run.interrupted ? Tr("{1}: interrupted: {2}") : Tr("{1}: failed: {2}"),
+                    {TerminalSafe(dossier.location.code), TerminalSafe(result.error.value_or(""))});
+}
+
+}  // namespace
 
 std::string BatchSummary(const std::vector<BatchDossier>& dossiers, const std::vector<BatchResult>& results) {
   std::array<unsigned long, 6> counts{};  // updated, current, created, finished, failed, not started
@@ -175,7 +189,7 @@ std::string BatchSummary(const std::vector<BatchDossier>& dossiers, const std::v
                        {numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5], numbers[6]});
   text += '\n';
   for (std::size_t i = 0; i < results.size(); ++i) {
-    if (results[i].error) text += "  " + DossierLine(dossiers[i], results[i]) + '\n';
+    if (results[i].error) text += "  " + SummaryFailureLine(dossiers[i], results[i]) + '\n';
   }
   if (!notStarted.empty()) text += "  " + Substitute(Tr("not started: {1}"), {notStarted}) + '\n';
   std::string warned;

@@ -34,11 +34,11 @@ double FractionDone(const BatchProgress& progress);
 class BatchDisplay final : public BatchObserver {
  public:
   enum class Mode {
-    kBar,    // a terminal: the bar, redrawn in place, and failures and dossiers with warnings
-             // above it as they happen, the warnings on the error stream
-    kLines,  // elsewhere: one line per dossier as it ends (its outcome, or its failure), its
-             // warnings after it on the error stream
-    kQuiet,  // nothing, but each failure on the error stream
+    kBar,    // a terminal: the bar, redrawn in place, and the outcome lines of failures and of
+             // dossiers with warnings above it as they happen
+    kLines,  // elsewhere: one outcome line per dossier as it ends
+    kQuiet,  // no outcome line
+    // In every mode, each failure's message and each warning go to the error stream.
   };
   BatchDisplay(const std::vector<BatchDossier>& dossiers, Mode mode, std::ostream& out, std::ostream& error,
                std::size_t width = 80);
@@ -50,8 +50,9 @@ class BatchDisplay final : public BatchObserver {
  private:
   void Draw();
   void ClearBar();
-  // The warning lines of a dossier that was updated, on the error stream.
-  void ShowWarnings(std::size_t index, const BatchResult& result);
+  // On the error stream: the message of a dossier that failed, or the warning lines of one
+  // that was updated.
+  void ShowProblems(std::size_t index, const BatchResult& result);
 
   const std::vector<BatchDossier>& dossiers_;
   Mode mode_;
@@ -69,8 +70,11 @@ class BatchDisplay final : public BatchObserver {
 // "created", "finished", "failed" or "not started".
 std::string_view OutcomeName(const BatchResult& result);
 
-// The line of one dossier: its outcome line, or "XYZ: failed: <message>".
+// The outcome line of one dossier, for standard output: its outcome line, or "XYZ: failed"
+// ("XYZ: interrupted"), whose message FailureLine gives.
 std::string DossierLine(const BatchDossier& dossier, const BatchResult& result);
+// The message of a dossier that failed, for the error stream: "dossier-update: XYZ: <message>".
+std::string FailureLine(const BatchDossier& dossier, const BatchResult& result);
 
 // "5 dossiers: 2 updated, 1 already current, 1 created, 0 finished, 1 failed" (with ", 2 not
 // started" after a batch that was stopped), a line per failure with its message, the line

@@ -141,10 +141,8 @@ int UpdateOneDossier(const du::ProgramOptions& options) {
       }
       return TellFailure(error, display);
     }
-    if (!options.quiet) {
-      std::cout << du::OutcomeLine(location.code, result.run.report, result.run.seconds) << '\n' << std::flush;
-      for (const std::string& line : du::WarningLines(location.code, result.run.report)) std::cerr << line << '\n';
-    }
+    if (!options.quiet) std::cout << du::OutcomeLine(location.code, result.run.report, result.run.seconds) << '\n' << std::flush;
+    for (const std::string& line : du::WarningLines(location.code, result.run.report)) std::cerr << line << '\n';
     LogDossier(log, location, result);
     return 0;
   } catch (const std::exception& error) {

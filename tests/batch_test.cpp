@@ -1,6 +1,8 @@
 // Every dossier of a base folder at once: which folders are dossiers, a batch in which one
 // dossier fails, a batch interrupted anywhere and run again, and what it shows and reports.
 #include <gtest/gtest.h>
+
+#include <sstream>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -165,9 +167,11 @@ TEST(Batch, OneFailingDossierStopsNoOtherAndTheReportSaysWhatHappened) {
   // One line per dossier as it ends (in any order), then the summary with the failure.
   for (const std::string line : {"ABC: updated from version 0 to 171, ", "DEF: updated from version 150 to 171, ",
                                  "CUR: already at version 171, nothing to do\n",
-                                 "NEW: no header found, created a new dossier at version 171\n", "XYZ: failed: "}) {
+                                 "NEW: no header found, created a new dossier at version 171\n", "XYZ: failed\n"}) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
   }
+  // Its message on the error stream, for whoever keeps only that.
+  EXPECT_NE(run.errorOutput.find("dossier-update: XYZ: "), std::string::npos) << run.errorOutput;
   EXPECT_NE(run.output.find("5 dossiers: 2 updated, 1 already current, 1 created, 0 finished, 1 failed\n  XYZ: failed: "),
             std::string::npos)
       << run.output;
@@ -247,6 +251,32 @@ TEST(Batch, EveryNameKeepsItsBytesInJson) {
     strings.insert(json);
   }
   EXPECT_EQ(strings.size(), names.size()) << "two names gave one JSON string";
+}
+
+// Whatever the display, each failure's message and each warning go to the error stream, and
+// the outcome lines, when there are any, to standard output.
+TEST(Batch, FailuresAndWarningsGoToTheErrorStreamInEveryDisplay) {
+  std::vector<BatchDossier> dossiers(2);
+  dossiers[0].location.code = "XYZ";
+  dossiers[1].location.code = "ABC";
+  BatchResult failed;
+  failed.error = "the header is damaged";
+  BatchResult warned;
+  warned.run.report.outcome = RunOutcome::kUpdated;
+  warned.run.report.warnings.push_back({"C995_CLI.001", "it ends with 3 bytes that are no whole record"});
+  for (const auto mode : {BatchDisplay::Mode::kLines, BatchDisplay::Mode::kQuiet, BatchDisplay::Mode::kBar}) {
+    std::ostringstream out;
+    std::ostringstream error;
+    BatchDisplay display(dossiers, mode, out, error);
+    display.Finished(0, failed);
+    display.Finished(1, warned);
+    display.End();
+    const bool lines = mode != BatchDisplay::Mode::kQuiet;
+    EXPECT_NE(error.str().find("dossier-update: XYZ: the header is damaged\n"), std::string::npos) << error.str();
+    EXPECT_NE(error.str().find("it ends with 3 bytes that are no whole record"), std::string::npos) << error.str();
+    EXPECT_EQ(out.str().find("the header is damaged"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("XYZ: failed") != std::string::npos, lines) << out.str();
+  }
 }
 
 TEST(Batch, TheProgressBarShowsCountsBytesTimesAndTheDossiersInProgress) {
@@ -388,8 +418,9 @@ TEST(Batch, AFailureAfterTheCommitJournalIsToldAsAnInterruptedUpdate) {
 
   ASSERT_TRUE(results[0].error);
   EXPECT_TRUE(results[0].run.interrupted);
-  const std::string line = DossierLine(dossiers[0], results[0]);
-  EXPECT_NE(line.find("ABC: interrupted: the update of '"), std::string::npos) << line;
+  EXPECT_EQ(DossierLine(dossiers[0], results[0]), "ABC: interrupted");
+  const std::string line = FailureLine(dossiers[0], results[0]);
+  EXPECT_NE(line.find("dossier-update: ABC: the update of '"), std::string::npos) << line;
   EXPECT_NE(line.find("was interrupted while its new files were being put in place"), std::string::npos) << line;
   EXPECT_NE(line.find("input/output error"), std::string::npos) << line;
   EXPECT_NE(line.find("the next run of the update finishes it"), std::string::npos) << line;

@@ -83,16 +83,19 @@ TEST(Outcome, CurrentCreatedAndQuietRunsSayWhatTheyShould) {
     bool header;  // a header of version 171 in the folder, or no file at all
     bool quiet;
     std::string output;
+    bool unknownFile = false;  // a file the update does not know, which it warns of
   };
   const std::vector<Case> cases = {
       {"current", true, false, "ABC: already at version 171, nothing to do\n"},
       {"created", false, false, "ABC: no header found, created a new dossier at version 171\n"},
       {"quiet", false, true, ""},
+      {"quiet, with a warning", false, true, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DossierFixture fixture;
     if (c.header) WriteFile(fixture.File("S-VRN_NM.ABC"), HeaderBytesWithVersion(171));
+    if (c.unknownFile) WriteFile(fixture.File("NOTES.ABC"), "notes");
     std::vector<std::string> arguments{"--no-window", "ABC", fixture.Base()};
     if (c.quiet) arguments.insert(arguments.begin(), "--quiet");
 
@@ -100,8 +103,11 @@ TEST(Outcome, CurrentCreatedAndQuietRunsSayWhatTheyShould) {
 
     EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
     EXPECT_EQ(run.output, c.output);
-    if (c.quiet) {
-      EXPECT_EQ(run.errorOutput, "") << "--quiet prints nothing but errors";
+    // --quiet leaves out the outcome line, never a warning.
+    if (c.unknownFile) {
+      EXPECT_EQ(run.errorOutput, "ABC: warning: 'NOTES.ABC' is not a file of the dossier that the update knows; it stays as it is\n");
+    } else if (c.quiet) {
+      EXPECT_EQ(run.errorOutput, "") << "--quiet prints nothing but errors and warnings";
     }
     EXPECT_EQ(ReadFile(fixture.File("S-VRN_NM.ABC")).substr(139, 2), ByteString("\xAB\x00", 2));
   }

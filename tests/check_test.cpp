@@ -225,42 +225,60 @@ TEST(Check, IsBlockedExactlyWhenTheUpdateFails) {
     // Root's folder is not the other user's; this user's folder loses its write permission.
     if (!root) ::chmod(folder.c_str(), 0555);
   };
+  // What another program holds while the runs happen.
+  using Held = std::shared_ptr<File>;
+  const auto holdLocked = [&](const std::string& folder) -> Held {
+    giveToUser(folder);
+    Held header = SystemFileSystem().Open(folder + "S-VRN_NM.ABC", OpenMode::kRead);
+    EXPECT_TRUE(header->TryLockExclusive());
+    return header;
+  };
+  const auto holdForWriting = [&](const std::string& folder) -> Held {
+    giveToUser(folder);
+    return SystemFileSystem().Open(folder + "C201_CDM.001", OpenMode::kCreate);
+  };
   struct Case {
     std::string name;
-    std::function<void(const std::string& folder)> arrange;
+    std::function<Held(const std::string& folder)> arrange;
     bool fails;
     std::string said;  // in the failure's message
   };
+  const auto only = [](auto arrange) {
+    return [arrange](const std::string& folder) -> Held {
+      arrange(folder);
+      return nullptr;
+    };
+  };
   const std::vector<Case> cases{
-      {"a dossier the user may change", giveToUser, false, ""},
-      {"a folder the user may not write in", takeWriting, true,
+      {"a dossier the user may change", only(giveToUser), false, ""},
+      {"a folder the user may not write in", only(takeWriting), true,
        root ? "the folder belongs to root: run the update as that user, or as root"
             : "give its owner write permission on the folder, or run the update as root"},
-      {"a folder without a header that the user may not write in",
-       [&](const std::string& folder) {
+      {"a folder without a header that the user may not write in", only([&](const std::string& folder) {
          std::filesystem::remove(folder + "S-VRN_NM.ABC");
          takeWriting(folder);
-       },
+       }),
        true, "may not create, rename or remove files in its folder (Permission denied)"},
-      {"a data file the user may not read",
-       [&](const std::string& folder) {
+      {"a data file the user may not read", only([&](const std::string& folder) {
          giveToUser(folder);
          if (root) {
            ASSERT_EQ(::chown((folder + "C201_CDM.001").c_str(), 0, 0), 0);
          }
          ::chmod((folder + "C201_CDM.001").c_str(), 0);
-       },
+       }),
        true, "C201_CDM.001"},
-      {"a dossier already current in a folder the user may not write in",
-       [&](const std::string& folder) {
+      {"a dossier already current in a folder the user may not write in", only([&](const std::string& folder) {
          test::TempFolder current;
          test::SampleScenarios(5).front().write(current.Path());
          ASSERT_EQ(test::RunUpdate("ABC", current.Path()).exitStatus, 0);
          std::filesystem::remove_all(folder);
          std::filesystem::copy(current.Path() + "S-VRN.ABC", folder);
          takeWriting(folder);
-       },
+       }),
        false, ""},
+      {"a dossier whose header another program holds locked", holdLocked, true, "is locked by dossier_tests (process "},
+      {"a data file another program holds open for writing", holdForWriting, true,
+       "C201_CDM.001' is open for writing in another program"},
   };
   for (const Case& c : cases) {
     test::TempFolder base;
@@ -269,7 +287,7 @@ TEST(Check, IsBlockedExactlyWhenTheUpdateFails) {
     ::chmod(scratch.Path().c_str(), 0777);
     test::SampleScenarios(5).front().write(base.Path());
     const std::string folder = base.Path() + "S-VRN.ABC/";
-    c.arrange(folder);
+    Held held = c.arrange(folder);
     // The files as they are, read with this user's rights (a file no one may read is made
     // readable for a moment).
     const auto snapshot = [&] {
@@ -283,6 +301,7 @@ TEST(Check, IsBlockedExactlyWhenTheUpdateFails) {
     };
     const auto before = snapshot();
     const CheckThenUpdate run = CheckThenUpdateAsCaseUser(base.Path(), scratch.Path());
+    held.reset();
     ::chmod(folder.c_str(), 0755);  // for the folder to be read and removed
     ASSERT_GE(run.check, 0) << c.name << ": the runs as the other user did not happen";
     EXPECT_EQ(run.update != 0, c.fails) << c.name << ": " << run.updateError;

@@ -94,6 +94,12 @@ du::DossierRunOptions RunOptions(const du::ProgramOptions& options) {
   return runOptions;
 }
 
+// The backup folder of --check --backup, as it stands; throws when it can take no backup.
+std::optional<du::BackupTarget> BackupTargetOf(const du::ProgramOptions& options) {
+  if (!options.backupFolder) return std::nullopt;
+  return du::BackupTarget{*options.backupFolder, du::CheckBackupFolder(du::SystemFolderCopying(), *options.backupFolder)};
+}
+
 // --check: what an update would do, told without changing anything.
 int CheckOneDossier(const du::ProgramOptions& options) {
   const du::DossierLocation location = du::ParseCommandLine(du::JoinArguments(options.dossierArguments));
@@ -102,7 +108,8 @@ int CheckOneDossier(const du::ProgramOptions& options) {
     du::Dossier dossier(du::SystemFileSystem(), progress);
     dossier.code = location.code;
     dossier.folder = location.folder;
-    const du::CheckReport report = du::CheckDossier(dossier);
+    const std::optional<du::BackupTarget> backup = BackupTargetOf(options);
+    const du::CheckReport report = du::CheckDossier(dossier, backup ? &*backup : nullptr);
     std::cout << (options.json ? du::CheckReportJson(report) : du::CheckReportText(report, options.verbose)) << std::flush;
     return report.ExitStatus();
   } catch (const std::exception& error) {
@@ -203,7 +210,10 @@ unsigned JobsOf(const du::ProgramOptions& options) {
 int CheckEveryDossier(const du::ProgramOptions& options) {
   try {
     const std::vector<du::BatchDossier> dossiers = du::FindDossiers(du::SystemFileSystem(), *options.allBaseFolder);
-    const std::vector<du::BatchCheckResult> results = du::CheckEveryDossier(du::SystemFileSystem(), dossiers, JobsOf(options));
+    // The backup folder once, before any dossier: one refusal when it can take no backup.
+    const std::optional<du::BackupTarget> backup = BackupTargetOf(options);
+    const std::vector<du::BatchCheckResult> results =
+        du::CheckEveryDossier(du::SystemFileSystem(), dossiers, JobsOf(options), backup ? &*backup : nullptr);
     std::cout << (options.json ? du::BatchCheckJson(dossiers, results) : du::BatchCheckText(dossiers, results, options.verbose)) << std::flush;
     return du::BatchCheckExitStatus(results);
   } catch (const std::exception& error) {
@@ -226,15 +236,19 @@ int UpdateEveryDossier(const du::ProgramOptions& options) {
                       : width       ? du::BatchDisplay::Mode::kBar
                                     : du::BatchDisplay::Mode::kLines;
     const unsigned jobs = JobsOf(options);
-    // So is the log.
+    // So is the log, and so is the backup folder.
     std::optional<du::RunLog> log;
     if (options.logPath) log.emplace(du::SystemFileSystem(), *options.logPath);
+    if (options.backupFolder) du::CheckBackupFolder(du::SystemFolderCopying(), *options.backupFolder);
+    du::BackupSpace backupSpace;
+    du::DossierRunOptions runOptions = RunOptions(options);
+    runOptions.backupSpace = &backupSpace;
     du::BatchDisplay display(dossiers, mode, std::cout, std::cerr, width.value_or(80));
     std::optional<du::LoggingObserver> logging;
     if (log) logging.emplace(dossiers, display, *log);
     du::BatchObserver& observer = logging ? static_cast<du::BatchObserver&>(*logging) : display;
     const std::vector<du::BatchResult> results =
-        du::RunBatch(du::SystemFileSystem(), dossiers, jobs, RunOptions(options), observer, &signals.Request());
+        du::RunBatch(du::SystemFileSystem(), dossiers, jobs, runOptions, observer, &signals.Request());
     display.End();
     if (logging) {
       for (std::size_t i = 0; i < results.size(); ++i) {

@@ -36,8 +36,9 @@ constexpr std::array kOptions{
     ProgramOption{{"--report", "", TrLater("FILE"), TrLater("with --all: write what happened to each dossier to FILE (JSON)"),
                    false, "--all", "", TrLater("--jobs and --report go with --all")},
                   [](ProgramOptions& o, const std::string& v) { o.reportPath = v; }},
-    ProgramOption{{"--backup", "", TrLater("DIR"), TrLater("first copy each dossier, as it was, into DIR/S-VRN.XXX-VERSION-TIME/"),
-                   false, "", "--check", TrLater("--check changes nothing and goes with neither --backup nor --report")},
+    ProgramOption{{"--backup", "", TrLater("DIR"),
+                   TrLater("first copy each dossier, as it was, into DIR/S-VRN.XXX-VERSION-DATE-TIME/;\n"
+                           "with --check: tell whether DIR can take those copies")},
                   [](ProgramOptions& o, const std::string& v) { o.backupFolder = v; }},
     ProgramOption{{"--log", "", TrLater("FILE"), TrLater("append what happened to each dossier to FILE as it ends"), false, "",
                    "--check", TrLater("--log goes with an update, not with --check")},
@@ -50,7 +51,7 @@ constexpr std::array kOptions{
     ProgramOption{{"--check", "", "",
                    TrLater("tell what an update would do (stages, files and their lengths\n"
                            "afterwards, warnings, what would make it fail) and change nothing"),
-                   false, "", "--report", TrLater("--check changes nothing and goes with neither --backup nor --report")},
+                   false, "", "--report", TrLater("--check changes nothing and goes without --report")},
                   [](ProgramOptions& o, const std::string&) { o.check = true; }},
     ProgramOption{{"--json", "", "", TrLater("with --check: one JSON document"), false, "--check", "",
                    TrLater("--json goes with --check")},

@@ -88,7 +88,7 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
                 const std::optional<Ownership>& folderOwnership, FolderView& backups, const std::string& backupFolder,
                 PartialFolder& partial, const std::vector<std::string>& names, const std::vector<std::uint64_t>& lengths,
                 const std::set<std::string>& leaving, unsigned threads, std::chrono::system_clock::time_point now,
-                const EarlyDigests* early) {
+                const EarlyDigests* early, BackupSpace* space) {
   FolderView& into = partial.Folder();
   std::vector<Entry> entries(names.size());
   const auto largestFirst = [&lengths](std::vector<std::size_t>& order) {
@@ -114,16 +114,27 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
     entry.original = source->Status();
     entry.read = KnownOrRead(early, *source, entry.name, entry.original);
   });
-  std::uint64_t needed = kSpaceBlock;  // the manifest
+  std::vector<std::uint64_t> copiedLengths;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].held != Held::kLinked) needed += SpaceFor(lengths[i]);
+    if (entries[i].held != Held::kLinked) copiedLengths.push_back(lengths[i]);
   }
+  const std::uint64_t needed = BackupCopySpace(copiedLengths);
   // Room for a real copy of every file that is not linked and the manifest, each in whole
-  // blocks, before any copy is written.
+  // blocks, before any copy is written, less what the backups made beside this one took
+  // already; reserved until the copies are written.
   const std::uint64_t free = backups.FreeSpace(backupFolder);
-  if (needed > free) {
+  const std::uint64_t device = into.Status(partial.Path()).value_or(FileStatus{}).device;
+  if (space != nullptr ? !space->Reserve(device, needed, free) : needed > free) {
     throw DossierError(Substitute(Tr("it needs {1} bytes and {2} bytes are free"), {std::to_string(needed), std::to_string(free)}));
   }
+  struct Reservation {
+    BackupSpace* space;
+    std::uint64_t device;
+    std::uint64_t bytes;
+    ~Reservation() {
+      if (space != nullptr) space->Release(device, bytes);
+    }
+  } reservation{space, device, needed};
   std::vector<std::size_t> toCopy;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].held == Held::kLinked) continue;
@@ -239,11 +250,59 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
 }
 
 [[noreturn]] void FailNoBackup(const std::string& dossierFolder, const std::string& backupFolder, const DossierError& error) {
-  throw DossierError(Substitute(Tr("no backup of the dossier '{1}' could be made in '{2}', so the dossier was not changed: {3}"),
-                                {dossierFolder, backupFolder, error.what()}));
+  throw DossierError(NoBackupMessage(dossierFolder, backupFolder, error.what()));
 }
 
 }  // namespace
+
+std::string NoBackupMessage(const std::string& dossierFolder, const std::string& backupFolder, const std::string& why) {
+  return Substitute(Tr("no backup of the dossier '{1}' could be made in '{2}', so the dossier was not changed: {3}"),
+                    {dossierFolder, backupFolder, why});
+}
+
+std::uint64_t BackupCopySpace(const std::vector<std::uint64_t>& copiedLengths) {
+  std::uint64_t needed = kSpaceBlock;  // the manifest
+  for (const std::uint64_t length : copiedLengths) needed += SpaceFor(length);
+  return needed;
+}
+
+bool BackupSpace::Reserve(std::uint64_t device, std::uint64_t needed, std::uint64_t free) {
+  const std::lock_guard<std::mutex> guard(lock_);
+  std::uint64_t& reserved = reserved_[device];
+  if (reserved > free || needed > free - reserved) return false;
+  reserved += needed;
+  return true;
+}
+
+void BackupSpace::Release(std::uint64_t device, std::uint64_t bytes) {
+  const std::lock_guard<std::mutex> guard(lock_);
+  std::uint64_t& reserved = reserved_[device];
+  reserved -= std::min(reserved, bytes);
+}
+
+BackupFolderFacts CheckBackupFolder(FolderCopying& storage, const std::string& backupFolder) {
+  const std::string folder = WithFinalSeparator(backupFolder);
+  const auto refuse = [&](const std::string& why) {
+    throw DossierError(Substitute(Tr("no backup can be made in '{1}': {2}; nothing was changed"), {folder, why}), folder);
+  };
+  std::unique_ptr<FolderView> backups;
+  try {
+    backups = storage.OpenCopyingFolder(folder);
+  } catch (const FileError& error) {
+    refuse(Substitute(Tr("{1} (create the folder, or give one that exists)"), {error.what()}));
+  }
+  const FolderAccess access = backups->AccessToNames(folder);
+  if (!access.denied.empty()) {
+    refuse(access.ownerElse.empty() || access.privileged
+               ? Substitute(Tr("this user may not create folders in it ({1})"), {access.denied})
+               : Substitute(Tr("this user may not create folders in it ({1}); it belongs to {2}"),
+                            {access.denied, access.ownerElse}));
+  }
+  BackupFolderFacts facts;
+  facts.device = backups->Status(folder).value_or(FileStatus{}).device;
+  facts.free = backups->FreeSpace(folder);
+  return facts;
+}
 
 std::string PartialBackupMarker(const FileStatus& dossierFolder) {
   return "dossier folder " + std::to_string(dossierFolder.device) + " " + std::to_string(dossierFolder.fileNumber) + "\n";
@@ -305,7 +364,7 @@ std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& stor
                                              const std::string& code, std::int16_t version, std::string backupFolder,
                                              const std::set<std::string>& leaving, const std::set<std::string>& leftOut,
                                              unsigned threads, std::chrono::system_clock::time_point now,
-                                             const EarlyDigests* early) {
+                                             const EarlyDigests* early, BackupSpace* space) {
   backupFolder = WithFinalSeparator(backupFolder);
   try {
     // The dossier folder through a handle of its own (the caller's view, opened again), and
@@ -349,7 +408,7 @@ std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& stor
     auto partial = std::make_unique<PartialFolder>(*backups, stem + "." + RandomToken() + std::string(kPartialFolderSuffix),
                                                    marker);
     FillBackup(*dossier, dossierFolder, code, version, dossierStatus.ownership, *backups, backupFolder, *partial, names,
-               lengths, leaving, threads, now, early);
+               lengths, leaving, threads, now, early, space);
     auto pending = std::make_unique<PendingBackup>(std::move(backups), backupFolder, stem, std::move(partial));
     pending->leftOut = std::move(notFiles);
     return pending;

@@ -23,7 +23,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -91,6 +93,39 @@ class PendingBackup {
 std::optional<std::string> CompleteInterruptedBackup(FolderCopying& storage, const JournalBackup& made,
                                                      const std::string& code, const FileStatus& dossierFolder);
 
+// What a backup folder can take, found before any dossier starts.
+struct BackupFolderFacts {
+  std::uint64_t device = 0;  // its file system, by the identity of its status: a dossier on the
+                             // same one is linked where it can, any other copied
+  std::uint64_t free = 0;    // the bytes this process may still write there
+};
+// Checks that `backupFolder` exists, is a folder and takes new folders from this process
+// (asked of the system for its user); throws DossierError saying what is wrong and what to do
+// otherwise, so that a batch refuses once, before anything changes.
+BackupFolderFacts CheckBackupFolder(FolderCopying& storage, const std::string& backupFolder);
+// The words of a backup that cannot be made, for the update's refusal and the check's.
+std::string NoBackupMessage(const std::string& dossierFolder, const std::string& backupFolder, const std::string& why);
+// The space the copies of a backup take: each file not linked, in whole blocks, and the
+// manifest.
+std::uint64_t BackupCopySpace(const std::vector<std::uint64_t>& copiedLengths);
+
+// The free space of backup folders that the backups of a batch, made at once, have taken
+// already but not written yet: a backup reserves what its copies need before it makes them,
+// so that those that fit go through rather than all running out of space together. Safe from
+// several threads.
+class BackupSpace {
+ public:
+  // Reserves `needed` bytes of a file system (`device`) where `free` bytes are free now, less
+  // what the others reserved; false, reserving nothing, when they do not fit.
+  bool Reserve(std::uint64_t device, std::uint64_t needed, std::uint64_t free);
+  // Gives back what Reserve took, once the copies are written (their space is taken then).
+  void Release(std::uint64_t device, std::uint64_t bytes);
+
+ private:
+  std::mutex lock_;
+  std::map<std::uint64_t, std::uint64_t> reserved_;
+};
+
 // Makes the backup of the files of `dossierFolder` (dossier `code`, read at `version`) in a
 // work folder of `backupFolder`, checked, flushed and complete but for its final name.
 // `leaving`: names of files that the update replaces or removes at its commit, and so never
@@ -110,7 +145,7 @@ std::unique_ptr<PendingBackup> PrepareBackup(FileSystem& fs, FolderCopying& stor
                                              const std::set<std::string>& leaving, const std::set<std::string>& leftOut,
                                              unsigned threads = 1,
                                              std::chrono::system_clock::time_point now = std::chrono::system_clock::now(),
-                                             const EarlyDigests* early = nullptr);
+                                             const EarlyDigests* early = nullptr, BackupSpace* space = nullptr);
 
 // A backup of every file as a copy of its own (no file linked), given its final name at once;
 // returns that name (ending in "/"). Throws as PrepareBackup does.

@@ -176,7 +176,7 @@ int CheckReport::ExitStatus() const {
   return 1;
 }
 
-CheckReport CheckDossier(const Dossier& dossier) {
+CheckReport CheckDossier(const Dossier& dossier, const BackupTarget* backup) {
   // The dossier is read through its folder's handle, as the update reads it. A folder that
   // cannot be opened is read by its path: the dry run then meets what the update would meet.
   std::unique_ptr<FileSystem> folder;
@@ -257,6 +257,31 @@ CheckReport CheckDossier(const Dossier& dossier) {
     if (finished && report.spaceAvailable && report.spaceNeeded > *report.spaceAvailable) {
       report.blockers.push_back(
           {"", TooLittleSpaceMessage(dossier.folder, report.spaceNeeded, *report.spaceAvailable)});
+    }
+    // The backup, taken just before the commit: the files the commit replaces or removes are
+    // linked where the backup folder shares the dossier's file system, the others copied.
+    if (finished && backup != nullptr) {
+      std::set<std::string> leaving;
+      for (const CheckedStep& step : report.steps) {
+        for (const CheckedFile& file : step.files) {
+          const bool replaced = file.kind == FileEventKind::kRemoved || file.kind == FileEventKind::kRewritten ||
+                                file.kind == FileEventKind::kConverted;
+          if (replaced && before.contains(file.name)) leaving.insert(file.name);
+        }
+      }
+      const std::optional<FileStatus> folderStatus = fs.Status(dossier.folder);
+      const bool links = folderStatus && folderStatus->device == backup->facts.device;
+      std::vector<std::uint64_t> copied;
+      for (const auto& [name, length] : before) {
+        if (!links || !leaving.contains(name)) copied.push_back(length);
+      }
+      const std::uint64_t needed = BackupCopySpace(copied);
+      if (needed > backup->facts.free) {
+        report.blockers.push_back(
+            {"", NoBackupMessage(dossier.folder, WithFinalSeparator(backup->folder),
+                                 Substitute(Tr("it needs {1} bytes and {2} bytes are free"),
+                                            {std::to_string(needed), std::to_string(backup->facts.free)}))});
+      }
     }
   }
   return report;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "conversions/dossier.h"
+#include "run/backup.h"
 #include "run/update_warnings.h"
 
 namespace du {
@@ -63,9 +64,18 @@ struct CheckReport {
   int ExitStatus() const;  // 0 ok, 2 warnings, 1 blocked
 };
 
+// A backup folder the update would copy the dossier into first (`--backup`), as
+// CheckBackupFolder found it.
+struct BackupTarget {
+  std::string folder;
+  BackupFolderFacts facts;
+};
+
 // Checks the update of the dossier whose `code` and `folder` are set, reading through
 // `dossier.fs`, which is never written. Nothing is created, changed or removed, and no lock
-// is held.
-CheckReport CheckDossier(const Dossier& dossier);
+// is held. With `backup`, also whether its backup would fit there: the files the commit
+// replaces or removes are linked where the backup folder is on the dossier's file system, and
+// every other file copied.
+CheckReport CheckDossier(const Dossier& dossier, const BackupTarget* backup = nullptr);
 
 }  // namespace du

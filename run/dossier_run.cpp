@@ -51,7 +51,7 @@ class BackupAtCommit final : public CommitWatch {
     if (early_) early_->Stop();
     pending_ = PrepareBackup(folder_, *options_.backupStorage, dossier_.folder, dossier_.code, run_.versionSeen.value_or(0),
                              *options_.backupFolder, leaving, runFiles, options_.copyThreads,
-                             std::chrono::system_clock::now(), early_.get());
+                             std::chrono::system_clock::now(), early_.get(), options_.backupSpace);
     for (const std::string& name : pending_->leftOut) {
       notes_.push_back({name, Tr("is not in the backup, which holds the dossier's regular files only"),
                         Tr("entries are not in the backup, which holds the dossier's regular files only")});

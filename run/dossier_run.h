@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "run/backup.h"
 #include "run/command_line.h"
 #include "run/migration.h"
 #include "records/file_system.h"
@@ -18,6 +19,7 @@ struct DossierRunOptions {
   std::optional<std::string> backupFolder;  // a copy of the dossier goes there before it changes
   FolderCopying* backupStorage = &SystemFolderCopying();  // makes that copy's folder and files
   unsigned copyThreads = 1;                 // see RunMigration
+  BackupSpace* backupSpace = nullptr;       // shared by the backups made at once: see BackupSpace
 };
 
 struct DossierRun {

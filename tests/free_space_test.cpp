@@ -98,5 +98,61 @@ TEST(FreeSpace, AnUpdateHasAllTheSpaceTheCheckAsksFor) {
   }
 }
 
+// A backup folder that cannot take a backup is refused once, before any dossier changes, by
+// the check and by the batch alike; one that can take only some of a batch's backups takes
+// those that fit, the backups made at once reserving their space.
+TEST(FreeSpace, TheBackupFolderIsCheckedOnceAndBackupsMadeAtOnceReserveTheirSpace) {
+  const TempFolder base;
+  for (const std::string code : {"ABC", "DEF", "GHI", "JKL"}) {
+    const TempFolder one;
+    ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", one.Path(), "--code", code, "--records", "400"}).exitStatus, 0);
+    std::filesystem::copy(one.Path() + "S-VRN." + code, base.Path() + "S-VRN." + code, std::filesystem::copy_options::recursive);
+  }
+  const auto before = SnapshotTree(base.Path());
+  const std::string missing = base.Path() + "no-such-folder";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--check", "--all", base.Path(), "--backup", missing},
+        std::vector<std::string>{"--check", "--backup", missing, "ABC", base.Path()},
+        std::vector<std::string>{"--no-window", "--all", base.Path(), "--backup", missing}}) {
+    const RunResult run = RunProgram(DU_UPDATE_EXE, arguments);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.errorOutput, "dossier-update: no backup can be made in '" + missing +
+                                   "/': cannot open the folder '" + missing +
+                                   "/': No such file or directory (create the folder, or give one that exists); nothing was "
+                                   "changed\n")
+        << "one refusal, with what to do";
+    EXPECT_EQ(SnapshotTree(base.Path()), before);
+  }
+
+  if (!RunningAsRoot()) GTEST_SKIP() << "mounting a small file system needs root";
+  // Room for one backup of about 2 MiB, not two.
+  const SmallDisk disk(std::uint64_t{3} << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << "this system does not let the test mount a tmpfs: " << disk.Reason();
+  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--no-window", "--all", base.Path(), "--jobs", "2", "--backup", disk.Path()});
+  EXPECT_EQ(run.exitStatus, 1);
+  std::size_t updated = 0;
+  for (const std::string code : {"ABC", "DEF", "GHI", "JKL"}) {
+    if (run.output.find(code + ": updated") != std::string::npos) {
+      ++updated;
+    } else {
+      EXPECT_NE(run.errorOutput.find("dossier-update: " + code + ": no backup of the dossier"), std::string::npos)
+          << run.errorOutput;
+    }
+  }
+  EXPECT_EQ(updated, 1U) << run.output << run.errorOutput;
+  EXPECT_EQ(run.errorOutput.find("No space left"), std::string::npos) << "a backup ran out of space: " << run.errorOutput;
+
+  // What is left there takes no further backup, as the check says beforehand.
+  std::string code;
+  for (const std::string c : {"ABC", "DEF", "GHI", "JKL"}) {
+    if (run.output.find(c + ": updated") == std::string::npos) code = c;
+  }
+  const RunResult check = RunProgram(DU_UPDATE_EXE, {"--check", "--backup", disk.Path(), code, base.Path()});
+  EXPECT_EQ(check.exitStatus, 1) << check.output;
+  EXPECT_NE(check.output.find("no backup of the dossier"), std::string::npos) << check.output;
+  EXPECT_EQ(RunProgram(DU_UPDATE_EXE, {"--check", "--backup", base.Path(), code, base.Path()}).exitStatus, 0)
+      << "where the backup fits, the check says ok";
+}
+
 }  // namespace
 }  // namespace du::test

@@ -209,7 +209,8 @@ unsigned JobsOf(const du::ProgramOptions& options) {
 // --check --all: what an update of every dossier would do, told without changing anything.
 int CheckEveryDossier(const du::ProgramOptions& options) {
   try {
-    const std::vector<du::BatchDossier> dossiers = du::FindDossiers(du::SystemFileSystem(), *options.allBaseFolder);
+    const std::vector<du::BatchDossier> dossiers = du::SelectDossiers(du::FindDossiers(du::SystemFileSystem(), *options.allBaseFolder),
+                                                                      *options.allBaseFolder, options.onlyCodes, options.exceptCodes);
     // The backup folder once, before any dossier: one refusal when it can take no backup.
     const std::optional<du::BackupTarget> backup = BackupTargetOf(options);
     const std::vector<du::BatchCheckResult> results =
@@ -227,7 +228,8 @@ int UpdateEveryDossier(const du::ProgramOptions& options) {
   try {
     // From here on SIGINT and SIGTERM start no further dossier, and the run still tells what it did.
     const du::StopSignals signals;
-    const std::vector<du::BatchDossier> dossiers = du::FindDossiers(du::SystemFileSystem(), *options.allBaseFolder);
+    const std::vector<du::BatchDossier> dossiers = du::SelectDossiers(du::FindDossiers(du::SystemFileSystem(), *options.allBaseFolder),
+                                                                      *options.allBaseFolder, options.onlyCodes, options.exceptCodes);
     // The report's folder is checked before any dossier changes.
     std::optional<du::ReportFile> report;
     if (options.reportPath) report.emplace(du::SystemFileSystem(), *options.reportPath);

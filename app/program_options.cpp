@@ -24,6 +24,22 @@ unsigned ParseJobs(const std::string& text) {
   return jobs;
 }
 
+// "ABC,DEF": the codes of dossiers, as the report names them.
+std::vector<std::string> ParseCodes(const std::string& option, const std::string& text) {
+  std::vector<std::string> codes;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string code = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (code.empty()) {
+      throw UsageError(Substitute(Tr("{1} wants dossier codes separated by commas, such as ABC,DEF, not '{2}'"), {option, text}));
+    }
+    codes.push_back(code);
+    if (comma == std::string::npos) return codes;
+    start = comma + 1;
+  }
+}
+
 using ProgramOption = Option<ProgramOptions>;
 
 // Every option, in the order of the usage text. The texts are translated when shown.
@@ -36,6 +52,12 @@ constexpr std::array kOptions{
     ProgramOption{{"--report", "", TrLater("FILE"), TrLater("with --all: write what happened to each dossier to FILE (JSON)"),
                    false, "--all", "", TrLater("--jobs and --report go with --all")},
                   [](ProgramOptions& o, const std::string& v) { o.reportPath = v; }},
+    ProgramOption{{"--only", "", TrLater("CODES"), TrLater("with --all: only the dossiers of these codes (ABC,DEF)"), false,
+                   "--all", "--except", TrLater("--only and --except go with --all, and not together")},
+                  [](ProgramOptions& o, const std::string& v) { o.onlyCodes = ParseCodes("--only", v); }},
+    ProgramOption{{"--except", "", TrLater("CODES"), TrLater("with --all: every dossier but those of these codes"), false,
+                   "--all", "--only", TrLater("--only and --except go with --all, and not together")},
+                  [](ProgramOptions& o, const std::string& v) { o.exceptCodes = ParseCodes("--except", v); }},
     ProgramOption{{"--backup", "", TrLater("DIR"),
                    TrLater("first copy each dossier, as it was, into DIR/S-VRN.XXX-VERSION-DATE-TIME/;\n"
                            "with --check: tell whether DIR can take those copies")},

@@ -18,6 +18,8 @@ struct ProgramOptions {
   std::optional<std::string> allBaseFolder;  // --all BASEFOLDER: every dossier of that folder
   std::optional<unsigned> jobs;              // --jobs N (with --all): dossiers updated at once
   std::optional<std::string> reportPath;     // --report FILE (with --all): the JSON report
+  std::optional<std::vector<std::string>> onlyCodes;    // --only ABC,DEF (with --all): those dossiers only
+  std::optional<std::vector<std::string>> exceptCodes;  // --except ABC,DEF (with --all): every other dossier
   std::optional<std::string> backupFolder;   // --backup DIR: a copy of each dossier before it changes
   std::optional<std::string> logPath;        // --log FILE: appended to as each dossier ends
   std::optional<std::string> restoreFolder;  // --restore BACKUPFOLDER: put a dossier back from it

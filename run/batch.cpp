@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <regex>
+#include <set>
 
 #include "base/errors.h"
 #include "base/messages.h"
@@ -120,6 +121,24 @@ std::vector<BatchResult> RunBatch(FileSystem& fs, const std::vector<BatchDossier
                                             [stop] { return stop != nullptr && stop->load() != 0; });
   for (std::size_t index = started; index < dossiers.size(); ++index) results[index].notStarted = true;
   return results;
+}
+
+std::vector<BatchDossier> SelectDossiers(std::vector<BatchDossier> dossiers, const std::string& baseFolder,
+                                         const std::optional<std::vector<std::string>>& only,
+                                         const std::optional<std::vector<std::string>>& except) {
+  const std::vector<std::string>* named = only ? &*only : except ? &*except : nullptr;
+  if (named == nullptr) return dossiers;
+  std::set<std::string> codes;
+  for (const BatchDossier& dossier : dossiers) codes.insert(dossier.location.code);
+  for (const std::string& code : *named) {
+    if (!codes.contains(code)) {
+      throw DossierError(Substitute(Tr("'{1}' names no dossier of '{2}' (a folder S-VRN.{1}): nothing was changed"),
+                                    {code, baseFolder}));
+    }
+  }
+  const std::set<std::string> chosen(named->begin(), named->end());
+  std::erase_if(dossiers, [&](const BatchDossier& dossier) { return chosen.contains(dossier.location.code) != only.has_value(); });
+  return dossiers;
 }
 
 }  // namespace du

@@ -37,6 +37,13 @@ struct BatchDossier {
 std::vector<BatchDossier> FindDossiers(FileSystem& fs, const std::string& baseFolder);
 
 // What happened to one dossier of the batch.
+// The dossiers of `dossiers` whose codes `only` names (every one when it is nothing), less
+// those `except` names. A code that names no dossier of the batch is refused (DossierError
+// naming it): a mistyped code never leaves a dossier out unseen.
+std::vector<BatchDossier> SelectDossiers(std::vector<BatchDossier> dossiers, const std::string& baseFolder,
+                                         const std::optional<std::vector<std::string>>& only,
+                                         const std::optional<std::vector<std::string>>& except);
+
 struct BatchResult {
   DossierRun run;
   std::optional<std::string> error;  // the failure's message; nothing when the dossier was updated

@@ -201,6 +201,43 @@ TEST(Batch, OneFailingDossierStopsNoOtherAndTheReportSaysWhatHappened) {
   EXPECT_TRUE(std::regex_match(json, std::regex(pattern))) << json;
 }
 
+// A practice in part: --only names the dossiers to update, --except those to leave; a code
+// that names no dossier is refused before anything changes.
+TEST(Batch, OnlyAndExceptChooseTheDossiersByTheirCodes) {
+  struct Case {
+    std::vector<std::string> options;
+    std::set<std::string> updated;  // the others keep version 0
+    int exitStatus;
+  };
+  const std::vector<Case> cases{
+      {{"--only", "ABC,GHI"}, {"ABC", "GHI"}, 0},
+      {{"--except", "ABC"}, {"DEF", "GHI"}, 0},
+      {{"--only", "ABC,XYZ"}, {}, 1},
+      {{"--except", "XYZ"}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    const TempFolder base;
+    for (const std::string code : {"ABC", "DEF", "GHI"}) WriteSample(base.Path(), code, 0, 1);
+    std::vector<std::string> arguments{"--no-window", "--all", base.Path()};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const RunResult check = RunProgram(DU_UPDATE_EXE, {"--check", "--all", base.Path(), c.options[0], c.options[1]});
+    const RunResult run = RunProgram(DU_UPDATE_EXE, arguments);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.output << run.errorOutput;
+    for (const std::string code : {"ABC", "DEF", "GHI"}) {
+      const bool updated = c.updated.contains(code);
+      EXPECT_EQ(VersionIn(Header(base.Path(), code)), updated ? 171 : 0) << code << " " << c.options[1];
+      EXPECT_EQ(check.output.find(code + ": data version 0") != std::string::npos, updated) << check.output;
+    }
+    if (c.exitStatus != 0) {
+      EXPECT_EQ(run.errorOutput, "dossier-update: 'XYZ' names no dossier of '" + base.Path() +
+                                     "' (a folder S-VRN.XYZ): nothing was changed\n");
+      EXPECT_EQ(check.exitStatus, 1);
+    }
+  }
+  const RunResult both = RunProgram(DU_UPDATE_EXE, {"--all", "/b/", "--only", "ABC", "--except", "DEF"});
+  EXPECT_NE(both.errorOutput.find("--only and --except go with --all, and not together"), std::string::npos);
+}
+
 TEST(Batch, TheReportStaysValidJsonWhateverAMessageHolds) {
   std::vector<BatchDossier> dossiers(1);
   dossiers[0].location = LocateDossier("A\"C", "/d\\x/");

@@ -29,6 +29,7 @@
 #include "run/report_file.h"
 #include "run/run_log.h"
 #include "run/restore.h"
+#include "run/report_backups.h"
 #include "records/folder_copying.h"
 #include "base/messages.h"
 #include "run/migration.h"
@@ -157,8 +158,41 @@ int UpdateOneDossier(const du::ProgramOptions& options) {
   }
 }
 
+// --restore --report FILE: every dossier that a batch updated, put back from the backup its
+// report names, each as a restore of its own; the others are left as they are.
+int RestoreFromReport(const du::ProgramOptions& options) {
+  try {
+    const std::vector<du::ReportedBackup> backups = du::BackupsOfReport(du::SystemFileSystem(), *options.reportPath);
+    std::size_t restored = 0;
+    for (const du::ReportedBackup& backup : backups) {
+      try {
+        const du::RestoreOutcome outcome =
+            du::RestoreDossier(du::SystemFileSystem(), du::SystemFolderCopying(), backup.backupFolder, backup.baseFolder);
+        ++restored;
+        if (!options.quiet) std::cout << du::RestoreLine(outcome) << '\n' << std::flush;
+      } catch (const std::exception& error) {
+        if (!options.quiet) std::cout << du::Substitute(du::Tr("{1}: failed"), {du::TerminalSafe(backup.code)}) << '\n';
+        std::cerr << "dossier-update: " << du::TerminalSafe(backup.code) << ": " << du::TerminalSafe(error.what()) << '\n'
+                  << std::flush;
+      }
+    }
+    const auto total = static_cast<unsigned long>(backups.size());
+    if (!options.quiet) {
+      std::cout << du::Substitute(du::TrPlural("{1} dossier to put back: {2} restored, {3} failed",
+                                               "{1} dossiers to put back: {2} restored, {3} failed", total),
+                                  {std::to_string(total), std::to_string(restored), std::to_string(total - restored)})
+                << '\n';
+    }
+    return restored == backups.size() ? 0 : 1;
+  } catch (const std::exception& error) {
+    std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';
+    return 1;
+  }
+}
+
 // --restore: the dossier put back from a backup.
 int RestoreFromBackup(const du::ProgramOptions& options) {
+  if (options.restoreFolder->empty()) return RestoreFromReport(options);
   try {
     std::optional<std::string> baseFolder;
     if (!options.dossierArguments.empty()) baseFolder = options.dossierArguments.front();

@@ -49,8 +49,9 @@ constexpr std::array kOptions{
     ProgramOption{{"--jobs", "-j", TrLater("N"), TrLater("with --all: N dossiers at once (default: the number of processors)"),
                    false, "--all", "", TrLater("--jobs and --report go with --all")},
                   [](ProgramOptions& o, const std::string& v) { o.jobs = ParseJobs(v); }},
-    ProgramOption{{"--report", "", TrLater("FILE"), TrLater("with --all: write what happened to each dossier to FILE (JSON)"),
-                   false, "--all", "", TrLater("--jobs and --report go with --all")},
+    ProgramOption{{"--report", "", TrLater("FILE"),
+                   TrLater("with --all: write what happened to each dossier to FILE (JSON);\n"
+                           "with --restore: put back every dossier that FILE says was updated")},
                   [](ProgramOptions& o, const std::string& v) { o.reportPath = v; }},
     ProgramOption{{"--only", "", TrLater("CODES"), TrLater("with --all: only the dossiers of these codes (ABC,DEF)"), false,
                    "--all", "--except", TrLater("--only and --except go with --all, and not together")},
@@ -68,7 +69,9 @@ constexpr std::array kOptions{
     ProgramOption{{"--restore", "", TrLater("BACKUPFOLDER"),
                    TrLater("put the dossier back from BACKUPFOLDER, a backup that --backup made,\n"
                            "checked against its manifest first; BASEFOLDER (after it) defaults\n"
-                           "to the folder the backup was taken from")},
+                           "to the folder the backup was taken from; without BACKUPFOLDER, with\n"
+                           "--report FILE: every dossier FILE says a batch updated, from its backup"),
+                   false, "", "", "", true},
                   [](ProgramOptions& o, const std::string& v) { o.restoreFolder = v; }},
     ProgramOption{{"--check", "", "",
                    TrLater("tell what an update would do (stages, files and their lengths\n"
@@ -111,6 +114,16 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments, Do
     }
   }
   CheckOptionRelations(kSpecs, read);
+  if (options.reportPath && !options.allBaseFolder && !(options.restoreFolder && options.restoreFolder->empty())) {
+    throw UsageError(Tr("--report goes with --all, or with --restore and no backup folder"));
+  }
+  if (options.restoreFolder && options.restoreFolder->empty()) {
+    if (!options.reportPath) throw UsageError(Tr("--restore wants a backup folder, or --report FILE after it"));
+    if (options.allBaseFolder || options.check || options.backupFolder || !options.dossierArguments.empty()) {
+      throw UsageError(Tr("--restore --report FILE goes with none of --all, --check and --backup, and takes no dossier"));
+    }
+    return options;
+  }
   if (options.restoreFolder) {
     if (options.allBaseFolder || options.check || options.backupFolder) {
       throw UsageError(Tr("--restore goes with none of --all, --check and --backup"));

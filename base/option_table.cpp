@@ -60,7 +60,11 @@ ReadOptions ReadCommandLine(std::span<const OptionSpec> table, const OptionRules
     if (option->value.empty()) {
       if (equals != std::string::npos) throw UsageError(Substitute(Tr("{1} takes no value"), {name}));
     } else {
-      if (equals != std::string::npos) {
+      const bool omitted = option->valueOptional && equals == std::string::npos &&
+                           (next == arguments.end() || FindOption(table, next->substr(0, next->find('='))) != nullptr);
+      if (omitted) {
+        value.clear();
+      } else if (equals != std::string::npos) {
         value = word.substr(equals + 1);
       } else if (next == arguments.end()) {
         throw UsageError(Substitute(Tr("{1} wants a value"), {name}));
@@ -68,7 +72,7 @@ ReadOptions ReadCommandLine(std::span<const OptionSpec> table, const OptionRules
         value = *next++;
       }
       if (read.given[index] && rules.repeated == RepeatedValue::kRefused) throw UsageError(Substitute(Tr("{1} is given twice"), {name}));
-      if (value.empty()) throw UsageError(Substitute(Tr("{1} wants a value that is not empty"), {name}));
+      if (value.empty() && !omitted) throw UsageError(Substitute(Tr("{1} wants a value that is not empty"), {name}));
     }
     apply(index, value);
     if (option->endsParsing) {

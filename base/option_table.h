@@ -31,13 +31,15 @@ struct OptionSpec {
   std::string_view needs = {};     // an option it goes with only
   std::string_view excludes = {};  // an option it never goes with
   std::string_view conflict = {};  // the message when either of these is broken
+  bool valueOptional = false;      // before another option, or at the end, it is given no value ("")
 };
 
 // An option of a program whose options fill a `Target`: how it is declared, and what it sets.
 template <typename Target>
 struct Option {
   OptionSpec spec;
-  // Sets the option in `target`; `value` is the option's value, never empty ("" for a flag).
+  // Sets the option in `target`; `value` is the option's value, never empty ("" for a flag, or
+  // for an option whose value is optional and was not given).
   // Throws UsageError for a value it does not take.
   void (*apply)(Target& target, const std::string& value);
 };

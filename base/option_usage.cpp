@@ -47,7 +47,9 @@ std::string Wrapped(std::string_view text, std::size_t width, std::size_t firstC
 std::string UsageColumn(const OptionSpec& option) {
   std::string column = option.shortName.empty() ? "" : std::string(option.shortName) + ", ";
   column += option.name;
-  if (!option.value.empty()) column += " " + OptionText(option.value);
+  if (!option.value.empty()) {
+    column += option.valueOptional ? " [" + OptionText(option.value) + "]" : " " + OptionText(option.value);
+  }
   return column;
 }
 

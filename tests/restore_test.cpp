@@ -92,6 +92,59 @@ TEST(Restore, EveryBackupOfARunRestoresTheDossierAsItWas) {
 #ifndef _WIN32
 // Run as root on a dossier that its users own, the restore gives every file and the folder
 // back to them, with their permissions.
+#ifndef _WIN32
+// A practice undone at once: every dossier the batch's report says was updated comes back
+// from the backup the report names, each as a restore of its own; the others stay as they are.
+// A report whose entry does not agree with itself is refused, and nothing is restored.
+TEST(Restore, EveryDossierABatchUpdatedComesBackFromItsReport) {
+  const EnvironmentVariable language("LANGUAGE", std::nullopt);
+  const TempFolder base;
+  const TempFolder backups;
+  for (const std::string code : {"ABC", "DEF"}) {
+    const TempFolder one;
+    ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", one.Path(), "--code", code, "--records", "4"}).exitStatus, 0);
+    fs::copy(one.Path() + "S-VRN." + code, base.Path() + "S-VRN." + code, fs::copy_options::recursive);
+  }
+  // GHI fails: a file of more records than its release can count.
+  const TempFolder failing;
+  ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", failing.Path(), "--code", "GHI", "--records", "4"}).exitStatus, 0);
+  fs::copy(failing.Path() + "S-VRN.GHI", base.Path() + "S-VRN.GHI", fs::copy_options::recursive);
+  WriteFile(base.Path() + "S-VRN.GHI/C995_CLI.001", ByteString(390 * 32768, 'c'));
+  const auto before = SnapshotTree(base.Path());
+  const std::string report = backups.Path() + "report.json";
+  const RunResult batch =
+      RunProgram(DU_UPDATE_EXE, {"--no-window", "--all", base.Path(), "--backup", backups.Path(), "--report", report});
+  ASSERT_EQ(batch.exitStatus, 1) << batch.output << batch.errorOutput;
+
+  // A report changed to name another dossier's folder is refused whole.
+  const std::string text = ReadFile(report);
+  const std::string forged = backups.Path() + "forged.json";
+  std::string changed = text;
+  const std::string folder = "\"folder\": \"" + base.Path() + "S-VRN.ABC/\"";
+  ASSERT_NE(changed.find(folder), std::string::npos) << changed;
+  changed.replace(changed.find(folder), folder.size(), "\"folder\": \"" + backups.Path() + "S-VRN.XYZ/\"");
+  WriteFile(forged, changed);
+  const RunResult refused = RunProgram(DU_UPDATE_EXE, {"--restore", "--report", forged});
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_NE(refused.errorOutput.find("which are not that dossier's"), std::string::npos) << refused.errorOutput;
+  for (const std::string code : {"ABC", "DEF"}) {
+    EXPECT_EQ(ReadFile(base.Path() + "S-VRN." + code + "/S-VRN_NM." + code).substr(139, 2), ByteString("\xAB\x00", 2));
+  }
+
+  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--restore", "--report", report});
+  EXPECT_EQ(run.exitStatus, 0) << run.output << run.errorOutput;
+  EXPECT_NE(run.output.find("ABC: restored from the backup '"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("DEF: restored from the backup '"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("2 dossiers to put back: 2 restored, 0 failed"), std::string::npos) << run.output;
+  // The dossier folders hold what they held before the batch (the replaced ones lie beside).
+  for (const auto& [path, bytes] : before) {
+    const auto now = SnapshotTree(base.Path());
+    ASSERT_TRUE(now.contains(path)) << path;
+    EXPECT_EQ(now.at(path), bytes) << path;
+  }
+}
+#endif
+
 TEST(Restore, OwnersAndModesComeBackWhenRunAsRoot) {
   if (!RunningAsRoot()) GTEST_SKIP() << "giving files to another user needs root";
   const TempFolder base;

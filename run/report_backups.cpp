@@ -1,0 +1,76 @@
+#include "run/report_backups.h"
+
+#include <stdexcept>
+
+#include "base/errors.h"
+#include "base/json_read.h"
+#include "base/messages.h"
+#include "base/path_syntax.h"
+#include "records/folder_view.h"
+
+namespace du {
+namespace {
+
+std::string StringMember(const JsonValue& entry, const std::string& name, bool nullable, bool& isNull) {
+  const JsonValue* member = entry.Member(name);
+  if (member == nullptr) throw std::runtime_error(Substitute(Tr("a dossier's entry has no \"{1}\""), {name}));
+  isNull = member->kind == JsonValue::Kind::kNull;
+  if (isNull && nullable) return {};
+  if (member->kind != JsonValue::Kind::kString) {
+    throw std::runtime_error(Substitute(Tr("a dossier's \"{1}\" is no string"), {name}));
+  }
+  return member->text;
+}
+
+// The last part of a folder's path, without its final separator.
+std::string LastPart(std::string path) {
+  while (!path.empty() && kFolderSeparators.find(path.back()) != std::string_view::npos) path.pop_back();
+  const std::size_t slash = path.find_last_of(kFolderSeparators);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::vector<ReportedBackup> BackupsOfReport(FileSystem& fs, const std::string& path) {
+  try {
+    const std::unique_ptr<File> file = fs.Open(path, OpenMode::kRead);
+    const std::uint64_t length = file->Length();
+    if (length > kMostReportBytes) throw std::runtime_error(Tr("it is larger than any report"));
+    std::string text(static_cast<std::size_t>(length), '\0');
+    const std::size_t got = file->ReadAt(0, ByteSpan(reinterpret_cast<Byte*>(text.data()), text.size()));
+    text.resize(got);
+    const JsonValue report = ReadJson(text);
+    const JsonValue* dossiers = report.Member("dossiers");
+    if (dossiers == nullptr || dossiers->kind != JsonValue::Kind::kArray) {
+      throw std::runtime_error(Tr("it holds no list of dossiers (\"dossiers\")"));
+    }
+    std::vector<ReportedBackup> backups;
+    for (const JsonValue& entry : dossiers->items) {
+      if (entry.kind != JsonValue::Kind::kObject) throw std::runtime_error(Tr("a dossier's entry is no object"));
+      bool isNull = false;
+      const std::string outcome = StringMember(entry, "outcome", false, isNull);
+      const std::string backup = StringMember(entry, "backup", true, isNull);
+      if (isNull || (outcome != "updated" && outcome != "finished")) continue;
+      ReportedBackup reported;
+      reported.code = StringMember(entry, "code", false, isNull);
+      reported.dossierFolder = WithFinalSeparator(StringMember(entry, "folder", false, isNull));
+      reported.backupFolder = WithFinalSeparator(backup);
+      const std::string folderName = "S-VRN." + reported.code;
+      if (LastPart(reported.dossierFolder) != folderName || !LastPart(reported.backupFolder).starts_with(folderName + "-")) {
+        throw std::runtime_error(Substitute(Tr("the entry of the dossier '{1}' names the folder '{2}' and the backup '{3}', "
+                                               "which are not that dossier's"),
+                                            {reported.code, reported.dossierFolder, reported.backupFolder}));
+      }
+      reported.baseFolder = reported.dossierFolder.substr(0, reported.dossierFolder.size() - folderName.size() - 1);
+      backups.push_back(std::move(reported));
+    }
+    return backups;
+  } catch (const FileError& error) {
+    throw DossierError(Substitute(Tr("cannot read the report '{1}': {2}"), {path, error.what()}), path);
+  } catch (const std::runtime_error& error) {
+    if (dynamic_cast<const DossierError*>(&error) != nullptr) throw;
+    throw DossierError(Substitute(Tr("'{1}' is no report of a batch that --all --report wrote: {2}"), {path, error.what()}), path);
+  }
+}
+
+}  // namespace du

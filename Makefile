@@ -32,12 +32,14 @@ build-asan:
 BENCH_ARGS ?=
 build-bench:
 	cmake -S . -B build-bench $(call generator,build-bench) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDU_BENCH=ON -DDU_TESTS=OFF -DDU_WERROR=ON >/dev/null
-	cmake --build build-bench -j $(JOBS) --target dossier-bench dossier-bench-records
+	cmake --build build-bench -j $(JOBS) --target dossier-bench dossier-bench-records dossier-update dossier-sample
 
-# Builds the benchmarks, then runs both programs.
+# Builds the benchmarks, then runs both programs, then the check's estimates of time against
+# the updates.
 bench: build-bench
 	build-bench/bench/dossier-bench-records
 	build-bench/bench/dossier-bench $(BENCH_ARGS)
+	bash bench/estimate_vs_run.sh build-bench
 
 # A sample dossier in $(DEMO_DIR)/ (data version VERSION), listed, updated and listed again.
 demo: build

@@ -1,6 +1,9 @@
 #include "app/check_text.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -13,6 +16,13 @@
 
 namespace du {
 namespace {
+
+// Seconds in JSON: a number with three decimals.
+std::string JsonSeconds(double seconds) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.3f", std::max(seconds, 0.0));
+  return text.data();
+}
 
 std::string JsonLength(const std::optional<std::uint64_t>& length) {
   return length ? std::to_string(*length) : "null";
@@ -210,6 +220,9 @@ std::string CheckReportJson(const CheckReport& report) {
   out += report.after.empty() ? "},\n" : "\n  },\n";
   out += "  \"space\": {\"needed\": " + std::to_string(report.spaceNeeded) +
          ", \"available\": " + JsonLength(report.spaceAvailable) + "},\n";
+  out += "  \"estimate\": {\"seconds\": " + (report.secondsEstimate ? JsonSeconds(*report.secondsEstimate) : std::string("null")) +
+         ", \"bytes_read\": " + std::to_string(report.bytesRead) + ", \"bytes_written\": " + std::to_string(report.bytesWritten) +
+         ", \"files\": " + std::to_string(report.filesTouched) + "},\n";
   out += "  \"warnings\": " + JsonNotes(report.warnings) + ",\n";
   out += "  \"blockers\": " + JsonNotes(report.blockers) + "\n";
   return out + "}\n";
@@ -246,6 +259,10 @@ std::string CheckReportText(const CheckReport& report, bool verbose) {
                 : Substitute(Tr("space: the update needs at most {1} beside the dossier's files"),
                              {SizeText(report.spaceNeeded)}))
         << '\n';
+    if (report.secondsEstimate) {
+      out << "  " << Substitute(Tr("time: {1} on this machine (an estimate, not a promise)"), {AboutTime(*report.secondsEstimate)})
+          << '\n';
+    }
   }
   std::vector<std::string> warnings;
   if (verbose) {
@@ -261,8 +278,28 @@ std::string CheckReportText(const CheckReport& report, bool verbose) {
   return out.str();
 }
 
+std::string AboutTime(double seconds) {
+  if (seconds < 60) return Substitute(Tr("about {1} s"), {seconds < 10 ? SecondsText(seconds) : std::to_string(std::lround(seconds))});
+  const long minutes = std::lround(seconds / 60);
+  if (minutes < 60) return Substitute(Tr("about {1} min"), {std::to_string(minutes)});
+  return Substitute(Tr("about {1} h {2} min"), {std::to_string(minutes / 60), std::to_string(minutes % 60)});
+}
+
+std::optional<double> BatchSecondsEstimate(const std::vector<BatchCheckResult>& results, unsigned jobs) {
+  double total = 0;
+  double largest = 0;
+  for (const BatchCheckResult& result : results) {
+    if (!result.report) continue;
+    if (!result.report->blockers.empty()) continue;  // refused at once
+    if (!result.report->secondsEstimate) return std::nullopt;
+    total += *result.report->secondsEstimate;
+    largest = std::max(largest, *result.report->secondsEstimate);
+  }
+  return std::max(total / std::max(jobs, 1U), largest);
+}
+
 std::string BatchCheckText(const std::vector<BatchDossier>& dossiers, const std::vector<BatchCheckResult>& results,
-                           bool verbose) {
+                           bool verbose, unsigned jobs) {
   std::string out;
   std::array<unsigned long, 3> counts{};
   std::string warned;
@@ -287,18 +324,29 @@ std::string BatchCheckText(const std::vector<BatchDossier>& dossiers, const std:
          "\n";
   if (!warned.empty()) out += "  " + Substitute(Tr("with warnings: {1}"), {warned}) + "\n";
   if (!failed.empty()) out += "  " + Substitute(Tr("would fail: {1}"), {failed}) + "\n";
+  if (const std::optional<double> seconds = BatchSecondsEstimate(results, jobs)) {
+    out += "  " +
+           Substitute(TrPlural("time: {1} on this machine, {2} dossier at a time (an estimate, not a promise)",
+                               "time: {1} on this machine, {2} dossiers at a time (an estimate, not a promise)", jobs),
+                      {AboutTime(*seconds), std::to_string(jobs)}) +
+           "\n";
+  }
   if (!verbose && (!warned.empty() || !failed.empty())) {
     out += Tr("the details of one dossier: dossier-update --check [--verbose] CODE BASEFOLDER") + std::string("\n");
   }
   return out;
 }
 
-std::string BatchCheckJson(const std::vector<BatchDossier>& dossiers, const std::vector<BatchCheckResult>& results) {
+std::string BatchCheckJson(const std::vector<BatchDossier>& dossiers, const std::vector<BatchCheckResult>& results,
+                           unsigned jobs) {
   const int status = BatchCheckExitStatus(results);
   const CheckReport::Outcome outcome = status == 1   ? CheckReport::Outcome::kBlocked
                                        : status == 2 ? CheckReport::Outcome::kWarnings
                                                      : CheckReport::Outcome::kOk;
-  std::string out = "{\n  \"outcome\": \"" + std::string(CheckOutcomeName(outcome)) + "\",\n  \"dossiers\": [";
+  const std::optional<double> seconds = BatchSecondsEstimate(results, jobs);
+  std::string out = "{\n  \"outcome\": \"" + std::string(CheckOutcomeName(outcome)) + "\",\n  \"estimate\": {\"seconds\": " +
+                    (seconds ? JsonSeconds(*seconds) : std::string("null")) + ", \"jobs\": " + std::to_string(jobs) +
+                    "},\n  \"dossiers\": [";
   for (std::size_t i = 0; i < results.size(); ++i) {
     out += i > 0 ? ",\n    " : "\n    ";
     out += "{\"code\": " + JsonString(dossiers[i].location.code) + ", \"folder\": " + JsonString(dossiers[i].location.folder);

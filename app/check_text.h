@@ -2,6 +2,7 @@
 // one dossier's check, and of the check of every dossier of a base folder.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,20 @@ std::string CheckReportText(const CheckReport& report, bool verbose);
 // make its update fail), then a summary: how many would be updated without warning, with
 // warnings, and would fail, and which dossiers have warnings and would fail. `verbose` gives
 // each dossier's whole report (as CheckReportText's) in place of its line.
+// `jobs`: how many dossiers the batch would update at once, for the estimate of its time.
 std::string BatchCheckText(const std::vector<BatchDossier>& dossiers, const std::vector<BatchCheckResult>& results,
-                           bool verbose);
+                           bool verbose, unsigned jobs = 1);
 
 // One JSON document: {"outcome", "dossiers": [{"code", "folder", "check" or "error"}]}, each
 // "check" the single dossier's document.
-std::string BatchCheckJson(const std::vector<BatchDossier>& dossiers, const std::vector<BatchCheckResult>& results);
+std::string BatchCheckJson(const std::vector<BatchDossier>& dossiers, const std::vector<BatchCheckResult>& results,
+                           unsigned jobs = 1);
+
+// About how long the update of every dossier of `results` takes, `jobs` at a time: nothing
+// when a dossier has no estimate.
+std::optional<double> BatchSecondsEstimate(const std::vector<BatchCheckResult>& results, unsigned jobs);
+
+// "about 0.4 s", "about 12 s", "about 3 min", "about 1 h 20 min".
+std::string AboutTime(double seconds);
 
 }  // namespace du

@@ -101,6 +101,16 @@ std::optional<du::BackupTarget> BackupTargetOf(const du::ProgramOptions& options
   return du::BackupTarget{*options.backupFolder, du::CheckBackupFolder(du::SystemFolderCopying(), *options.backupFolder)};
 }
 
+// How fast this machine writes where the dossiers are, measured on a few files that have no
+// name: what the check's estimates of time are made from. Nothing where it cannot be measured.
+std::optional<du::WriteSpeed> WriteSpeedIn(const std::string& folder) {
+  try {
+    return du::SystemFileSystem().MeasureWriting(folder);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 // --check: what an update would do, told without changing anything.
 int CheckOneDossier(const du::ProgramOptions& options) {
   const du::DossierLocation location = du::ParseCommandLine(du::JoinArguments(options.dossierArguments));
@@ -110,7 +120,8 @@ int CheckOneDossier(const du::ProgramOptions& options) {
     dossier.code = location.code;
     dossier.folder = location.folder;
     const std::optional<du::BackupTarget> backup = BackupTargetOf(options);
-    const du::CheckReport report = du::CheckDossier(dossier, backup ? &*backup : nullptr);
+    const std::optional<du::WriteSpeed> speed = WriteSpeedIn(location.folder);
+    const du::CheckReport report = du::CheckDossier(dossier, backup ? &*backup : nullptr, speed ? &*speed : nullptr);
     std::cout << (options.json ? du::CheckReportJson(report) : du::CheckReportText(report, options.verbose)) << std::flush;
     return report.ExitStatus();
   } catch (const std::exception& error) {
@@ -247,9 +258,12 @@ int CheckEveryDossier(const du::ProgramOptions& options) {
                                                                       *options.allBaseFolder, options.onlyCodes, options.exceptCodes);
     // The backup folder once, before any dossier: one refusal when it can take no backup.
     const std::optional<du::BackupTarget> backup = BackupTargetOf(options);
-    const std::vector<du::BatchCheckResult> results =
-        du::CheckEveryDossier(du::SystemFileSystem(), dossiers, JobsOf(options), backup ? &*backup : nullptr);
-    std::cout << (options.json ? du::BatchCheckJson(dossiers, results) : du::BatchCheckText(dossiers, results, options.verbose)) << std::flush;
+    const std::optional<du::WriteSpeed> speed = WriteSpeedIn(*options.allBaseFolder);
+    const unsigned jobs = JobsOf(options);
+    const std::vector<du::BatchCheckResult> results = du::CheckEveryDossier(
+        du::SystemFileSystem(), dossiers, jobs, backup ? &*backup : nullptr, speed ? &*speed : nullptr);
+    std::cout << (options.json ? du::BatchCheckJson(dossiers, results, jobs) : du::BatchCheckText(dossiers, results, options.verbose, jobs))
+              << std::flush;
     return du::BatchCheckExitStatus(results);
   } catch (const std::exception& error) {
     std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';

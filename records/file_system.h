@@ -45,6 +45,13 @@ struct FolderAccess {
   bool privileged = false;  // the process acts as any user (root): being another would not help
 };
 
+// How fast a file system takes writes (FileSystem::MeasureWriting).
+struct WriteSpeed {
+  double bytesPerSecond = 0;   // a large file written and flushed
+  double secondsPerFile = 0;   // a small file made, written and closed
+  double secondsPerFlush = 0;  // a small file flushed
+};
+
 // What the file system holds under a name. A symbolic link is described as itself, never
 // followed.
 struct FileStatus {
@@ -198,6 +205,11 @@ class FileSystem {
   // says yes: where the system has no such question (Windows, memory), a refusal is met when
   // it comes. Failure (a missing folder): FileError.
   virtual FolderAccess AccessToNames(const std::string& folder);
+  // How fast this process writes on the file system of `folder`, measured now on a few
+  // files that have no name and go when closed (nothing is left in the folder, and no name
+  // appears there, even for a moment). Nothing where the system makes no such file, or the
+  // folder takes none (this default).
+  virtual std::optional<WriteSpeed> MeasureWriting(const std::string& folder);
   // Gives `to` the permission bits of `from`, and its owner and group where allowed. A file
   // `to` takes read and write bits only, never an execute, set-user-ID, set-group-ID or
   // sticky bit; a folder `to` takes those and its search and set-group-ID bits (a backup's

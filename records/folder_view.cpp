@@ -85,6 +85,12 @@ std::unique_ptr<FileSystem> ConfinedFileSystem::OpenFolder(const std::string& fo
 
 FolderAccess FileSystem::AccessToNames(const std::string&) { return {}; }
 
+std::optional<WriteSpeed> FileSystem::MeasureWriting(const std::string&) { return std::nullopt; }
+
+std::optional<WriteSpeed> ConfinedFileSystem::MeasureWriting(const std::string& folder) {
+  return FileSystemWrapper::MeasureWriting(Checked(folder, op::kWrite));
+}
+
 FolderAccess ConfinedFileSystem::AccessToNames(const std::string& folder) {
   return FileSystemWrapper::AccessToNames(Checked(folder, op::kReadPermissions));
 }

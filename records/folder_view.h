@@ -49,6 +49,7 @@ class ConfinedFileSystem final : public FileSystemWrapper {
   void SyncAll(const std::string& folder) override;
   std::vector<std::string> ListFolder(const std::string& folder) override;
   FolderAccess AccessToNames(const std::string& folder) override;
+  std::optional<WriteSpeed> MeasureWriting(const std::string& folder) override;
   std::unique_ptr<FileSystem> OpenFolder(const std::string& folder) override;
 
   // Checks that `path` is the folder or one of its entries.
@@ -76,6 +77,7 @@ class ConfinedFolderView final : public FolderView {
   void SyncAll(const std::string& folder) override { files_.SyncAll(folder); }
   std::vector<std::string> ListFolder(const std::string& folder) override { return files_.ListFolder(folder); }
   FolderAccess AccessToNames(const std::string& folder) override { return files_.AccessToNames(folder); }
+  std::optional<WriteSpeed> MeasureWriting(const std::string& folder) override { return files_.MeasureWriting(folder); }
   std::unique_ptr<FileSystem> OpenFolder(const std::string& folder) override { return files_.OpenFolder(folder); }
 
   std::unique_ptr<FolderView> OpenCopyingFolder(const std::string& folder) override;

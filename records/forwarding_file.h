@@ -53,6 +53,7 @@ class FileSystemWrapper : public FileSystem {
   void SyncAll(const std::string& folder) override { target_.SyncAll(folder); }
   std::vector<std::string> ListFolder(const std::string& folder) override { return target_.ListFolder(folder); }
   FolderAccess AccessToNames(const std::string& folder) override { return target_.AccessToNames(folder); }
+  std::optional<WriteSpeed> MeasureWriting(const std::string& folder) override { return target_.MeasureWriting(folder); }
 
   // The file system beneath.
   FileSystem& Target() const { return target_; }

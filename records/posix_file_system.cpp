@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <mutex>
 #include <optional>
@@ -447,6 +448,54 @@ class PosixNames final : public FolderView {
     ::close(fd);
     if (result != 0) throw FileError(op::kReadFreeSpace, Shown(folder), SystemReason(error));
     return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
+  }
+
+  std::optional<WriteSpeed> MeasureWriting(const std::string& folder) override {
+    const int at = OpenFolderHandle(folder, op::kWrite);
+    const auto seconds = [](auto since) {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    };
+    // A file with no name in the folder (O_TMPFILE): it goes when it is closed.
+    const auto unnamed = [at] { return ::openat(at, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); };
+    const auto writeAll = [](int fd, const std::vector<char>& block, std::size_t times) {
+      for (std::size_t i = 0; i < times; ++i) {
+        if (::pwrite(fd, block.data(), block.size(), static_cast<off_t>(i * block.size())) != static_cast<ssize_t>(block.size())) {
+          return false;
+        }
+      }
+      return true;
+    };
+    std::optional<WriteSpeed> speed;
+    const std::vector<char> small(4096, 'x');
+    const std::vector<char> large(std::size_t{1} << 18, 'x');
+    constexpr std::size_t kFiles = 16;
+    constexpr std::size_t kLargeBlocks = 32;  // 8 MiB
+    bool made = true;
+    auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < kFiles && made; ++i) {
+      const int fd = unnamed();
+      made = fd >= 0 && writeAll(fd, small, 1);
+      if (fd >= 0) ::close(fd);
+    }
+    if (made) {
+      WriteSpeed measured;
+      measured.secondsPerFile = seconds(start) / kFiles;
+      const int fd = unnamed();
+      if (fd >= 0) {
+        start = std::chrono::steady_clock::now();
+        if (writeAll(fd, small, 1) && ::fdatasync(fd) == 0) {
+          measured.secondsPerFlush = seconds(start);
+          start = std::chrono::steady_clock::now();
+          if (writeAll(fd, large, kLargeBlocks) && ::fdatasync(fd) == 0) {
+            measured.bytesPerSecond = static_cast<double>(kLargeBlocks * large.size()) / std::max(seconds(start), 1e-6);
+            speed = measured;
+          }
+        }
+        ::close(fd);
+      }
+    }
+    ::close(at);
+    return speed;
   }
 
   FolderAccess AccessToNames(const std::string& folder) override {

@@ -14,7 +14,7 @@ CheckReport::Outcome OutcomeOf(const BatchCheckResult& result) {
 }
 
 std::vector<BatchCheckResult> CheckEveryDossier(FileSystem& fs, const std::vector<BatchDossier>& dossiers,
-                                                unsigned jobs, const BackupTarget* backup) {
+                                                unsigned jobs, const BackupTarget* backup, const WriteSpeed* speed) {
   std::vector<BatchCheckResult> results(dossiers.size());
   RunInParallel(dossiers.size(), fs.Capabilities().threadSafe ? std::max(jobs, 1U) : 1U, [&](std::size_t i) {
     try {
@@ -23,7 +23,7 @@ std::vector<BatchCheckResult> CheckEveryDossier(FileSystem& fs, const std::vecto
       Dossier dossier(fs, progress);
       dossier.code = dossiers[i].location.code;
       dossier.folder = dossiers[i].location.folder;
-      results[i].report = CheckDossier(dossier, backup);
+      results[i].report = CheckDossier(dossier, backup, speed);
     } catch (const std::exception& failure) {
       results[i].error = failure.what();
     }

@@ -21,7 +21,8 @@ struct BatchCheckResult {
 // Checks every dossier, `jobs` at a time (one when `fs` is not Capabilities().threadSafe),
 // reading through `fs`, which is never written. Returns the results in the order of `dossiers`.
 std::vector<BatchCheckResult> CheckEveryDossier(FileSystem& fs, const std::vector<BatchDossier>& dossiers,
-                                                unsigned jobs, const BackupTarget* backup = nullptr);
+                                                unsigned jobs, const BackupTarget* backup = nullptr,
+                                                const WriteSpeed* speed = nullptr);
 
 // What the check of one dossier found: its report's outcome, or blocked when the check itself
 // could not run.

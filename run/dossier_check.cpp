@@ -176,7 +176,20 @@ int CheckReport::ExitStatus() const {
   return 1;
 }
 
-CheckReport CheckDossier(const Dossier& dossier, const BackupTarget* backup) {
+double EstimatedSeconds(std::uint64_t bytesRead, std::uint64_t bytesWritten, std::size_t files, const WriteSpeed& speed) {
+  // A start; each file's opens, statuses, creation, renaming and removal, which cost several
+  // times the making of a small file; the bytes, read from the page cache at about twice
+  // the speed of writing them out; the commit's handful of flushes.
+  constexpr double kStart = 0.002;
+  constexpr double kFileWork = 6;
+  constexpr double kReadFaster = 2;
+  constexpr double kFlushes = 7;
+  const double bytes = static_cast<double>(bytesWritten) + static_cast<double>(bytesRead) / kReadFaster;
+  return kStart + static_cast<double>(files) * kFileWork * speed.secondsPerFile + bytes / speed.bytesPerSecond +
+         kFlushes * speed.secondsPerFlush;
+}
+
+CheckReport CheckDossier(const Dossier& dossier, const BackupTarget* backup, const WriteSpeed* speed) {
   // The dossier is read through its folder's handle, as the update reads it. A folder that
   // cannot be opened is read by its path: the dry run then meets what the update would meet.
   std::unique_ptr<FileSystem> folder;
@@ -257,6 +270,32 @@ CheckReport CheckDossier(const Dossier& dossier, const BackupTarget* backup) {
     if (finished && report.spaceAvailable && report.spaceNeeded > *report.spaceAvailable) {
       report.blockers.push_back(
           {"", TooLittleSpaceMessage(dossier.folder, report.spaceNeeded, *report.spaceAvailable)});
+    }
+    // What the update reads and writes: every file a step works on, read whole as it was,
+    // and every file it makes, written whole.
+    if (finished) {
+      std::set<std::string> touched;
+      std::set<std::string> written;
+      for (const CheckedStep& step : report.steps) {
+        for (const CheckedFile& file : step.files) {
+          if (file.kind == FileEventKind::kConverted || file.kind == FileEventKind::kRewritten ||
+              file.kind == FileEventKind::kCreatedEmpty) {
+            written.insert(file.name);
+          }
+          // Only the dossier's files before and after count: a file the run makes and deletes
+          // again on its way stays in memory.
+          if (!before.contains(file.name) && !report.after.contains(file.name)) continue;
+          if (!touched.insert(file.name).second) continue;
+          if (const auto found = before.find(file.name); found != before.end()) report.bytesRead += found->second;
+        }
+      }
+      for (const std::string& name : written) {
+        if (const auto after = report.after.find(name); after != report.after.end()) report.bytesWritten += after->second;
+      }
+      report.filesTouched = touched.size();
+      if (speed != nullptr) {
+        report.secondsEstimate = EstimatedSeconds(report.bytesRead, report.bytesWritten, report.filesTouched, *speed);
+      }
     }
     // The backup, taken just before the commit: the files the commit replaces or removes are
     // linked where the backup folder shares the dossier's file system, the others copied.

@@ -59,6 +59,13 @@ struct CheckReport {
   std::vector<CheckNote> blockers;
   std::uint64_t spaceNeeded = 0;     // the most free space the update takes at once, beside the dossier's files
   std::optional<std::uint64_t> spaceAvailable;
+  // What the update reads and writes, and how many files it works on: what its time is
+  // estimated from.
+  std::uint64_t bytesRead = 0;
+  std::uint64_t bytesWritten = 0;
+  std::size_t filesTouched = 0;
+  // About how long the update would take on this machine; nothing when not estimated.
+  std::optional<double> secondsEstimate;
 
   Outcome GetOutcome() const;
   int ExitStatus() const;  // 0 ok, 2 warnings, 1 blocked
@@ -76,6 +83,12 @@ struct BackupTarget {
 // is held. With `backup`, also whether its backup would fit there: the files the commit
 // replaces or removes are linked where the backup folder is on the dossier's file system, and
 // every other file copied.
-CheckReport CheckDossier(const Dossier& dossier, const BackupTarget* backup = nullptr);
+// With `speed` (FileSystem::MeasureWriting of its file system), also about how long the update
+// would take: never a promise.
+CheckReport CheckDossier(const Dossier& dossier, const BackupTarget* backup = nullptr, const WriteSpeed* speed = nullptr);
+
+// About how long an update that reads `bytesRead`, writes `bytesWritten` and works on
+// `files` files takes where writing goes at `speed`.
+double EstimatedSeconds(std::uint64_t bytesRead, std::uint64_t bytesWritten, std::size_t files, const WriteSpeed& speed);
 
 }  // namespace du

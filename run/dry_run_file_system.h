@@ -48,6 +48,7 @@ class DryRunFileSystem final : public FileSystem {
   std::vector<std::string> ListFolder(const std::string& folder) override;
   // As the folder beneath: the run that the check plays would be refused there.
   FolderAccess AccessToNames(const std::string& folder) override { return base_.AccessToNames(folder); }
+  std::optional<WriteSpeed> MeasureWriting(const std::string& folder) override { return base_.MeasureWriting(folder); }
 
   // The most disk space the run's own files took at once, each counted in whole blocks of
   // 4 KiB from its first byte until its last name and open handle were gone: what the run

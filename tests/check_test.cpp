@@ -315,6 +315,60 @@ TEST(Check, IsBlockedExactlyWhenTheUpdateFails) {
 }
 #endif
 
+// The check says about how long the update would take, from what it reads and writes and the
+// speed of this machine measured on files that leave nothing behind; never as a promise.
+TEST(Check, EstimatesTheTimeOfTheUpdateFromItsBytesAndFiles) {
+  test::TempFolder base;
+  test::SampleScenarios(5).front().write(base.Path());
+  const std::string folder = base.Path() + "S-VRN.ABC/";
+  const auto before = test::SnapshotTree(base.Path());
+#ifndef _WIN32
+  const std::optional<WriteSpeed> speed = SystemFileSystem().MeasureWriting(folder);
+  ASSERT_TRUE(speed.has_value());
+  EXPECT_GT(speed->bytesPerSecond, 0);
+  EXPECT_GT(speed->secondsPerFile, 0);
+  EXPECT_EQ(test::SnapshotTree(base.Path()), before) << "the measure left something in the folder";
+#endif
+  const CheckReport report = CheckIn(base.Path());
+  EXPECT_FALSE(report.secondsEstimate) << "no estimate without a measured speed";
+  EXPECT_GT(report.bytesRead, 0U);
+  EXPECT_GT(report.bytesWritten, 0U);
+  EXPECT_GE(report.filesTouched, report.after.size() / 2);
+  // More to do takes longer; a slower disk too.
+  const WriteSpeed fast{1e9, 1e-5, 1e-3};
+  const WriteSpeed slow{1e8, 1e-4, 1e-2};
+  EXPECT_LT(EstimatedSeconds(1000, 1000, 10, fast), EstimatedSeconds(1000, 1000000, 10, fast));
+  EXPECT_LT(EstimatedSeconds(1000, 1000, 10, fast), EstimatedSeconds(1000, 1000, 1000, fast));
+  EXPECT_LT(EstimatedSeconds(1000, 1000, 10, fast), EstimatedSeconds(1000, 1000, 10, slow));
+
+  const test::RunResult text = test::RunProgram(DU_UPDATE_EXE, {"--check", "ABC", base.Path()});
+  const test::RunResult json = test::RunProgram(DU_UPDATE_EXE, {"--check", "--json", "ABC", base.Path()});
+#ifndef _WIN32
+  EXPECT_TRUE(std::regex_search(text.output, std::regex("\n  time: about [0-9.]+ s on this machine \\(an estimate, not a promise\\)\n")))
+      << text.output;
+  EXPECT_TRUE(std::regex_search(json.output, std::regex("\"estimate\": \\{\"seconds\": [0-9]+\\.[0-9]{3}, \"bytes_read\": [1-9]")))
+      << json.output;
+#endif
+  EXPECT_EQ(test::SnapshotTree(base.Path()), before);
+
+  struct Case {
+    double seconds;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{{0.25, "about 0.3 s"}, {12.4, "about 12 s"}, {200, "about 3 min"}, {4800, "about 1 h 20 min"}}) {
+    EXPECT_EQ(AboutTime(c.seconds), c.text);
+  }
+  // A batch: the dossiers share the jobs, and none takes less than the longest.
+  std::vector<BatchCheckResult> results(3);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    results[i].report.emplace();
+    results[i].report->secondsEstimate = 1.0 + static_cast<double>(i);  // 1, 2, 3
+  }
+  EXPECT_DOUBLE_EQ(*BatchSecondsEstimate(results, 1), 6.0);
+  EXPECT_DOUBLE_EQ(*BatchSecondsEstimate(results, 2), 3.0);
+  EXPECT_DOUBLE_EQ(*BatchSecondsEstimate(results, 4), 3.0);
+}
+
 TEST(Check, TheExecutableTellsItsOutcomeByItsExitStatusAndItsJsonDocument) {
   test::TempFolder base;
   test::SampleScenarios(3).back().write(base.Path());

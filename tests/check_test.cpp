@@ -449,7 +449,7 @@ TEST(Check, EveryDossierOfABaseFolderAtOnce) {
   EXPECT_EQ(BatchCheckExitStatus({results[0], results[1]}), 2);
   EXPECT_EQ(BatchCheckExitStatus({results[0]}), 0);
   const std::string json = BatchCheckJson(dossiers, results);
-  EXPECT_TRUE(json.starts_with("{\n  \"outcome\": \"blocked\",\n  \"dossiers\": [\n    {\"code\": \"ABC\", \"folder\": ")) << json;
+  EXPECT_TRUE(json.starts_with("{\n  \"outcome\": \"blocked\",\n  \"estimate\": {\"seconds\": null, \"jobs\": 1},\n  \"dossiers\": [\n    {\"code\": \"ABC\", \"folder\": ")) << json;
   EXPECT_NE(json.find("\"code\": \"DEF\", \"folder\": "), std::string::npos) << json;
 }
 

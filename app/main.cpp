@@ -178,7 +178,8 @@ int RestoreFromReport(const du::ProgramOptions& options) {
     for (const du::ReportedBackup& backup : backups) {
       try {
         const du::RestoreOutcome outcome =
-            du::RestoreDossier(du::SystemFileSystem(), du::SystemFolderCopying(), backup.backupFolder, backup.baseFolder);
+            du::RestoreDossier(du::SystemFileSystem(), du::SystemFolderCopying(), backup.backupFolder, backup.baseFolder,
+                               std::chrono::system_clock::now(), backup.dossierFolder);
         ++restored;
         if (!options.quiet) std::cout << du::RestoreLine(outcome) << '\n' << std::flush;
       } catch (const std::exception& error) {

@@ -67,6 +67,8 @@ class Reader {
 
   JsonValue Value(std::size_t depth) {
     if (depth > maxDepth_) Fail(Tr("nested too deep"));
+    // Each value takes far more memory than its text: their number is bounded too.
+    if (++values_ > kMostValues) Fail(Tr("too many values"));
     SkipSpace();
     if (at_ >= text_.size()) Fail(Tr("a value expected"));
     JsonValue value;
@@ -207,9 +209,12 @@ class Reader {
     }
   }
 
+  static constexpr std::size_t kMostValues = std::size_t{1} << 20;
+
   std::string_view text_;
   std::size_t maxDepth_;
   std::size_t at_ = 0;
+  std::size_t values_ = 0;
 };
 
 }  // namespace

@@ -26,7 +26,8 @@ struct JsonValue {
 
 // The document `text`: one value, surrounded by white space only. Throws std::runtime_error
 // saying where and what is wrong for anything else: a syntax error, nesting deeper than
-// `maxDepth`, a string that is not valid UTF-8 once decoded (but for the bytes of \udcXX).
+// `maxDepth`, more than a million values, a string that is not valid UTF-8 once decoded (but
+// for the bytes of \udcXX).
 JsonValue ReadJson(std::string_view text, std::size_t maxDepth = 16);
 
 }  // namespace du

@@ -1,5 +1,6 @@
 #include "run/report_backups.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "base/errors.h"
@@ -18,6 +19,10 @@ std::string StringMember(const JsonValue& entry, const std::string& name, bool n
   if (isNull && nullable) return {};
   if (member->kind != JsonValue::Kind::kString) {
     throw std::runtime_error(Substitute(Tr("a dossier's \"{1}\" is no string"), {name}));
+  }
+  // A name holds no NUL: the system would read a shorter one.
+  if (member->text.find('\0') != std::string::npos) {
+    throw std::runtime_error(Substitute(Tr("a dossier's \"{1}\" holds a NUL character"), {name}));
   }
   return member->text;
 }
@@ -60,6 +65,18 @@ std::vector<ReportedBackup> BackupsOfReport(FileSystem& fs, const std::string& p
         throw std::runtime_error(Substitute(Tr("the entry of the dossier '{1}' names the folder '{2}' and the backup '{3}', "
                                                "which are not that dossier's"),
                                             {reported.code, reported.dossierFolder, reported.backupFolder}));
+      }
+      // Where the batch ran is not known here: a folder named relative to it could be
+      // another one from here.
+      if (!std::filesystem::path(reported.dossierFolder).has_root_directory()) {
+        throw std::runtime_error(Substitute(Tr("the entry of the dossier '{1}' names its folder '{2}' relative to where the batch "
+                                               "ran: restore that dossier with --restore BACKUPFOLDER"),
+                                            {reported.code, reported.dossierFolder}));
+      }
+      for (const ReportedBackup& earlier : backups) {
+        if (earlier.dossierFolder == reported.dossierFolder) {
+          throw std::runtime_error(Substitute(Tr("the dossier '{1}' is named twice"), {reported.dossierFolder}));
+        }
       }
       reported.baseFolder = reported.dossierFolder.substr(0, reported.dossierFolder.size() - folderName.size() - 1);
       backups.push_back(std::move(reported));

@@ -22,8 +22,9 @@ inline constexpr std::uint64_t kMostReportBytes = std::uint64_t{64} << 20;
 // Reads the report at `path` (through `fs`), which anyone who could write there may have
 // written: a JSON document as --all --report writes it, read strictly and within bounds. Gives
 // the dossiers it says were updated or finished with a backup, in its order; the others are
-// left as they are. A dossier's entry must agree with itself (a dossier folder named
-// "S-VRN.<code>", a backup folder of that code), or the report is refused. Throws DossierError
+// left as they are. A dossier's entry must agree with itself (an absolute dossier folder named
+// "S-VRN.<code>", a backup folder of that code, each dossier once), or the report is refused;
+// the restore then refuses a backup whose manifest was taken from another folder. Throws DossierError
 // naming the report and what is wrong with it.
 std::vector<ReportedBackup> BackupsOfReport(FileSystem& fs, const std::string& path);
 

@@ -216,7 +216,8 @@ void RefuseInterruptedRestore(FileSystem& fs, const DossierLocation& location) {
 }
 
 RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::string backupFolder,
-                              const std::optional<std::string>& baseFolder, std::chrono::system_clock::time_point now) {
+                              const std::optional<std::string>& baseFolder, std::chrono::system_clock::time_point now,
+                              const std::optional<std::string>& takenFrom) {
   RestoreOutcome outcome;
   backupFolder = WithFinalSeparator(backupFolder);
   outcome.backupFolder = backupFolder;
@@ -231,6 +232,11 @@ RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::strin
     throw DossierError(Substitute(Tr("the backup '{1}' is named for dossier '{2}', but its manifest says dossier '{3}': nothing "
                                      "was restored"),
                                   {backupFolder, code, manifest.code}),
+                       backupFolder);
+  }
+  if (takenFrom && WithFinalSeparator(manifest.dossierFolder) != WithFinalSeparator(*takenFrom)) {
+    throw DossierError(Substitute(Tr("the backup '{1}' was taken from '{2}', not from '{3}': nothing was restored"),
+                                  {backupFolder, manifest.dossierFolder, *takenFrom}),
                        backupFolder);
   }
   try {

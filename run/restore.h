@@ -37,9 +37,12 @@ struct RestoreOutcome {
 // the dossier's name, when the backup does not match its manifest (naming the file and what
 // differs), when another run holds the dossier's lock, when an interrupted restore left no
 // dossier folder beside a replaced one, or on any failure before the first rename.
+// `takenFrom`: where the caller says the backup was taken from (a batch's report): a backup
+// whose manifest says another folder is refused, with nothing restored.
 RestoreOutcome RestoreDossier(FileSystem& fs, FolderCopying& storage, std::string backupFolder,
                               const std::optional<std::string>& baseFolder,
-                              std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+                              std::chrono::system_clock::time_point now = std::chrono::system_clock::now(),
+                              const std::optional<std::string>& takenFrom = std::nullopt);
 
 // Throws when the dossier folder of `location` is missing while a folder that a restore
 // replaced lies beside it: a restore stopped between its two renames, which a person must

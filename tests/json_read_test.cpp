@@ -27,12 +27,16 @@ TEST(JsonRead, ReadsWhatTheReportWritesAndGivesEveryByteBack) {
 
 TEST(JsonRead, RefusesAnythingThatIsNotStrictJson) {
   const std::string tooDeep = std::string(40, '[') + std::string(40, ']');
+  // More values than any report holds: each would take far more memory than its text.
+  std::string tooMany = "[0";
+  for (int i = 0; i < (1 << 20); ++i) tooMany += ",0";
+  tooMany += "]";
   for (const std::string& text : {std::string(""), std::string("{"), std::string("{\"a\": 1,}"), std::string("[1 2]"),
                                   std::string("{\"a\": 1, \"a\": 2}"), std::string("\"\\x\""), std::string("\"\\ud800\""),
                                   std::string("\"\\udc00\""), std::string("\"a\nb\""), std::string("\"\x80\""),
                                   std::string("01"), std::string("1."), std::string("nul"), std::string("{} {}"),
-                                  std::string("'a'"), tooDeep}) {
-    EXPECT_THROW(ReadJson(text), std::runtime_error) << text;
+                                  std::string("'a'"), tooDeep, tooMany}) {
+    EXPECT_THROW(ReadJson(text), std::runtime_error) << text.substr(0, 80);
   }
 }
 

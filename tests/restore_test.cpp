@@ -116,19 +116,40 @@ TEST(Restore, EveryDossierABatchUpdatedComesBackFromItsReport) {
       RunProgram(DU_UPDATE_EXE, {"--no-window", "--all", base.Path(), "--backup", backups.Path(), "--report", report});
   ASSERT_EQ(batch.exitStatus, 1) << batch.output << batch.errorOutput;
 
-  // A report changed to name another dossier's folder is refused whole.
+  // A report changed to name another place for a dossier, or that does not agree with
+  // itself, restores nothing of that dossier: refused whole where the report itself is wrong.
   const std::string text = ReadFile(report);
-  const std::string forged = backups.Path() + "forged.json";
-  std::string changed = text;
   const std::string folder = "\"folder\": \"" + base.Path() + "S-VRN.ABC/\"";
-  ASSERT_NE(changed.find(folder), std::string::npos) << changed;
-  changed.replace(changed.find(folder), folder.size(), "\"folder\": \"" + backups.Path() + "S-VRN.XYZ/\"");
-  WriteFile(forged, changed);
-  const RunResult refused = RunProgram(DU_UPDATE_EXE, {"--restore", "--report", forged});
-  EXPECT_EQ(refused.exitStatus, 1);
-  EXPECT_NE(refused.errorOutput.find("which are not that dossier's"), std::string::npos) << refused.errorOutput;
-  for (const std::string code : {"ABC", "DEF"}) {
-    EXPECT_EQ(ReadFile(base.Path() + "S-VRN." + code + "/S-VRN_NM." + code).substr(139, 2), ByteString("\xAB\x00", 2));
+  ASSERT_NE(text.find(folder), std::string::npos) << text;
+  const std::size_t entryStart = text.rfind('{', text.find(folder));
+  const std::string entry = text.substr(entryStart, text.find('}', text.find(folder)) - entryStart + 1);
+  struct Forged {
+    std::string what;
+    std::string replacement;  // of ABC's folder member, or of its whole entry when it starts with '{'
+    std::string said;
+  };
+  const std::vector<Forged> forgeries{
+      {"a folder of another code", "\"folder\": \"" + backups.Path() + "S-VRN.XYZ/\"", "which are not that dossier's"},
+      {"a folder the backup was not taken from", "\"folder\": \"" + backups.Path() + "S-VRN.ABC/\"",
+       "', not from '" + backups.Path() + "S-VRN.ABC/': nothing was restored"},
+      {"a relative folder", "\"folder\": \"S-VRN.ABC/\"", "relative to where the batch ran"},
+      {"a folder with a NUL", "\"folder\": \"" + base.Path() + "x\\u0000/S-VRN.ABC/\"", "holds a NUL character"},
+      {"a dossier named twice", entry + ", " + entry, "is named twice"},
+  };
+  for (const Forged& forgery : forgeries) {
+    std::string changed = text;
+    if (forgery.replacement.starts_with("{")) {
+      changed.replace(entryStart, entry.size(), forgery.replacement);
+    } else {
+      changed.replace(changed.find(folder), folder.size(), forgery.replacement);
+    }
+    const std::string forged = backups.Path() + "forged.json";
+    WriteFile(forged, changed);
+    const RunResult refused = RunProgram(DU_UPDATE_EXE, {"--restore", "--report", forged});
+    EXPECT_EQ(refused.exitStatus, 1) << forgery.what;
+    EXPECT_NE(refused.errorOutput.find(forgery.said), std::string::npos) << forgery.what << ": " << refused.errorOutput;
+    EXPECT_EQ(ReadFile(base.Path() + "S-VRN.ABC/S-VRN_NM.ABC").substr(139, 2), ByteString("\xAB\x00", 2)) << forgery.what;
+    EXPECT_FALSE(fs::exists(backups.Path() + "S-VRN.ABC")) << forgery.what;
   }
 
   const RunResult run = RunProgram(DU_UPDATE_EXE, {"--restore", "--report", report});

@@ -252,7 +252,7 @@ CheckReport CheckDossier(const Dossier& dossier, const BackupTarget* backup, con
     // What the folder holds once the update has ended, as it would end.
     report.after = FilesOf(dry, dossier.folder).value_or(std::map<std::string, std::uint64_t>{});
     // The most the run's own files take at once, in whole blocks: what must be free.
-    report.spaceNeeded = dry.PeakSpace();
+    report.spaceNeeded = dry.PeakSpace() + SpaceMargin(report.after.size());
     // The free space of the dossier's disk, where its file system tells it (the system's, by
     // the folder's handle; memory, what a test set); a folder it cannot read leaves it unknown.
     if (auto* const copying = dynamic_cast<FolderCopying*>(&dossier.fs)) {

@@ -171,6 +171,14 @@ std::uint64_t StagedChange::SpaceStillNeeded() const {
   return needed;
 }
 
+std::size_t StagedChange::FilesStillToWrite() const {
+  std::size_t files = pending_.size();
+  for (const auto& [path, bytes] : shadows_.Store().MemoryFileLengths()) {
+    if (!keptFiles_.contains(path)) ++files;
+  }
+  return files;
+}
+
 std::vector<CommitOperation> StagedChange::TakeOperations() {
   ShadowStore& store = shadows_.Store();
   std::vector<std::shared_ptr<const PendingCopy>> copies;

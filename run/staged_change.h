@@ -71,6 +71,8 @@ class StagedChange final : public DossierChange {
   // The space the files still to be written take on the disk (pending copies, files held in
   // memory), each in whole blocks of 4 KiB: what TakeOperations needs free.
   std::uint64_t SpaceStillNeeded() const;
+  // How many files those are.
+  std::size_t FilesStillToWrite() const;
   // Makes every pending copy, then returns the commit's operations: every replacement
   // first, then every deletion, each name once. A flush after this call holds every shadow
   // file whole; from here on the shadow files are the commit's.

@@ -173,6 +173,8 @@ void PrepareAndWriteJournal(Dossier& dossier, StagedChange& change, CommitJourna
 
 }  // namespace
 
+std::uint64_t SpaceMargin(std::size_t files) { return (std::uint64_t{64} << 10) + 256 * static_cast<std::uint64_t>(files); }
+
 std::string TooLittleSpaceMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free) {
   return Substitute(Tr("cannot update the dossier '{1}': it needs {2} of free space for its new files, and the disk of the "
                        "dossier has {3}; free some space on that disk, then run the update again; the dossier was not changed"),
@@ -195,7 +197,7 @@ CommitCounts CommitUpdate(Dossier& dossier, StagedChange& change, CommitJournal 
   // replaces or was converted from, else of the header; then every shadow file reaches the
   // disk before the journal that names it.
   if (auto* const copying = dynamic_cast<FolderCopying*>(&dossier.fs)) {
-    const std::uint64_t needed = change.SpaceStillNeeded();
+    const std::uint64_t needed = change.SpaceStillNeeded() + SpaceMargin(change.FilesStillToWrite());
     std::optional<std::uint64_t> free;
     try {
       free = copying->FreeSpace(dossier.folder);

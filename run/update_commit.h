@@ -51,6 +51,11 @@ std::string CommitJournalPath(const Dossier& dossier);
 // The journal's start, taken when the stages start: the header record as read at start-up.
 CommitJournal StartCommitJournal(Dossier& dossier);
 
+// What the update may take beyond the files it writes (the folder's entries, the journal, the
+// stamped header's copy), for a dossier whose folder ends up holding `files` files: the check
+// and the update add it alike.
+std::uint64_t SpaceMargin(std::size_t files);
+
 // The refusal of an update that needs `needed` bytes of free space in `folder` where `free`
 // are free, in the words the check uses too.
 std::string TooLittleSpaceMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free);

@@ -279,6 +279,7 @@ std::string CheckReportText(const CheckReport& report, bool verbose) {
 }
 
 std::string AboutTime(double seconds) {
+  seconds = std::max(seconds, 0.1);
   if (seconds < 60) return Substitute(Tr("about {1} s"), {seconds < 10 ? SecondsText(seconds) : std::to_string(std::lround(seconds))});
   const long minutes = std::lround(seconds / 60);
   if (minutes < 60) return Substitute(Tr("about {1} min"), {std::to_string(minutes)});

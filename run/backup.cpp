@@ -127,12 +127,14 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
   if (space != nullptr ? !space->Reserve(device, needed, free) : needed > free) {
     throw DossierError(Substitute(Tr("it needs {1} bytes and {2} bytes are free"), {std::to_string(needed), std::to_string(free)}));
   }
+  // Kept once the copies are made (their space is taken for good); given back when they fail.
   struct Reservation {
     BackupSpace* space;
     std::uint64_t device;
     std::uint64_t bytes;
+    bool kept = false;
     ~Reservation() {
-      if (space != nullptr) space->Release(device, bytes);
+      if (space != nullptr && !kept) space->Release(device, bytes);
     }
   } reservation{space, device, needed};
   std::vector<std::size_t> toCopy;
@@ -247,6 +249,7 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
   // Checked now as well as when it takes its final name, which may come after the dossier
   // changed: a swap found here still ends the run with the dossier as it was.
   partial.CheckStillNamed();
+  reservation.kept = true;
 }
 
 [[noreturn]] void FailNoBackup(const std::string& dossierFolder, const std::string& backupFolder, const DossierError& error) {
@@ -268,16 +271,20 @@ std::uint64_t BackupCopySpace(const std::vector<std::uint64_t>& copiedLengths) {
 
 bool BackupSpace::Reserve(std::uint64_t device, std::uint64_t needed, std::uint64_t free) {
   const std::lock_guard<std::mutex> guard(lock_);
-  std::uint64_t& reserved = reserved_[device];
-  if (reserved > free || needed > free - reserved) return false;
-  reserved += needed;
+  // The free space as the first backup there found it, less every backup made or under way
+  // since: the free space read now would count twice the copies written so far.
+  auto [found, first] = disks_.try_emplace(device, Disk{free, 0});
+  Disk& disk = found->second;
+  const std::uint64_t left = disk.free > disk.reserved ? disk.free - disk.reserved : 0;
+  if (needed > std::min(left, free)) return false;
+  disk.reserved += needed;
   return true;
 }
 
 void BackupSpace::Release(std::uint64_t device, std::uint64_t bytes) {
   const std::lock_guard<std::mutex> guard(lock_);
-  std::uint64_t& reserved = reserved_[device];
-  reserved -= std::min(reserved, bytes);
+  Disk& disk = disks_[device];
+  disk.reserved -= std::min(disk.reserved, bytes);
 }
 
 BackupFolderFacts CheckBackupFolder(FolderCopying& storage, const std::string& backupFolder) {

@@ -115,15 +115,20 @@ std::uint64_t BackupCopySpace(const std::vector<std::uint64_t>& copiedLengths);
 // several threads.
 class BackupSpace {
  public:
-  // Reserves `needed` bytes of a file system (`device`) where `free` bytes are free now, less
-  // what the others reserved; false, reserving nothing, when they do not fit.
+  // Reserves `needed` bytes of a file system (`device`) where `free` bytes are free now: they
+  // must fit in what was free when the first backup there reserved, less what every backup
+  // since reserved (made or under way), and in `free`; false, reserving nothing, otherwise.
   bool Reserve(std::uint64_t device, std::uint64_t needed, std::uint64_t free);
-  // Gives back what Reserve took, once the copies are written (their space is taken then).
+  // Gives back what Reserve took, for a backup whose copies failed (and went).
   void Release(std::uint64_t device, std::uint64_t bytes);
 
  private:
+  struct Disk {
+    std::uint64_t free;      // when the first backup there reserved
+    std::uint64_t reserved;  // by every backup since
+  };
   std::mutex lock_;
-  std::map<std::uint64_t, std::uint64_t> reserved_;
+  std::map<std::uint64_t, Disk> disks_;
 };
 
 // Makes the backup of the files of `dossierFolder` (dossier `code`, read at `version`) in a

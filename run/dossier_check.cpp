@@ -315,6 +315,7 @@ CheckReport CheckDossier(const Dossier& dossier, const BackupTarget* backup, con
         if (!links || !leaving.contains(name)) copied.push_back(length);
       }
       const std::uint64_t needed = BackupCopySpace(copied);
+      report.backupNeeded = needed;
       if (needed > backup->facts.free) {
         report.blockers.push_back(
             {"", NoBackupMessage(dossier.folder, WithFinalSeparator(backup->folder),

@@ -64,6 +64,8 @@ struct CheckReport {
   std::uint64_t bytesRead = 0;
   std::uint64_t bytesWritten = 0;
   std::size_t filesTouched = 0;
+  // What its backup would take in the backup folder (with a backup folder to check).
+  std::optional<std::uint64_t> backupNeeded;
   // About how long the update would take on this machine; nothing when not estimated.
   std::optional<double> secondsEstimate;
 

@@ -355,7 +355,7 @@ TEST(Check, EstimatesTheTimeOfTheUpdateFromItsBytesAndFiles) {
     double seconds;
     std::string text;
   };
-  for (const Case& c : std::vector<Case>{{0.25, "about 0.3 s"}, {12.4, "about 12 s"}, {200, "about 3 min"}, {4800, "about 1 h 20 min"}}) {
+  for (const Case& c : std::vector<Case>{{0.01, "about 0.1 s"}, {0.25, "about 0.3 s"}, {12.4, "about 12 s"}, {200, "about 3 min"}, {4800, "about 1 h 20 min"}}) {
     EXPECT_EQ(AboutTime(c.seconds), c.text);
   }
   // A batch: the dossiers share the jobs, and none takes less than the longest.

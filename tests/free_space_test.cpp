@@ -128,6 +128,15 @@ TEST(FreeSpace, TheBackupFolderIsCheckedOnceAndBackupsMadeAtOnceReserveTheirSpac
   // Room for one backup of about 2 MiB, not two.
   const SmallDisk disk(std::uint64_t{3} << 20);
   if (!disk.Mounted()) GTEST_SKIP() << "this system does not let the test mount a tmpfs: " << disk.Reason();
+  // The check says so beforehand: the backups after the first find their space taken.
+  const RunResult checked = RunProgram(DU_UPDATE_EXE, {"--check", "--all", base.Path(), "--jobs", "2", "--backup", disk.Path()});
+  EXPECT_EQ(checked.exitStatus, 1) << checked.output;
+  std::size_t refusals = 0;
+  for (std::size_t at = 0; (at = checked.output.find("the backups of the dossiers before it take the space", at)) != std::string::npos;
+       ++at) {
+    ++refusals;
+  }
+  EXPECT_EQ(refusals, 3U) << checked.output;
   const RunResult run = RunProgram(DU_UPDATE_EXE, {"--no-window", "--all", base.Path(), "--jobs", "2", "--backup", disk.Path()});
   EXPECT_EQ(run.exitStatus, 1);
   std::size_t updated = 0;

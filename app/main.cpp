@@ -143,9 +143,10 @@ int UpdateOneDossier(const du::ProgramOptions& options) {
   ProgressDisplay display = OpenProgressDisplay(options.showWindow, options.quiet);
   du::Progress& progress = *display.progress;
   try {
-    // The log is opened, or refused, before the dossier changes.
+    // The log is opened, or refused, before the dossier changes; so is the backup folder.
     std::optional<du::RunLog> log;
     if (options.logPath) log.emplace(du::SystemFileSystem(), *options.logPath);
+    if (options.backupFolder) du::CheckBackupFolder(du::SystemFolderCopying(), *options.backupFolder);
     progress.ShowText(du::ProgressText());
     du::BatchResult result;
     try {

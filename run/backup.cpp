@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <numeric>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/system_reason.h"
 #include "base/messages.h"
 #include "base/path_syntax.h"
 #include "base/random_token.h"
@@ -296,7 +298,8 @@ BackupFolderFacts CheckBackupFolder(FolderCopying& storage, const std::string& b
   try {
     backups = storage.OpenCopyingFolder(folder);
   } catch (const FileError& error) {
-    refuse(Substitute(Tr("{1} (create the folder, or give one that exists)"), {error.what()}));
+    const std::string what = error.what();
+    refuse(what.ends_with(SystemReason(ENOENT)) ? Substitute(Tr("{1} (create the folder, or give one that exists)"), {what}) : what);
   }
   const FolderAccess access = backups->AccessToNames(folder);
   if (!access.denied.empty()) {

@@ -113,7 +113,8 @@ TEST(FreeSpace, TheBackupFolderIsCheckedOnceAndBackupsMadeAtOnceReserveTheirSpac
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--check", "--all", base.Path(), "--backup", missing},
         std::vector<std::string>{"--check", "--backup", missing, "ABC", base.Path()},
-        std::vector<std::string>{"--no-window", "--all", base.Path(), "--backup", missing}}) {
+        std::vector<std::string>{"--no-window", "--all", base.Path(), "--backup", missing},
+        std::vector<std::string>{"--no-window", "--backup", missing, "ABC", base.Path()}}) {
     const RunResult run = RunProgram(DU_UPDATE_EXE, arguments);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.errorOutput, "dossier-update: no backup can be made in '" + missing +

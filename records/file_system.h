@@ -43,6 +43,10 @@ struct FolderAccess {
   std::string ownerElse;  // the folder's owner when that is another user (its login name, else
                           // "user N"); "" when it is this process's own user, or unknown
   bool privileged = false;  // the process acts as any user (root): being another would not help
+  // The folder is sticky and not this process's user's: only the files of that user may be
+  // removed or renamed over there.
+  bool ownFilesOnly = false;
+  std::uint32_t user = 0;  // this process's user, where ownFilesOnly
 };
 
 // How fast a file system takes writes (FileSystem::MeasureWriting).
@@ -154,6 +158,10 @@ class File {
   // holds: it waits (at most the system's lease-break time) until the file is closed. True
   // where no lease was taken.
   virtual bool LeaseIntact() { return true; }
+  // Whether the system keeps the file from being removed or renamed over whatever the
+  // permissions say (Linux: its immutable or append-only attribute). Never throws: false where
+  // it cannot tell.
+  virtual bool ImmutableOrAppendOnly() { return false; }
   // The path the file was opened with, as given (it does not follow a later rename).
   virtual const std::string& Path() const = 0;
   // What the file system holds for this open file now (its kind is always kRegular), even

@@ -25,6 +25,7 @@ class ForwardingFile : public File {
   bool TryLockExclusive() override { return file_->TryLockExclusive(); }
   LeaseTaken TryLease() override { return file_->TryLease(); }
   bool LeaseIntact() override { return file_->LeaseIntact(); }
+  bool ImmutableOrAppendOnly() override { return file_->ImmutableOrAppendOnly(); }
   const std::string& Path() const override { return file_->Path(); }
   FileStatus Status() override { return file_->Status(); }
 

@@ -198,6 +198,11 @@ class PosixFile final : public File {
 
   bool LeaseIntact() override { return !leased_ || ::fcntl(fd_, F_GETLEASE) == F_RDLCK; }
 
+  bool ImmutableOrAppendOnly() override {
+    int flags = 0;
+    return ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+  }
+
   const std::string& Path() const override { return path_; }
   int Descriptor() const { return fd_; }
 
@@ -506,7 +511,11 @@ class PosixNames final : public FolderView {
     // a name take writing and searching the folder.
     if (::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0) access.denied = SystemReason(errno);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_uid != ::geteuid()) access.ownerElse = UserName(st.st_uid);
+    if (::fstat(fd, &st) == 0 && st.st_uid != ::geteuid()) {
+      access.ownerElse = UserName(st.st_uid);
+      access.ownFilesOnly = (st.st_mode & S_ISVTX) != 0 && !access.privileged;
+      access.user = ::geteuid();
+    }
     ::close(fd);
     return access;
   }

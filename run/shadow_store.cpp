@@ -88,6 +88,7 @@ class HeldOriginal final : public File {
   std::uint64_t Length() override { return file_.Length(); }
   void Sync() override {}
   bool TryLockExclusive() override { return file_.TryLockExclusive(); }
+  bool ImmutableOrAppendOnly() override { return file_.ImmutableOrAppendOnly(); }
   const std::string& Path() const override { return path_; }
   FileStatus Status() override { return file_.Status(); }
 
@@ -142,6 +143,12 @@ std::unique_ptr<File> ShadowStore::Open(const std::string& path, OpenMode mode) 
   bytes->path = path;
   memory_.emplace(path, bytes);
   return std::make_unique<StoredFile>(*this, std::move(bytes), path, true);
+}
+
+File* ShadowStore::HeldFile(const std::string& path) const {
+  if (held_ == nullptr) return nullptr;
+  const auto found = held_->find(path);
+  return found == held_->end() ? nullptr : found->second;
 }
 
 std::unique_ptr<File> ShadowStore::OpenOnDisk(const std::string& path, OpenMode mode) const {

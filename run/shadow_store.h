@@ -57,6 +57,8 @@ class ShadowStore final {
   // several threads at once while nothing else here is called (the commit's copies).
   std::unique_ptr<File> OpenOnDisk(const std::string& path, OpenMode mode) const;
   std::optional<FileStatus> Status(const std::string& path);
+  // The open file of an original the run holds, or none.
+  File* HeldFile(const std::string& path) const;
   bool Exists(const std::string& path) { return Status(path).has_value(); }
   // The name is gone; files open keep reading its bytes.
   void Remove(const std::string& path);

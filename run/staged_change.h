@@ -80,6 +80,8 @@ class StagedChange final : public DossierChange {
   // The original file whose owner, group and permissions the run's file of this name takes
   // (see ShadowFiles::PermissionSourceOf).
   std::string PermissionSourceOf(const std::string& path) { return shadows_.PermissionSourceOf(path); }
+  // The open file of an original the run holds for its lease, or none.
+  File* HeldFile(const std::string& path) const { return shadows_.Store().HeldFile(path); }
 
  private:
   // A copy taken on and not made yet: the records of a file on disk that nothing changes

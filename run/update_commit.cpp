@@ -171,6 +171,41 @@ void PrepareAndWriteJournal(Dossier& dossier, StagedChange& change, CommitJourna
   WriteCommitJournal(dossier.fs, CommitJournalPath(dossier), journal, HeaderPath(dossier));
 }
 
+// The files the commit renames over or removes, the header among them, that the system would
+// not let go: refused now, before the journal, with the dossier as it was.
+void RefuseFilesThatCannotGo(Dossier& dossier, const StagedChange& change, const std::vector<CommitOperation>& operations,
+                             RecordFile& header) {
+  FolderAccess access;
+  try {
+    access = dossier.fs.AccessToNames(dossier.folder);
+  } catch (const FileError&) {
+    // Not told: the commit says it if it cannot.
+  }
+  const auto check = [&](File& file, const std::string& path) {
+    if (file.ImmutableOrAppendOnly()) {
+      throw DossierError(Substitute(Tr("cannot update the dossier '{1}': its file '{2}' is marked immutable or append-only, so "
+                                       "the update could neither replace nor remove it; remove that mark (chattr -i -a, as "
+                                       "root), then run the update again; the dossier was not changed"),
+                                    {dossier.folder, path}),
+                         path);
+    }
+    if (!access.ownFilesOnly) return;
+    const FileStatus status = file.Status();
+    if (status.ownership && status.ownership->owner != access.user) {
+      throw DossierError(Substitute(Tr("cannot update the dossier '{1}': its folder lets each user replace or remove only their "
+                                       "own files (it is sticky and belongs to {2}), and '{3}' is another user's; run the update "
+                                       "as the folder's owner, or as root; the dossier was not changed"),
+                                    {dossier.folder, access.ownerElse, path}),
+                         path);
+    }
+  };
+  for (const CommitOperation& operation : operations) {
+    const std::string path = dossier.folder + operation.name;
+    if (File* held = change.HeldFile(path)) check(*held, path);
+  }
+  check(header.Raw(), HeaderPath(dossier));
+}
+
 }  // namespace
 
 std::uint64_t SpaceMargin(std::size_t files) { return (std::uint64_t{64} << 10) + 256 * static_cast<std::uint64_t>(files); }
@@ -208,6 +243,7 @@ CommitCounts CommitUpdate(Dossier& dossier, StagedChange& change, CommitJournal 
   }
   journal.operations = change.TakeOperations();
   try {
+    RefuseFilesThatCannotGo(dossier, change, journal.operations, header);
     PrepareAndWriteJournal(dossier, change, journal, watch);
   } catch (...) {
     // No journal: nothing of the dossier changed, and the run's files go again, so that the

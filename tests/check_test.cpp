@@ -9,7 +9,11 @@
 #include <regex>
 #include <sstream>
 #ifndef _WIN32
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "app/check_text.h"
@@ -173,6 +177,20 @@ TEST(Check, BlockersCarryTheUpdatesOwnMessage) {
 }
 
 #ifndef _WIN32
+// Marks a file immutable, or takes the mark away; false where the system does not let it.
+bool SetImmutable(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
 // What a run of the check and then of the update printed, run as the user of the cases.
 struct CheckThenUpdate {
   int check = -1;
@@ -249,7 +267,7 @@ TEST(Check, IsBlockedExactlyWhenTheUpdateFails) {
       return nullptr;
     };
   };
-  const std::vector<Case> cases{
+  std::vector<Case> cases{
       {"a dossier the user may change", only(giveToUser), false, ""},
       {"a folder the user may not write in", only(takeWriting), true,
        root ? "the folder belongs to root: run the update as that user, or as root"
@@ -280,6 +298,27 @@ TEST(Check, IsBlockedExactlyWhenTheUpdateFails) {
       {"a data file another program holds open for writing", holdForWriting, true,
        "C201_CDM.001' is open for writing in another program"},
   };
+  // What only root can set up: a sticky folder of another user, whose files the user may not
+  // replace or remove; a file marked immutable (where the file system and the test may mark it).
+  if (root) {
+    cases.push_back({"a sticky folder of root's holding root's files", only([&](const std::string& folder) {
+                       for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                         ::chmod(entry.path().c_str(), 0666);
+                       }
+                       ::chmod(folder.c_str(), 01777);
+                     }),
+                     true, "it is sticky and belongs to root"});
+    test::TempFolder probe;
+    test::WriteFile(probe.Path() + "f", "x");
+    if (SetImmutable(probe.Path() + "f", true)) {
+      SetImmutable(probe.Path() + "f", false);
+      cases.push_back({"a data file marked immutable", only([&](const std::string& folder) {
+                         giveToUser(folder);
+                         ASSERT_TRUE(SetImmutable(folder + "C201_CDM.001", true));
+                       }),
+                       true, "C201_CDM.001' is marked immutable or append-only"});
+    }
+  }
   for (const Case& c : cases) {
     test::TempFolder base;
     test::TempFolder scratch;
@@ -303,6 +342,7 @@ TEST(Check, IsBlockedExactlyWhenTheUpdateFails) {
     const CheckThenUpdate run = CheckThenUpdateAsCaseUser(base.Path(), scratch.Path());
     held.reset();
     ::chmod(folder.c_str(), 0755);  // for the folder to be read and removed
+    if (root) SetImmutable(folder + "C201_CDM.001", false);
     ASSERT_GE(run.check, 0) << c.name << ": the runs as the other user did not happen";
     EXPECT_EQ(run.update != 0, c.fails) << c.name << ": " << run.updateError;
     EXPECT_EQ(run.check == 1, run.update != 0) << c.name << ": the check said\n" << run.checkOutput << "and the update\n"

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/sha256.h"
@@ -51,6 +52,9 @@ class FolderCopying {
   // The bytes that this process, not being root, may still write on the file system that
   // holds `folder` (within any quota). A missing folder is an error.
   virtual std::uint64_t FreeSpace(const std::string& folder) = 0;
+  // How many more files this process may make on the file system of `folder` (its free
+  // inodes), where the file system counts them; nothing elsewhere (this default). Never throws.
+  virtual std::optional<std::uint64_t> FreeFileNames(const std::string& /*folder*/) { return std::nullopt; }
   // Creates the new file `to` holding the bytes of the open file `from` (opened for reading
   // through any file system), and returns once they have reached the disk (not `to`'s name:
   // flush its folder). Where the file system shares blocks (Capabilities().sharesBlocks) and

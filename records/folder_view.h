@@ -84,6 +84,7 @@ class ConfinedFolderView final : public FolderView {
   void MakeFolder(const std::string& path) override;
   void RemoveFolder(const std::string& path) override;
   std::uint64_t FreeSpace(const std::string& folder) override;
+  std::optional<std::uint64_t> FreeFileNames(const std::string& folder) override { return copying_.FreeFileNames(folder); }
   void ReflinkOrCopy(File& from, const std::string& to) override;
   CopyMade ReflinkOrCopyReading(File& from, const std::string& to, const CopiedBytes& reader) override;
   bool HardLink(File& from, const std::string& to) override;

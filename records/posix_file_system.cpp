@@ -520,6 +520,20 @@ class PosixNames final : public FolderView {
     return access;
   }
 
+  std::optional<std::uint64_t> FreeFileNames(const std::string& folder) override {
+    try {
+      const int fd = OpenFolderHandle(folder, op::kReadFreeSpace);
+      struct statvfs st {};
+      const int result = ::fstatvfs(fd, &st);
+      ::close(fd);
+      // A file system that makes its inodes as needed says it has none (f_files 0).
+      if (result != 0 || st.f_files == 0) return std::nullopt;
+      return static_cast<std::uint64_t>(st.f_favail);
+    } catch (const FileError&) {
+      return std::nullopt;
+    }
+  }
+
   void ReflinkOrCopy(File& from, const std::string& to) override { ReflinkOrCopyReading(from, to, {}); }
 
   // A reflink (FICLONE: Btrfs, XFS, ...) where the file system can share blocks; elsewhere

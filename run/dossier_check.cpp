@@ -293,6 +293,18 @@ CheckReport CheckDossier(const Dossier& dossier, const BackupTarget* backup, con
         if (const auto after = report.after.find(name); after != report.after.end()) report.bytesWritten += after->second;
       }
       report.filesTouched = touched.size();
+      // Each file it writes is a new one, and so are those of its commit: where the file
+      // system counts its files, it must be able to make them all.
+      if (auto* const copying = dynamic_cast<FolderCopying*>(&dossier.fs)) {
+        std::uint64_t made = kCommitFiles;
+        for (const std::string& name : written) {
+          if (report.after.contains(name)) ++made;
+        }
+        const std::optional<std::uint64_t> freeNames = copying->FreeFileNames(dossier.folder);
+        if (freeNames && made > *freeNames) {
+          report.blockers.push_back({"", TooFewFileNamesMessage(dossier.folder, made, *freeNames)});
+        }
+      }
       if (speed != nullptr) {
         report.secondsEstimate = EstimatedSeconds(report.bytesRead, report.bytesWritten, report.filesTouched, *speed);
       }

@@ -216,6 +216,13 @@ std::string TooLittleSpaceMessage(const std::string& folder, std::uint64_t neede
                     {folder, SizeText(needed), SizeText(free)});
 }
 
+std::string TooFewFileNamesMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free) {
+  return Substitute(Tr("cannot update the dossier '{1}': it makes {2} new files, and the disk of the dossier can take {3} more "
+                       "(it has no free inodes left); free some on that disk, then run the update again; the dossier was not "
+                       "changed"),
+                    {folder, std::to_string(needed), std::to_string(free)});
+}
+
 std::string CommitJournalPath(const Dossier& dossier) { return HeaderPath(dossier) + std::string(kCommitJournalSuffix); }
 
 CommitJournal StartCommitJournal(Dossier& dossier) {
@@ -240,6 +247,9 @@ CommitCounts CommitUpdate(Dossier& dossier, StagedChange& change, CommitJournal 
       // Not told: the writes say it if there is too little.
     }
     if (free && needed > *free) throw DossierError(TooLittleSpaceMessage(dossier.folder, needed, *free), dossier.folder);
+    const std::uint64_t files = change.FilesStillToWrite() + kCommitFiles;
+    const std::optional<std::uint64_t> names = copying->FreeFileNames(dossier.folder);
+    if (names && files > *names) throw DossierError(TooFewFileNamesMessage(dossier.folder, files, *names), dossier.folder);
   }
   journal.operations = change.TakeOperations();
   try {

@@ -60,6 +60,13 @@ std::uint64_t SpaceMargin(std::size_t files);
 // are free, in the words the check uses too.
 std::string TooLittleSpaceMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free);
 
+// The refusal of an update that makes `needed` new files in `folder` where its file system can
+// take `free` more.
+std::string TooFewFileNamesMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free);
+// The files the update makes beyond those it writes: the journal, its temporary file, the
+// stamped header's copy.
+inline constexpr std::uint64_t kCommitFiles = 3;
+
 // Refuses the commit, before it writes anything, when the disk of the dossier has less free
 // space than the files still to be written take (where its file system tells).
 // Gives the files the stages wrote their owners and permissions, flushes them, writes the

@@ -18,8 +18,9 @@ namespace {
 // A tmpfs of `bytes` mounted on a fresh folder, unmounted at the end.
 class SmallDisk {
  public:
-  explicit SmallDisk(std::uint64_t bytes) {
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+  explicit SmallDisk(std::uint64_t bytes, std::uint64_t inodes = 0) {
+    std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (inodes > 0) options += ",nr_inodes=" + std::to_string(inodes);
     if (::mount("tmpfs", folder_.Path().c_str(), "tmpfs", 0, options.c_str()) == 0) {
       mounted_ = true;
     } else {
@@ -96,6 +97,24 @@ TEST(FreeSpace, AnUpdateHasAllTheSpaceTheCheckAsksFor) {
     EXPECT_EQ(refused.errorOutput.find(".dossier-update-new"), std::string::npos) << refused.errorOutput;
     EXPECT_EQ(SnapshotTree(smaller.Path()), before);
   }
+}
+
+// Where the file system counts its files, too few left for those the update makes is a
+// refusal too, foretold by the check, before anything changes.
+TEST(FreeSpace, TooFewFreeInodesAreARefusalTheCheckForetells) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "mounting a small file system needs root";
+  const SmallDisk disk(std::uint64_t{20} << 20, 70);
+  if (!disk.Mounted()) GTEST_SKIP() << "this system does not let the test mount a tmpfs: " << disk.Reason();
+  ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", disk.Path()}).exitStatus, 0);
+  const auto before = SnapshotTree(disk.Path());
+  const std::string refusal = "(it has no free inodes left)";
+  const RunResult check = RunProgram(DU_UPDATE_EXE, {"--check", "ABC", disk.Path()});
+  EXPECT_EQ(check.exitStatus, 1) << check.output;
+  EXPECT_NE(check.output.find(refusal), std::string::npos) << check.output;
+  const RunResult run = RunUpdate("ABC", disk.Path());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.errorOutput.find(refusal), std::string::npos) << run.errorOutput;
+  EXPECT_EQ(SnapshotTree(disk.Path()), before);
 }
 
 // A backup folder that cannot take a backup is refused once, before any dossier changes, by

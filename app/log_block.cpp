@@ -44,6 +44,18 @@ std::string LogBlock(const std::string& endedAt, const BatchDossier& dossier, co
   return block + "\n";
 }
 
+std::string RestoreLogBlock(const std::string& endedAt, const std::string& folder, const std::string& backup,
+                            const std::optional<std::string>& replaced, const std::optional<std::string>& error) {
+  std::string block = Line("time", endedAt);
+  block += Line("program_version", kProgramVersion);
+  block += Line("folder", folder);
+  block += Line("outcome", error ? "failed" : "restored");
+  block += Line("backup", backup);
+  block += Line("replaced", error ? "-" : replaced.value_or("-"));
+  block += Line("error", error.value_or("-"));
+  return block + "\n";
+}
+
 LoggingObserver::LoggingObserver(const std::vector<BatchDossier>& dossiers, BatchObserver& display, RunLog& log)
     : dossiers_(dossiers), display_(display), log_(log) {}
 

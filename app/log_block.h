@@ -25,6 +25,15 @@ namespace du {
 // Every value is made safe for a terminal: a name or a message never splits a line.
 std::string LogBlock(const std::string& endedAt, const BatchDossier& dossier, const BatchResult& result);
 
+// The block of a dossier that --restore --report put back, or failed to:
+//   time, program_version, folder (as above)
+//   outcome: restored                     ("failed" for a failure)
+//   backup: /srv/backup/S-VRN.ABC-62-20261216-190312/       (the backup it came from)
+//   replaced: /srv/compta/S-VRN.ABC.replaced-20261217-080000/   ("-" when there was none)
+//   error: -
+std::string RestoreLogBlock(const std::string& endedAt, const std::string& folder, const std::string& backup,
+                            const std::optional<std::string>& replaced, const std::optional<std::string>& error);
+
 // Passes each start and end of a dossier on to `display`, and appends each dossier's block to
 // `log` as the dossier ends. A log that cannot be written stops no dossier: the first failure
 // is kept (Failure()), and the log is not written again.

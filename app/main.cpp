@@ -175,19 +175,32 @@ int UpdateOneDossier(const du::ProgramOptions& options) {
 int RestoreFromReport(const du::ProgramOptions& options) {
   try {
     const std::vector<du::ReportedBackup> backups = du::BackupsOfReport(du::SystemFileSystem(), *options.reportPath);
+    // The log is opened, or refused, before any dossier is put back.
+    std::optional<du::RunLog> log;
+    if (options.logPath) log.emplace(du::SystemFileSystem(), *options.logPath);
+    const auto logged = [&](const du::ReportedBackup& backup, const std::optional<std::string>& replaced,
+                            const std::optional<std::string>& error) {
+      if (log) {
+        log->Append(du::RestoreLogBlock(du::LocalTimeText(std::chrono::system_clock::now()), backup.dossierFolder,
+                                        backup.backupFolder, replaced, error));
+      }
+    };
     std::size_t restored = 0;
     for (const du::ReportedBackup& backup : backups) {
+      std::optional<du::RestoreOutcome> outcome;
       try {
-        const du::RestoreOutcome outcome =
-            du::RestoreDossier(du::SystemFileSystem(), du::SystemFolderCopying(), backup.backupFolder, backup.baseFolder,
-                               std::chrono::system_clock::now(), backup.dossierFolder);
-        ++restored;
-        if (!options.quiet) std::cout << du::RestoreLine(outcome) << '\n' << std::flush;
+        outcome = du::RestoreDossier(du::SystemFileSystem(), du::SystemFolderCopying(), backup.backupFolder, backup.baseFolder,
+                                     std::chrono::system_clock::now(), backup.dossierFolder);
       } catch (const std::exception& error) {
         if (!options.quiet) std::cout << du::Substitute(du::Tr("{1}: failed"), {du::TerminalSafe(backup.code)}) << '\n';
         std::cerr << "dossier-update: " << du::TerminalSafe(backup.code) << ": " << du::TerminalSafe(error.what()) << '\n'
                   << std::flush;
+        logged(backup, std::nullopt, std::string(error.what()));
+        continue;
       }
+      ++restored;
+      if (!options.quiet) std::cout << du::RestoreLine(*outcome) << '\n' << std::flush;
+      logged(backup, outcome->replacedFolder, std::nullopt);
     }
     const auto total = static_cast<unsigned long>(backups.size());
     if (!options.quiet) {

@@ -119,8 +119,8 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments, Do
   }
   if (options.restoreFolder && options.restoreFolder->empty()) {
     if (!options.reportPath) throw UsageError(Tr("--restore wants a backup folder, or --report FILE after it"));
-    if (options.allBaseFolder || options.check || options.backupFolder || options.logPath || !options.dossierArguments.empty()) {
-      throw UsageError(Tr("--restore --report FILE goes with none of --all, --check, --backup and --log, and takes no dossier"));
+    if (options.allBaseFolder || options.check || options.backupFolder || !options.dossierArguments.empty()) {
+      throw UsageError(Tr("--restore --report FILE goes with none of --all, --check and --backup, and takes no dossier"));
     }
     return options;
   }

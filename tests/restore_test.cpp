@@ -152,8 +152,16 @@ TEST(Restore, EveryDossierABatchUpdatedComesBackFromItsReport) {
     EXPECT_FALSE(fs::exists(backups.Path() + "S-VRN.ABC")) << forgery.what;
   }
 
-  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--restore", "--report", report});
+  const std::string logPath = backups.Path() + "restore.log";
+  const RunResult run = RunProgram(DU_UPDATE_EXE, {"--restore", "--report", report, "--log", logPath});
   EXPECT_EQ(run.exitStatus, 0) << run.output << run.errorOutput;
+  const std::string logText = ReadFile(logPath);
+  for (const std::string code : {"ABC", "DEF"}) {
+    EXPECT_NE(logText.find("folder: " + base.Path() + "S-VRN." + code + "/\noutcome: restored\nbackup: " + backups.Path() +
+                           "S-VRN." + code + "-"),
+              std::string::npos)
+        << logText;
+  }
   EXPECT_NE(run.output.find("ABC: restored from the backup '"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("DEF: restored from the backup '"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("2 dossiers to put back: 2 restored, 0 failed"), std::string::npos) << run.output;

@@ -22,6 +22,7 @@
 #include "app/check_text.h"
 #include "app/batch_output.h"
 #include "app/log_block.h"
+#include "base/json_text.h"
 #include "app/stop_signals.h"
 #include "run/command_line.h"
 #include "run/dossier_check.h"
@@ -185,6 +186,17 @@ int RestoreFromReport(const du::ProgramOptions& options) {
                                         backup.backupFolder, replaced, error));
       }
     };
+    // The restore's own report (--json): one entry per dossier put back or not.
+    std::string json = "{\"started\": " + du::JsonString(du::LocalTimeText(std::chrono::system_clock::now())) +
+                       ", \"program_version\": " + du::JsonString(std::string(du::kProgramVersion)) + ", \"dossiers\": [";
+    const auto reported = [&](const du::ReportedBackup& backup, const std::optional<std::string>& replaced,
+                              const std::optional<std::string>& error) {
+      const auto text = [](const std::optional<std::string>& value) { return value ? du::JsonString(*value) : std::string("null"); };
+      json += std::string(json.ends_with("[") ? "\n  " : ",\n  ") + "{\"code\": " + du::JsonString(backup.code) +
+              ", \"folder\": " + du::JsonString(backup.dossierFolder) + ", \"outcome\": \"" + (error ? "failed" : "restored") +
+              "\", \"backup\": " + du::JsonString(backup.backupFolder) + ", \"replaced\": " + text(error ? std::nullopt : replaced) +
+              ", \"error\": " + text(error) + "}";
+    };
     std::size_t restored = 0;
     for (const du::ReportedBackup& backup : backups) {
       std::optional<du::RestoreOutcome> outcome;
@@ -192,18 +204,22 @@ int RestoreFromReport(const du::ProgramOptions& options) {
         outcome = du::RestoreDossier(du::SystemFileSystem(), du::SystemFolderCopying(), backup.backupFolder, backup.baseFolder,
                                      std::chrono::system_clock::now(), backup.dossierFolder);
       } catch (const std::exception& error) {
-        if (!options.quiet) std::cout << du::Substitute(du::Tr("{1}: failed"), {du::TerminalSafe(backup.code)}) << '\n';
+        if (!options.quiet && !options.json) std::cout << du::Substitute(du::Tr("{1}: failed"), {du::TerminalSafe(backup.code)}) << '\n';
         std::cerr << "dossier-update: " << du::TerminalSafe(backup.code) << ": " << du::TerminalSafe(error.what()) << '\n'
                   << std::flush;
         logged(backup, std::nullopt, std::string(error.what()));
+        reported(backup, std::nullopt, std::string(error.what()));
         continue;
       }
       ++restored;
-      if (!options.quiet) std::cout << du::RestoreLine(*outcome) << '\n' << std::flush;
+      if (!options.quiet && !options.json) std::cout << du::RestoreLine(*outcome) << '\n' << std::flush;
       logged(backup, outcome->replacedFolder, std::nullopt);
+      reported(backup, outcome->replacedFolder, std::nullopt);
     }
     const auto total = static_cast<unsigned long>(backups.size());
-    if (!options.quiet) {
+    if (options.json) {
+      std::cout << json << (backups.empty() ? "]}\n" : "\n]}\n") << std::flush;
+    } else if (!options.quiet) {
       std::cout << du::Substitute(du::TrPlural("{1} dossier to put back: {2} restored, {3} failed",
                                                "{1} dossiers to put back: {2} restored, {3} failed", total),
                                   {std::to_string(total), std::to_string(restored), std::to_string(total - restored)})

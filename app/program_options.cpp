@@ -78,8 +78,9 @@ constexpr std::array kOptions{
                            "afterwards, warnings, what would make it fail) and change nothing"),
                    false, "", "--report", TrLater("--check changes nothing and goes without --report")},
                   [](ProgramOptions& o, const std::string&) { o.check = true; }},
-    ProgramOption{{"--json", "", "", TrLater("with --check: one JSON document"), false, "--check", "",
-                   TrLater("--json goes with --check")},
+    ProgramOption{{"--json", "", "",
+                   TrLater("with --check: one JSON document; with --restore --report: the\n"
+                           "restore's own report, one JSON document on standard output")},
                   [](ProgramOptions& o, const std::string&) { o.json = true; }},
     ProgramOption{{"--verbose", "", "",
                    TrLater("with --check: also each step, what it does to which file, and\n"
@@ -116,6 +117,9 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments, Do
   CheckOptionRelations(kSpecs, read);
   if (options.reportPath && !options.allBaseFolder && !(options.restoreFolder && options.restoreFolder->empty())) {
     throw UsageError(Tr("--report goes with --all, or with --restore and no backup folder"));
+  }
+  if (options.json && !options.check && !(options.restoreFolder && options.restoreFolder->empty())) {
+    throw UsageError(Tr("--json goes with --check, or with --restore --report"));
   }
   if (options.restoreFolder && options.restoreFolder->empty()) {
     if (!options.reportPath) throw UsageError(Tr("--restore wants a backup folder, or --report FILE after it"));

@@ -119,7 +119,7 @@ TEST(ProgramOptions, ArgumentsThatCannotRunAreUsageErrors) {
       {{"ABC", "/d/", "-q"}, "'-q' comes after the dossier words"},
       {{"ABC", "/d/", "--backup=/b"}, "'--backup=/b' comes after the dossier words"},
       {{"--backup=", "ABC", "/d/"}, "--backup wants a value that is not empty"},
-      {{"--json", "ABC", "/d/"}, "--json goes with --check"},
+      {{"--json", "ABC", "/d/"}, "--json goes with --check, or with --restore --report"},
       {{"--verbose", "--all", "/a/"}, "--verbose goes with --check"},
       {{"--check", "--all", "/a/", "--report", "r.json"}, "--check changes nothing and goes without --report"},
       {{"--check", "--log", "u.log", "ABC", "/d/"}, "--log goes with an update, not with --check"},

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/json_read.h"
 #include "tests/memory_file_system.h"
 #include "run/backup.h"
 #include "run/backup_manifest.h"
@@ -165,6 +166,18 @@ TEST(Restore, EveryDossierABatchUpdatedComesBackFromItsReport) {
   EXPECT_NE(run.output.find("ABC: restored from the backup '"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("DEF: restored from the backup '"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("2 dossiers to put back: 2 restored, 0 failed"), std::string::npos) << run.output;
+  // Its own report, as one JSON document: each dossier, where it came from, what it replaced.
+  const RunResult again = RunProgram(DU_UPDATE_EXE, {"--restore", "--report", report, "--json"});
+  EXPECT_EQ(again.exitStatus, 0) << again.errorOutput;
+  const JsonValue document = ReadJson(again.output);
+  ASSERT_NE(document.Member("dossiers"), nullptr) << again.output;
+  ASSERT_EQ(document.Member("dossiers")->items.size(), 2U) << again.output;
+  for (const JsonValue& restored : document.Member("dossiers")->items) {
+    EXPECT_EQ(restored.Member("outcome")->text, "restored") << again.output;
+    EXPECT_TRUE(restored.Member("backup")->text.starts_with(backups.Path() + "S-VRN." + restored.Member("code")->text + "-"));
+    EXPECT_EQ(restored.Member("replaced")->kind, JsonValue::Kind::kString) << again.output;
+    EXPECT_EQ(restored.Member("error")->kind, JsonValue::Kind::kNull) << again.output;
+  }
   // The dossier folders hold what they held before the batch (the replaced ones lie beside).
   for (const auto& [path, bytes] : before) {
     const auto now = SnapshotTree(base.Path());

@@ -471,6 +471,14 @@ class PosixNames final : public FolderView {
       return true;
     };
     std::optional<WriteSpeed> speed;
+    // Never more than a hundredth of what is free there: the measure must not fill the disk of
+    // a program at work beside it.
+    struct statvfs space {};
+    if (::fstatvfs(at, &space) != 0 ||
+        static_cast<std::uint64_t>(space.f_bavail) * static_cast<std::uint64_t>(space.f_frsize) < (std::uint64_t{800} << 20)) {
+      ::close(at);
+      return std::nullopt;
+    }
     const std::vector<char> small(4096, 'x');
     const std::vector<char> large(std::size_t{1} << 18, 'x');
     constexpr std::size_t kFiles = 16;
@@ -510,6 +518,11 @@ class PosixNames final : public FolderView {
     // Asked of the system for the effective user and groups: creating, renaming and removing
     // a name take writing and searching the folder.
     if (::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0) access.denied = SystemReason(errno);
+    // A folder marked immutable or append-only takes no rename or removal, whoever asks.
+    int flags = 0;
+    if (access.denied.empty() && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+      access.denied = Tr("the folder is marked immutable or append-only");
+    }
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_uid != ::geteuid()) {
       access.ownerElse = UserName(st.st_uid);

@@ -120,7 +120,7 @@ void FillBackup(FileSystem& fs, const std::string& dossierFolder, const std::str
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].held != Held::kLinked) copiedLengths.push_back(lengths[i]);
   }
-  const std::uint64_t needed = BackupCopySpace(copiedLengths);
+  const std::uint64_t needed = BackupCopySpace(copiedLengths, entries.size());
   // Room for a real copy of every file that is not linked and the manifest, each in whole
   // blocks, before any copy is written, less what the backups made beside this one took
   // already; reserved until the copies are written.
@@ -265,8 +265,10 @@ std::string NoBackupMessage(const std::string& dossierFolder, const std::string&
                     {dossierFolder, backupFolder, why});
 }
 
-std::uint64_t BackupCopySpace(const std::vector<std::uint64_t>& copiedLengths) {
-  std::uint64_t needed = kSpaceBlock;  // the manifest
+std::uint64_t BackupCopySpace(const std::vector<std::uint64_t>& copiedLengths, std::size_t files) {
+  // The manifest: two lines per file (size, checksum and name; owner, group and mode) of at
+  // most about 200 bytes, and its heading; the folder's own block.
+  std::uint64_t needed = SpaceFor(512 + 200 * static_cast<std::uint64_t>(files)) + kSpaceBlock;
   for (const std::uint64_t length : copiedLengths) needed += SpaceFor(length);
   return needed;
 }

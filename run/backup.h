@@ -105,9 +105,9 @@ struct BackupFolderFacts {
 BackupFolderFacts CheckBackupFolder(FolderCopying& storage, const std::string& backupFolder);
 // The words of a backup that cannot be made, for the update's refusal and the check's.
 std::string NoBackupMessage(const std::string& dossierFolder, const std::string& backupFolder, const std::string& why);
-// The space the copies of a backup take: each file not linked, in whole blocks, and the
-// manifest.
-std::uint64_t BackupCopySpace(const std::vector<std::uint64_t>& copiedLengths);
+// The space the copies of a backup of `files` files take: each file not linked, in whole
+// blocks, the manifest of them all, and the backup's folder.
+std::uint64_t BackupCopySpace(const std::vector<std::uint64_t>& copiedLengths, std::size_t files);
 
 // The free space of backup folders that the backups of a batch, made at once, have taken
 // already but not written yet: a backup reserves what its copies need before it makes them,

@@ -326,7 +326,7 @@ CheckReport CheckDossier(const Dossier& dossier, const BackupTarget* backup, con
       for (const auto& [name, length] : before) {
         if (!links || !leaving.contains(name)) copied.push_back(length);
       }
-      const std::uint64_t needed = BackupCopySpace(copied);
+      const std::uint64_t needed = BackupCopySpace(copied, before.size());
       report.backupNeeded = needed;
       if (needed > backup->facts.free) {
         report.blockers.push_back(

@@ -68,6 +68,14 @@ std::vector<ReportedBackup> BackupsOfReport(FileSystem& fs, const std::string& p
       }
       // Where the batch ran is not known here: a folder named relative to it could be
       // another one from here.
+      // One spelling of each folder: no "." or "..", no doubled separator, one at the end.
+      const std::string given = StringMember(entry, "folder", false, isNull);
+      const std::string canonical = WithFinalSeparator(std::filesystem::path(given).lexically_normal().string());
+      if (given != canonical) {
+        throw std::runtime_error(Substitute(Tr("the entry of the dossier '{1}' names its folder '{2}' in another spelling "
+                                               "than its own ('{3}')"),
+                                            {reported.code, given, canonical}));
+      }
       if (!std::filesystem::path(reported.dossierFolder).has_root_directory()) {
         throw std::runtime_error(Substitute(Tr("the entry of the dossier '{1}' names its folder '{2}' relative to where the batch "
                                                "ran: restore that dossier with --restore BACKUPFOLDER"),

@@ -218,7 +218,7 @@ std::string TooLittleSpaceMessage(const std::string& folder, std::uint64_t neede
 
 std::string TooFewFileNamesMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free) {
   return Substitute(Tr("cannot update the dossier '{1}': it makes {2} new files, and the disk of the dossier can take {3} more "
-                       "(it has no free inodes left); free some on that disk, then run the update again; the dossier was not "
+                       "(too few free inodes); free some on that disk, then run the update again; the dossier was not "
                        "changed"),
                     {folder, std::to_string(needed), std::to_string(free)});
 }

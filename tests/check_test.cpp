@@ -177,14 +177,15 @@ TEST(Check, BlockersCarryTheUpdatesOwnMessage) {
 }
 
 #ifndef _WIN32
-// Marks a file immutable, or takes the mark away; false where the system does not let it.
-bool SetImmutable(const std::string& path, bool on) {
+// Marks a file or a folder immutable (or `mark`), or takes the mark away; false where the
+// system does not let it.
+bool SetImmutable(const std::string& path, bool on, int mark = FS_IMMUTABLE_FL) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   int flags = 0;
   bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
   if (done) {
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    flags = on ? (flags | mark) : (flags & ~mark);
     done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
   }
   ::close(fd);
@@ -317,6 +318,11 @@ TEST(Check, IsBlockedExactlyWhenTheUpdateFails) {
                          ASSERT_TRUE(SetImmutable(folder + "C201_CDM.001", true));
                        }),
                        true, "C201_CDM.001' is marked immutable or append-only"});
+      cases.push_back({"a dossier folder marked append-only", only([&](const std::string& folder) {
+                         giveToUser(folder);
+                         ASSERT_TRUE(SetImmutable(folder, true, FS_APPEND_FL));
+                       }),
+                       true, "the folder is marked immutable or append-only"});
     }
   }
   for (const Case& c : cases) {
@@ -342,7 +348,10 @@ TEST(Check, IsBlockedExactlyWhenTheUpdateFails) {
     const CheckThenUpdate run = CheckThenUpdateAsCaseUser(base.Path(), scratch.Path());
     held.reset();
     ::chmod(folder.c_str(), 0755);  // for the folder to be read and removed
-    if (root) SetImmutable(folder + "C201_CDM.001", false);
+    if (root) {
+      SetImmutable(folder + "C201_CDM.001", false);
+      SetImmutable(folder, false, FS_APPEND_FL);
+    }
     ASSERT_GE(run.check, 0) << c.name << ": the runs as the other user did not happen";
     EXPECT_EQ(run.update != 0, c.fails) << c.name << ": " << run.updateError;
     EXPECT_EQ(run.check == 1, run.update != 0) << c.name << ": the check said\n" << run.checkOutput << "and the update\n"

@@ -107,7 +107,9 @@ TEST(FreeSpace, TooFewFreeInodesAreARefusalTheCheckForetells) {
   if (!disk.Mounted()) GTEST_SKIP() << "this system does not let the test mount a tmpfs: " << disk.Reason();
   ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", disk.Path()}).exitStatus, 0);
   const auto before = SnapshotTree(disk.Path());
-  const std::string refusal = "(it has no free inodes left)";
+  // A small disk is not measured for the check's estimate of time: the measure could fill it.
+  EXPECT_FALSE(SystemFileSystem().MeasureWriting(disk.Path() + "S-VRN.ABC/").has_value());
+  const std::string refusal = "(too few free inodes)";
   const RunResult check = RunProgram(DU_UPDATE_EXE, {"--check", "ABC", disk.Path()});
   EXPECT_EQ(check.exitStatus, 1) << check.output;
   EXPECT_NE(check.output.find(refusal), std::string::npos) << check.output;

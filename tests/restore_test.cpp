@@ -134,6 +134,7 @@ TEST(Restore, EveryDossierABatchUpdatedComesBackFromItsReport) {
       {"a folder the backup was not taken from", "\"folder\": \"" + backups.Path() + "S-VRN.ABC/\"",
        "', not from '" + backups.Path() + "S-VRN.ABC/': nothing was restored"},
       {"a relative folder", "\"folder\": \"S-VRN.ABC/\"", "relative to where the batch ran"},
+      {"another spelling of the folder", "\"folder\": \"" + base.Path() + "./S-VRN.ABC//\"", "in another spelling than its own"},
       {"a folder with a NUL", "\"folder\": \"" + base.Path() + "x\\u0000/S-VRN.ABC/\"", "holds a NUL character"},
       {"a dossier named twice", entry + ", " + entry, "is named twice"},
   };

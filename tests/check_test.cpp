@@ -19,6 +19,7 @@
 #include "app/check_text.h"
 #include "run/batch_check.h"
 #include "run/command_line.h"
+#include "records/folder_copying.h"
 #include "run/dossier_check.h"
 #include "conversions/catalogue.h"
 #include "tests/check_prediction.h"
@@ -373,9 +374,14 @@ TEST(Check, EstimatesTheTimeOfTheUpdateFromItsBytesAndFiles) {
   const auto before = test::SnapshotTree(base.Path());
 #ifndef _WIN32
   const std::optional<WriteSpeed> speed = SystemFileSystem().MeasureWriting(folder);
-  ASSERT_TRUE(speed.has_value());
-  EXPECT_GT(speed->bytesPerSecond, 0);
-  EXPECT_GT(speed->secondsPerFile, 0);
+  // Measured where a hundredth of the free space covers the measure.
+  if (SystemFolderCopying().FreeSpace(folder) >= (std::uint64_t{1} << 30)) {
+    ASSERT_TRUE(speed.has_value());
+  }
+  if (speed) {
+    EXPECT_GT(speed->bytesPerSecond, 0);
+    EXPECT_GT(speed->secondsPerFile, 0);
+  }
   EXPECT_EQ(test::SnapshotTree(base.Path()), before) << "the measure left something in the folder";
 #endif
   const CheckReport report = CheckIn(base.Path());
@@ -393,8 +399,10 @@ TEST(Check, EstimatesTheTimeOfTheUpdateFromItsBytesAndFiles) {
   const test::RunResult text = test::RunProgram(DU_UPDATE_EXE, {"--check", "ABC", base.Path()});
   const test::RunResult json = test::RunProgram(DU_UPDATE_EXE, {"--check", "--json", "ABC", base.Path()});
 #ifndef _WIN32
-  EXPECT_TRUE(std::regex_search(text.output, std::regex("\n  time: about [0-9.]+ s on this machine \\(an estimate, not a promise\\)\n")))
-      << text.output;
+  if (speed) {
+    EXPECT_TRUE(std::regex_search(text.output, std::regex("\n  time: about [0-9.]+ s on this machine \\(an estimate, not a promise\\)\n")))
+        << text.output;
+  }
   EXPECT_TRUE(std::regex_search(json.output, std::regex("\"estimate\": \\{\"seconds\": [0-9]+\\.[0-9]{3}, \"bytes_read\": [1-9]")))
       << json.output;
 #endif

@@ -27,6 +27,13 @@ std::string StringMember(const JsonValue& entry, const std::string& name, bool n
   return member->text;
 }
 
+// Permission bits as octal digits: "0644".
+std::string ModeText(std::uint32_t mode) {
+  std::string text = "0";
+  for (int shift = 6; shift >= 0; shift -= 3) text += static_cast<char>('0' + ((mode >> shift) & 7));
+  return text;
+}
+
 // The last part of a folder's path, without its final separator.
 std::string LastPart(std::string path) {
   while (!path.empty() && kFolderSeparators.find(path.back()) != std::string_view::npos) path.pop_back();
@@ -39,6 +46,15 @@ std::string LastPart(std::string path) {
 std::vector<ReportedBackup> BackupsOfReport(FileSystem& fs, const std::string& path) {
   try {
     const std::unique_ptr<File> file = fs.Open(path, OpenMode::kRead);
+    // Root restores only from a report that no one else could have written: root's own, not
+    // writable by its group or by others (read from the open file).
+    if (const std::optional<Ownership> owner = file->Status().ownership; owner && ProcessIsPrivileged()) {
+      if (owner->owner != 0 || (owner->mode & 022) != 0) {
+        throw std::runtime_error(Substitute(Tr("as root, a report is trusted only when root owns it and no one else may write "
+                                               "it; this one belongs to user {1}, with permissions {2}"),
+                                            {std::to_string(owner->owner), ModeText(owner->mode)}));
+      }
+    }
     const std::uint64_t length = file->Length();
     if (length > kMostReportBytes) throw std::runtime_error(Tr("it is larger than any report"));
     std::string text(static_cast<std::size_t>(length), '\0');

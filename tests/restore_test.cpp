@@ -154,6 +154,19 @@ TEST(Restore, EveryDossierABatchUpdatedComesBackFromItsReport) {
     EXPECT_FALSE(fs::exists(backups.Path() + "S-VRN.ABC")) << forgery.what;
   }
 
+  // As root, a report someone else could have written is no order to restore anything.
+  if (RunningAsRoot()) {
+    const std::string foreign = backups.Path() + "foreign.json";
+    WriteFile(foreign, text);
+    ASSERT_EQ(::chown(foreign.c_str(), kOtherUser, kOtherUser), 0);
+    const RunResult refused = RunProgram(DU_UPDATE_EXE, {"--restore", "--report", foreign});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.errorOutput.find("a report is trusted only when root owns it"), std::string::npos) << refused.errorOutput;
+    ASSERT_EQ(::chown(foreign.c_str(), 0, 0), 0);
+    ::chmod(foreign.c_str(), 0666);
+    EXPECT_EQ(RunProgram(DU_UPDATE_EXE, {"--restore", "--report", foreign}).exitStatus, 1) << "writable by others";
+    EXPECT_EQ(ReadFile(base.Path() + "S-VRN.ABC/S-VRN_NM.ABC").substr(139, 2), ByteString("\xAB\x00", 2));
+  }
   const std::string logPath = backups.Path() + "restore.log";
   const RunResult run = RunProgram(DU_UPDATE_EXE, {"--restore", "--report", report, "--log", logPath});
   EXPECT_EQ(run.exitStatus, 0) << run.output << run.errorOutput;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "run/batch.h"
+#include "base/processors.h"
 #include "run/batch_check.h"
 #include "app/check_text.h"
 #include "app/batch_output.h"
@@ -279,7 +280,7 @@ std::vector<std::string> ProgramArguments([[maybe_unused]] int argc, [[maybe_unu
 // used from several threads at once.
 unsigned JobsOf(const du::ProgramOptions& options) {
   if (!du::SystemFileSystem().Capabilities().threadSafe) return 1;
-  return options.jobs.value_or(std::max(std::thread::hardware_concurrency(), 1u));
+  return options.jobs.value_or(du::ProcessorsOfThisProcess());
 }
 
 // --check --all: what an update of every dossier would do, told without changing anything.

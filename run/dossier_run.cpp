@@ -1,4 +1,5 @@
 #include "run/dossier_run.h"
+#include "base/processors.h"
 
 #include <algorithm>
 #include <chrono>
@@ -39,7 +40,7 @@ class BackupAtCommit final : public CommitWatch {
     if (copying < 2 || !can.threadSafe || !can.renameReplacesOpenFiles) return;
     // A run that finishes an interrupted update (or refuses its journal) backs up nothing new.
     if (Exists(folder_, CommitJournalPath(dossier_))) return;
-    const unsigned processors = std::thread::hardware_concurrency();
+    const unsigned processors = ProcessorsOfThisProcess();
     const unsigned spare = processors > copying ? processors - copying : 0;
     early_ = std::make_unique<EarlyDigests>(folder_, dossier_.folder, folder_.ListFolder(dossier_.folder),
                                             std::clamp(spare, 1U, copying));

@@ -1,4 +1,5 @@
 #include "run/migration.h"
+#include "base/processors.h"
 
 #include <algorithm>
 #include <array>
@@ -59,7 +60,7 @@ std::string ProgressText() {
 }
 
 unsigned CopyThreadsOfThisMachine(const FileSystem& fs) {
-  return fs.Capabilities().threadSafe ? std::clamp(std::thread::hardware_concurrency(), 1U, 4U) : 1U;
+  return fs.Capabilities().threadSafe ? std::clamp(ProcessorsOfThisProcess(), 1U, 4U) : 1U;
 }
 
 std::int16_t DataVersionOf(const HeaderBytes& header, std::uint64_t headerLength) {

@@ -18,12 +18,13 @@ std::string SizeText(std::uint64_t bytes) {
     const auto count = static_cast<unsigned long>(bytes);
     return Substitute(TrPlural("{1} byte", "{1} bytes", count), {std::to_string(count)});
   }
-  constexpr std::array<const char*, 3> kUnits = {"KiB", "MiB", "GiB"};
+  // TRANSLATORS: the binary units of size (French: Kio, Mio, Gio).
+  constexpr std::array<const char*, 3> kUnits = {TrLater("KiB"), TrLater("MiB"), TrLater("GiB")};
   double unit = 1024.0;
   for (std::size_t i = 0;; ++i) {
     const auto tenths = static_cast<unsigned long long>(std::llround(static_cast<double>(bytes) * 10.0 / unit));
     if (tenths < 10240 || i + 1 == kUnits.size()) {
-      return TenthsText(tenths) + " " + kUnits[i];
+      return TenthsText(tenths) + " " + Tr(kUnits[i]);
     }
     unit *= 1024.0;
   }

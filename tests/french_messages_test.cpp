@@ -125,6 +125,16 @@ std::string EnglishList(const std::set<std::string>& words) {
 
 // The detector itself: today's English messages are found, French ones pass with their
 // quoted names and the system's own words.
+// Sizes are written as a French reader writes them: a decimal comma and Kio, Mio, Gio.
+TEST(FrenchMessages, SizesTakeTheFrenchUnits) {
+  const EnvironmentVariable language("LANGUAGE", "fr");
+  const TempFolder base;
+  ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", base.Path(), "--records", "40"}).exitStatus, 0);
+  const RunResult check = RunProgram(DU_UPDATE_EXE, {"--check", "ABC", base.Path()});
+  EXPECT_TRUE(check.output.find(" Kio") != std::string::npos || check.output.find(" Mio") != std::string::npos) << check.output;
+  for (const std::string english : {"KiB", "MiB", "GiB"}) EXPECT_EQ(check.output.find(english), std::string::npos) << check.output;
+}
+
 TEST(FrenchMessages, TheEnglishWordsAreFoundOutsideQuotesOnly) {
   struct Case {
     std::string text;

@@ -125,14 +125,18 @@ std::string EnglishList(const std::set<std::string>& words) {
 
 // The detector itself: today's English messages are found, French ones pass with their
 // quoted names and the system's own words.
-// Sizes are written as a French reader writes them: a decimal comma and Kio, Mio, Gio.
+// Sizes are written as a French reader writes them: a decimal comma and Kio, Mio, Gio; and an
+// update that would go well is "sans problème", not "ok".
 TEST(FrenchMessages, SizesTakeTheFrenchUnits) {
   const EnvironmentVariable language("LANGUAGE", "fr");
   const TempFolder base;
   ASSERT_EQ(RunProgram(DU_SAMPLE_EXE, {"--out", base.Path(), "--records", "40"}).exitStatus, 0);
   const RunResult check = RunProgram(DU_UPDATE_EXE, {"--check", "ABC", base.Path()});
   EXPECT_TRUE(check.output.find(" Kio") != std::string::npos || check.output.find(" Mio") != std::string::npos) << check.output;
-  for (const std::string english : {"KiB", "MiB", "GiB"}) EXPECT_EQ(check.output.find(english), std::string::npos) << check.output;
+  for (const std::string english : {"KiB", "MiB", "GiB", ": ok"}) EXPECT_EQ(check.output.find(english), std::string::npos) << check.output;
+  if (check.exitStatus == 0) {
+    EXPECT_NE(check.output.find("résultat : sans problème"), std::string::npos) << check.output;
+  }
 }
 
 TEST(FrenchMessages, TheEnglishWordsAreFoundOutsideQuotesOnly) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace du {
@@ -15,6 +16,9 @@ std::size_t Utf8SequenceLength(std::string_view text);
 
 // The code point of a well-formed sequence of `length` bytes.
 std::uint32_t Utf8CodePoint(std::string_view text, std::size_t length);
+
+// Appends the UTF-8 sequence of a code point (below U+110000, no surrogate) to `out`.
+void AppendUtf8(std::string& out, std::uint32_t codePoint);
 
 // What ForEachUtf8Character gives for a byte that starts no well-formed sequence.
 inline constexpr std::uint32_t kNotUtf8 = 0xFFFFFFFF;

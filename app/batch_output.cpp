@@ -242,4 +242,18 @@ std::string BatchReportJson(const ReportHeading& heading, const std::vector<Batc
   return json + (results.empty() ? "]}\n" : "\n]}\n");
 }
 
+std::string RestoreReportJson(const ReportHeading& heading, const std::vector<RestoredDossier>& dossiers) {
+  const auto text = [](const std::optional<std::string>& value) { return value ? JsonString(*value) : std::string("null"); };
+  std::string json = "{\"started\": " + JsonString(heading.started) + ", \"program_version\": " + JsonString(heading.programVersion) +
+                     ", \"dossiers\": [";
+  for (std::size_t i = 0; i < dossiers.size(); ++i) {
+    const RestoredDossier& d = dossiers[i];
+    json += std::string(i == 0 ? "\n  " : ",\n  ") + "{\"code\": " + JsonString(d.backup.code) +
+            ", \"folder\": " + JsonString(d.backup.dossierFolder) + ", \"outcome\": \"" + (d.error ? "failed" : "restored") +
+            "\", \"backup\": " + JsonString(d.backup.backupFolder) + ", \"replaced\": " + text(d.error ? std::nullopt : d.replaced) +
+            ", \"error\": " + text(d.error) + "}";
+  }
+  return json + (dossiers.empty() ? "]}\n" : "\n]}\n");
+}
+
 }  // namespace du

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run/batch.h"
+#include "run/report_backups.h"
 
 namespace du {
 
@@ -93,5 +94,17 @@ struct ReportHeading {
 // "warnings": [{"file", "message"}]}, ...]}, one dossier a line.
 std::string BatchReportJson(const ReportHeading& heading, const std::vector<BatchDossier>& dossiers,
                             const std::vector<BatchResult>& results);
+
+// What --restore --report did with one dossier of the report: put it back (and what it
+// replaced), or failed (why).
+struct RestoredDossier {
+  ReportedBackup backup;
+  std::optional<std::string> replaced;
+  std::optional<std::string> error;
+};
+
+// The restore's own report: {"started", "program_version", "dossiers": [{"code", "folder",
+// "outcome" ("restored" or "failed"), "backup", "replaced", "error"}]}.
+std::string RestoreReportJson(const ReportHeading& heading, const std::vector<RestoredDossier>& dossiers);
 
 }  // namespace du

@@ -23,7 +23,6 @@
 #include "app/check_text.h"
 #include "app/batch_output.h"
 #include "app/log_block.h"
-#include "base/json_text.h"
 #include "app/stop_signals.h"
 #include "run/command_line.h"
 #include "run/dossier_check.h"
@@ -180,53 +179,39 @@ int RestoreFromReport(const du::ProgramOptions& options) {
     // The log is opened, or refused, before any dossier is put back.
     std::optional<du::RunLog> log;
     if (options.logPath) log.emplace(du::SystemFileSystem(), *options.logPath);
-    const auto logged = [&](const du::ReportedBackup& backup, const std::optional<std::string>& replaced,
-                            const std::optional<std::string>& error) {
-      if (log) {
-        log->Append(du::RestoreLogBlock(du::LocalTimeText(std::chrono::system_clock::now()), backup.dossierFolder,
-                                        backup.backupFolder, replaced, error));
-      }
-    };
-    // The restore's own report (--json): one entry per dossier put back or not.
-    std::string json = "{\"started\": " + du::JsonString(du::LocalTimeText(std::chrono::system_clock::now())) +
-                       ", \"program_version\": " + du::JsonString(std::string(du::kProgramVersion)) + ", \"dossiers\": [";
-    const auto reported = [&](const du::ReportedBackup& backup, const std::optional<std::string>& replaced,
-                              const std::optional<std::string>& error) {
-      const auto text = [](const std::optional<std::string>& value) { return value ? du::JsonString(*value) : std::string("null"); };
-      json += std::string(json.ends_with("[") ? "\n  " : ",\n  ") + "{\"code\": " + du::JsonString(backup.code) +
-              ", \"folder\": " + du::JsonString(backup.dossierFolder) + ", \"outcome\": \"" + (error ? "failed" : "restored") +
-              "\", \"backup\": " + du::JsonString(backup.backupFolder) + ", \"replaced\": " + text(error ? std::nullopt : replaced) +
-              ", \"error\": " + text(error) + "}";
-    };
-    std::size_t restored = 0;
+    const du::ReportHeading heading{du::LocalTimeText(std::chrono::system_clock::now()), std::string(du::kProgramVersion)};
+    std::vector<du::RestoredDossier> done;
     for (const du::ReportedBackup& backup : backups) {
-      std::optional<du::RestoreOutcome> outcome;
+      du::RestoredDossier& restored = done.emplace_back(du::RestoredDossier{backup, std::nullopt, std::nullopt});
       try {
-        outcome = du::RestoreDossier(du::SystemFileSystem(), du::SystemFolderCopying(), backup.backupFolder, backup.baseFolder,
-                                     std::chrono::system_clock::now(), backup.dossierFolder);
+        const du::RestoreOutcome outcome =
+            du::RestoreDossier(du::SystemFileSystem(), du::SystemFolderCopying(), backup.backupFolder, backup.baseFolder,
+                               std::chrono::system_clock::now(), backup.dossierFolder);
+        restored.replaced = outcome.replacedFolder;
+        if (!options.quiet && !options.json) std::cout << du::RestoreLine(outcome) << '\n' << std::flush;
       } catch (const std::exception& error) {
+        restored.error = error.what();
         if (!options.quiet && !options.json) std::cout << du::Substitute(du::Tr("{1}: failed"), {du::TerminalSafe(backup.code)}) << '\n';
         std::cerr << "dossier-update: " << du::TerminalSafe(backup.code) << ": " << du::TerminalSafe(error.what()) << '\n'
                   << std::flush;
-        logged(backup, std::nullopt, std::string(error.what()));
-        reported(backup, std::nullopt, std::string(error.what()));
-        continue;
       }
-      ++restored;
-      if (!options.quiet && !options.json) std::cout << du::RestoreLine(*outcome) << '\n' << std::flush;
-      logged(backup, outcome->replacedFolder, std::nullopt);
-      reported(backup, outcome->replacedFolder, std::nullopt);
+      if (log) {
+        log->Append(du::RestoreLogBlock(du::LocalTimeText(std::chrono::system_clock::now()), backup.dossierFolder,
+                                        backup.backupFolder, restored.replaced, restored.error));
+      }
     }
+    const std::size_t failed = static_cast<std::size_t>(
+        std::count_if(done.begin(), done.end(), [](const du::RestoredDossier& d) { return d.error.has_value(); }));
     const auto total = static_cast<unsigned long>(backups.size());
     if (options.json) {
-      std::cout << json << (backups.empty() ? "]}\n" : "\n]}\n") << std::flush;
+      std::cout << du::RestoreReportJson(heading, done) << std::flush;
     } else if (!options.quiet) {
       std::cout << du::Substitute(du::TrPlural("{1} dossier to put back: {2} restored, {3} failed",
                                                "{1} dossiers to put back: {2} restored, {3} failed", total),
-                                  {std::to_string(total), std::to_string(restored), std::to_string(total - restored)})
+                                  {std::to_string(total), std::to_string(total - failed), std::to_string(failed)})
                 << '\n';
     }
-    return restored == backups.size() ? 0 : 1;
+    return failed == 0 ? 0 : 1;
   } catch (const std::exception& error) {
     std::cerr << "dossier-update: " << du::TerminalSafe(error.what()) << '\n';
     return 1;

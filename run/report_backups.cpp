@@ -74,7 +74,8 @@ std::vector<ReportedBackup> BackupsOfReport(FileSystem& fs, const std::string& p
       if (isNull || (outcome != "updated" && outcome != "finished")) continue;
       ReportedBackup reported;
       reported.code = StringMember(entry, "code", false, isNull);
-      reported.dossierFolder = WithFinalSeparator(StringMember(entry, "folder", false, isNull));
+      const std::string given = StringMember(entry, "folder", false, isNull);
+      reported.dossierFolder = WithFinalSeparator(given);
       reported.backupFolder = WithFinalSeparator(backup);
       const std::string folderName = "S-VRN." + reported.code;
       if (LastPart(reported.dossierFolder) != folderName || !LastPart(reported.backupFolder).starts_with(folderName + "-")) {
@@ -82,16 +83,15 @@ std::vector<ReportedBackup> BackupsOfReport(FileSystem& fs, const std::string& p
                                                "which are not that dossier's"),
                                             {reported.code, reported.dossierFolder, reported.backupFolder}));
       }
-      // Where the batch ran is not known here: a folder named relative to it could be
-      // another one from here.
       // One spelling of each folder: no "." or "..", no doubled separator, one at the end.
-      const std::string given = StringMember(entry, "folder", false, isNull);
       const std::string canonical = WithFinalSeparator(std::filesystem::path(given).lexically_normal().string());
       if (given != canonical) {
         throw std::runtime_error(Substitute(Tr("the entry of the dossier '{1}' names its folder '{2}' in another spelling "
                                                "than its own ('{3}')"),
                                             {reported.code, given, canonical}));
       }
+      // Where the batch ran is not known here: a folder named relative to it could be
+      // another one from here.
       if (!std::filesystem::path(reported.dossierFolder).has_root_directory()) {
         throw std::runtime_error(Substitute(Tr("the entry of the dossier '{1}' names its folder '{2}' relative to where the batch "
                                                "ran: restore that dossier with --restore BACKUPFOLDER"),
